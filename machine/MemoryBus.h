@@ -1,0 +1,70 @@
+// The machine as the processor sees it: 64 KiB of writable memory, two windows onto the
+// 1,024 display cells, the joystick switch latches and the keyboard port.
+//
+// Callers: the processor core for every fetch, read, write and port access; the display
+// reads videoCells; the window fills keyQueue and moves the latches. Everything here is
+// zero (or empty) at program start and lives for the whole run. Addresses are 16-bit; the
+// bus uses only their low 16 bits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr int kFontWindowStart = 0x0C00;   // 0x0C00-0x0FFF: a write shows a font glyph
+constexpr int kMosaicWindowStart = 0x1000; // 0x1000-0x13FF: a write shows a mosaic glyph
+constexpr int kDisplayWindowsEnd = 0x1400; // first address past both windows
+constexpr int kVideoCellCount = 1024;
+constexpr int kKeyboardPort = 0x00FF;
+
+// The joystick switches are plain memory bytes that the operator's buttons overwrite.
+constexpr int kFireLatch = 0x1C00;
+constexpr int kLeftLatch = 0x1C01;
+constexpr int kRightLatch = 0x1C1D;
+constexpr std::uint8_t kLatchIdle = 0xFF;
+constexpr std::uint8_t kFireHeld = 0xFB;  // only bit 2 low
+constexpr std::uint8_t kLeftHeld = 0x00;
+constexpr std::uint8_t kRightHeld = 0x00;
+constexpr int kLatchBlockStart = 0x1C00;  // 32 bytes preset to idle on every load
+constexpr int kLatchBlockSize = 0x20;
+
+extern std::uint8_t memory[0x10000];
+// 0..255: mosaic glyph; 256..511: font glyph of character code (value - 256).
+extern std::uint16_t videoCells[kVideoCellCount];
+extern std::uint8_t readMap[0x10000];   // 1 where PeekByte was called since the last reset
+extern std::uint8_t writeMap[0x10000];  // 1 where PokeByte was called since the last reset
+extern std::string keyQueue;            // typed characters, oldest first
+
+// Both windows are one set of cells, so a read there returns the cell, never the memory
+// byte that the same write also stored.
+inline int PeekByte(int address) {
+  address &= 0xFFFF;
+  readMap[address] = 1;
+  if (static_cast<unsigned>(address - kFontWindowStart) <
+      static_cast<unsigned>(kDisplayWindowsEnd - kFontWindowStart)) {
+    return videoCells[address & 0x3FF] & 0xFF;
+  }
+  return memory[address];
+}
+
+inline void PokeByte(int address, int value) {
+  address &= 0xFFFF;
+  value &= 0xFF;
+  writeMap[address] = 1;
+  if (static_cast<unsigned>(address - kFontWindowStart) <
+      static_cast<unsigned>(kDisplayWindowsEnd - kFontWindowStart)) {
+    videoCells[address & 0x3FF] =
+        static_cast<std::uint16_t>(address < kMosaicWindowStart ? value + 256 : value);
+  }
+  memory[address] = static_cast<std::uint8_t>(value);
+}
+
+// The keyboard answers only on the whole 16-bit port 0x00FF; every other port reads 0.
+int PortIn(int port);
+// The machine has no output port.
+inline void PortOut(int /*port*/, int /*value*/) {}
+
+// Host character to the machine's character code: capitals to 0x01-0x1A, small letters to
+// 0x41-0x5A, everything else unchanged.
+int KeyToMachineCode(unsigned char character);
+
+void ClearMemory();

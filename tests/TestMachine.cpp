@@ -1,0 +1,42 @@
+#include "TestMachine.h"
+
+#include <cstring>
+
+#include "machine/HostMessages.h"
+
+namespace {
+
+void RecordMessage(const std::string& text) { TestMachine_Messages().push_back(text); }
+
+}  // namespace
+
+std::vector<std::string>& TestMachine_Messages() {
+  static std::vector<std::string> captured;
+  return captured;
+}
+
+void ZeroMachine() {
+  std::memset(memory, 0, sizeof memory);
+  std::memset(videoCells, 0, sizeof videoCells);
+  std::memset(readMap, 0, sizeof readMap);
+  std::memset(writeMap, 0, sizeof writeMap);
+  keyQueue.clear();
+  CpuState = CpuRecord{};
+  tStateTotal = 0;
+}
+
+void TestMachine::SetUp() {
+  ZeroMachine();
+  TestMachine_Messages().clear();
+  messageHook = RecordMessage;
+  registerDisplayHook = nullptr;
+  ResetCpu();
+}
+
+void TestMachine::TearDown() { messageHook = nullptr; }
+
+void TestMachine::Load(int address, std::initializer_list<int> bytes) {
+  for (const int b : bytes) memory[address++ & 0xFFFF] = static_cast<std::uint8_t>(b);
+}
+
+std::vector<std::string>& TestMachine::messages() { return TestMachine_Messages(); }

@@ -1,0 +1,35 @@
+// Shared fixture for processor and machine tests: every test starts from a zeroed machine
+// (memory, display cells, access maps, key queue, registers, tStateTotal), with ResetCpu
+// done and a message hook that records what would have been shown to the operator.
+// A core test is then just bytes in, state out:
+//
+//   Load(0x0000, {0x3E, 0x12});   // LD A,0x12
+//   EXPECT_EQ(Execute(4), 7);
+//   EXPECT_EQ(CpuState.a, 0x12);
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/modZ80.h"
+#include "machine/MemoryBus.h"
+
+class TestMachine : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes bytes straight into memory (no access map, no display cell).
+  static void Load(int address, std::initializer_list<int> bytes);
+
+  // Texts passed to ShowMessage since SetUp.
+  static std::vector<std::string>& messages();
+};
+
+std::vector<std::string>& TestMachine_Messages();
+
+// Zeroes all machine and processor state without going through the fixture.
+void ZeroMachine();
