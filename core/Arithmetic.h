@@ -83,10 +83,18 @@ inline int SubtractWithBorrow(int n, int borrow) {
 
 // ---- 8-bit arithmetic and logic on A --------------------------------------------------
 
-inline void Add8(int n) { alu_detail::AddWithCarry(n, 0); }
-inline void Adc8(int n) { alu_detail::AddWithCarry(n, CpuState.flagC); }
-inline void Sub8(int n) { CpuState.a = alu_detail::SubtractWithBorrow(n, 0); }
-inline void Sbc8(int n) { CpuState.a = alu_detail::SubtractWithBorrow(n, CpuState.flagC); }
+inline void Add8(int n) {
+  alu_detail::AddWithCarry(n, 0);
+}
+inline void Adc8(int n) {
+  alu_detail::AddWithCarry(n, CpuState.flagC);
+}
+inline void Sub8(int n) {
+  CpuState.a = alu_detail::SubtractWithBorrow(n, 0);
+}
+inline void Sbc8(int n) {
+  CpuState.a = alu_detail::SubtractWithBorrow(n, CpuState.flagC);
+}
 
 // CP is the one 8-bit operation whose bits 5 and 3 come from the operand, not the result.
 inline void Cp8(int n) {
@@ -95,9 +103,15 @@ inline void Cp8(int n) {
   CpuState.flag3 = (n >> 3) & 1;
 }
 
-inline void And8(int n) { alu_detail::SetLogic(CpuState.a & n, 1); }
-inline void Xor8(int n) { alu_detail::SetLogic((CpuState.a ^ n) & 0xFF, 0); }
-inline void Or8(int n) { alu_detail::SetLogic(CpuState.a | n, 0); }
+inline void And8(int n) {
+  alu_detail::SetLogic(CpuState.a & n, 1);
+}
+inline void Xor8(int n) {
+  alu_detail::SetLogic((CpuState.a ^ n) & 0xFF, 0);
+}
+inline void Or8(int n) {
+  alu_detail::SetLogic(CpuState.a | n, 0);
+}
 
 // ---- increment and decrement of a byte (C unchanged) ----------------------------------
 
@@ -163,8 +177,12 @@ inline int Sbc16(int x, int y) {
   return R;
 }
 
-inline int Inc16(int v) { return (v + 1) & 0xFFFF; }
-inline int Dec16(int v) { return (v - 1) & 0xFFFF; }
+inline int Inc16(int v) {
+  return (v + 1) & 0xFFFF;
+}
+inline int Dec16(int v) {
+  return (v - 1) & 0xFFFF;
+}
 
 // ---- accumulator and carry ------------------------------------------------------------
 
@@ -230,17 +248,31 @@ inline void Rra() {
 
 // ---- rotates and shifts of a byte (also set S, Z and parity) --------------------------
 
-inline int Rlc(int v) { return alu_detail::ShiftResult(((v << 1) | (v >> 7)) & 0xFF, v >> 7); }
-inline int Rrc(int v) { return alu_detail::ShiftResult((v >> 1) | ((v & 1) << 7), v & 1); }
+inline int Rlc(int v) {
+  return alu_detail::ShiftResult(((v << 1) | (v >> 7)) & 0xFF, v >> 7);
+}
+inline int Rrc(int v) {
+  return alu_detail::ShiftResult((v >> 1) | ((v & 1) << 7), v & 1);
+}
 inline int Rl(int v) {
   return alu_detail::ShiftResult(((v << 1) | CpuState.flagC) & 0xFF, v >> 7);
 }
-inline int Rr(int v) { return alu_detail::ShiftResult((v >> 1) | (CpuState.flagC << 7), v & 1); }
-inline int Sla(int v) { return alu_detail::ShiftResult((v << 1) & 0xFF, v >> 7); }
-inline int Sra(int v) { return alu_detail::ShiftResult((v >> 1) | (v & 0x80), v & 1); }
+inline int Rr(int v) {
+  return alu_detail::ShiftResult((v >> 1) | (CpuState.flagC << 7), v & 1);
+}
+inline int Sla(int v) {
+  return alu_detail::ShiftResult((v << 1) & 0xFF, v >> 7);
+}
+inline int Sra(int v) {
+  return alu_detail::ShiftResult((v >> 1) | (v & 0x80), v & 1);
+}
 // The undocumented shift that fills bit 0 with 1, so its result is never zero.
-inline int Sll(int v) { return alu_detail::ShiftResult(((v << 1) | 1) & 0xFF, v >> 7); }
-inline int Srl(int v) { return alu_detail::ShiftResult(v >> 1, v & 1); }
+inline int Sll(int v) {
+  return alu_detail::ShiftResult(((v << 1) | 1) & 0xFF, v >> 7);
+}
+inline int Srl(int v) {
+  return alu_detail::ShiftResult(v >> 1, v & 1);
+}
 
 // ---- bit test, reset, set -------------------------------------------------------------
 
@@ -257,5 +289,9 @@ inline void Bit(int mask, int v) {
   CpuState.flag3 = (v >> 3) & 1;
 }
 
-inline int Res(int mask, int v) { return v & (0xFFFF ^ mask); }
-inline int Set(int mask, int v) { return v | mask; }
+inline int Res(int mask, int v) {
+  return v & (0xFFFF ^ mask);
+}
+inline int Set(int mask, int v) {
+  return v | mask;
+}

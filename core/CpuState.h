@@ -76,28 +76,56 @@ inline void UnpackFlags(int f) {
 
 // ---- register accessors ---------------------------------------------------------------
 
-inline int GetAF() { return (CpuState.a << 8) | PackFlags(); }
+inline int GetAF() {
+  return (CpuState.a << 8) | PackFlags();
+}
 inline void SetAF(int v) {
   CpuState.a = (v >> 8) & 0xFF;
   UnpackFlags(v & 0xFF);
 }
-inline int GetBC() { return (CpuState.b << 8) | CpuState.c; }
+inline int GetBC() {
+  return (CpuState.b << 8) | CpuState.c;
+}
 inline void SetBC(int v) {
   CpuState.b = (v >> 8) & 0xFF;
   CpuState.c = v & 0xFF;
 }
-inline int GetD() { return CpuState.de >> 8; }
-inline void SetD(int v) { CpuState.de = (CpuState.de & 0x00FF) | (v << 8); }
-inline int GetE() { return CpuState.de & 0xFF; }
-inline void SetE(int v) { CpuState.de = (CpuState.de & 0xFF00) | v; }
-inline int GetH() { return CpuState.hl >> 8; }
-inline void SetH(int v) { CpuState.hl = (CpuState.hl & 0x00FF) | (v << 8); }
-inline int GetL() { return CpuState.hl & 0xFF; }
-inline void SetL(int v) { CpuState.hl = (CpuState.hl & 0xFF00) | v; }
-inline int GetIdxH() { return CpuState.idx >> 8; }
-inline void SetIdxH(int v) { CpuState.idx = (CpuState.idx & 0x00FF) | (v << 8); }
-inline int GetIdxL() { return CpuState.idx & 0xFF; }
-inline void SetIdxL(int v) { CpuState.idx = (CpuState.idx & 0xFF00) | v; }
+inline int GetD() {
+  return CpuState.de >> 8;
+}
+inline void SetD(int v) {
+  CpuState.de = (CpuState.de & 0x00FF) | (v << 8);
+}
+inline int GetE() {
+  return CpuState.de & 0xFF;
+}
+inline void SetE(int v) {
+  CpuState.de = (CpuState.de & 0xFF00) | v;
+}
+inline int GetH() {
+  return CpuState.hl >> 8;
+}
+inline void SetH(int v) {
+  CpuState.hl = (CpuState.hl & 0x00FF) | (v << 8);
+}
+inline int GetL() {
+  return CpuState.hl & 0xFF;
+}
+inline void SetL(int v) {
+  CpuState.hl = (CpuState.hl & 0xFF00) | v;
+}
+inline int GetIdxH() {
+  return CpuState.idx >> 8;
+}
+inline void SetIdxH(int v) {
+  CpuState.idx = (CpuState.idx & 0x00FF) | (v << 8);
+}
+inline int GetIdxL() {
+  return CpuState.idx & 0xFF;
+}
+inline void SetIdxL(int v) {
+  CpuState.idx = (CpuState.idx & 0xFF00) | v;
+}
 
 // ---- instruction stream, words, stack -------------------------------------------------
 
@@ -131,14 +159,18 @@ inline int PopWord() {
   return v;
 }
 
-inline void PopPC() { CpuState.pc = PopWord(); }
+inline void PopPC() {
+  CpuState.pc = PopWord();
+}
 
 inline void PushWord(int v) {
   CpuState.sp = (CpuState.sp - 2) & 0xFFFF;
   PokeWord(CpuState.sp, v);
 }
 
-inline void PushPC() { PushWord(CpuState.pc); }
+inline void PushPC() {
+  PushWord(CpuState.pc);
+}
 
 // The (IX+d) / (IY+d) operand: fetches the signed displacement and adds it to idx.
 inline int IndexAddress() {
@@ -148,7 +180,9 @@ inline int IndexAddress() {
 }
 
 // The B counter of DJNZ and of the block input/output instructions: no flags.
-inline int Dec8NoFlags(int v) { return (v - 1) & 0xFF; }
+inline int Dec8NoFlags(int v) {
+  return (v - 1) & 0xFF;
+}
 
 // ---- operand fields, decoded as Zilog's opcode tables do ------------------------------
 

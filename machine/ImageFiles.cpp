@@ -20,8 +20,8 @@ bool IsFileNotDirectory(const std::string& path) {
 }
 
 // Reads from the start of the file into buffer; returns the number of bytes read.
-std::size_t ReadPrefix(const std::string& fileName, const std::string& path,
-                       unsigned char* buffer, std::size_t capacity) {
+std::size_t ReadPrefix(const std::string& fileName, const std::string& path, unsigned char* buffer,
+                       std::size_t capacity) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw FileIoError(fileName, std::strerror(errno));
   std::size_t count = 0;

@@ -21,4 +21,6 @@ int KeyToMachineCode(unsigned char character) {
   return character;
 }
 
-void ClearMemory() { std::memset(memory, 0, sizeof memory); }
+void ClearMemory() {
+  std::memset(memory, 0, sizeof memory);
+}

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
-constexpr int kFontWindowStart = 0x0C00;   // 0x0C00-0x0FFF: a write shows a font glyph
-constexpr int kMosaicWindowStart = 0x1000; // 0x1000-0x13FF: a write shows a mosaic glyph
-constexpr int kDisplayWindowsEnd = 0x1400; // first address past both windows
+constexpr int kFontWindowStart = 0x0C00;    // 0x0C00-0x0FFF: a write shows a font glyph
+constexpr int kMosaicWindowStart = 0x1000;  // 0x1000-0x13FF: a write shows a mosaic glyph
+constexpr int kDisplayWindowsEnd = 0x1400;  // first address past both windows
 constexpr int kVideoCellCount = 1024;
 constexpr int kKeyboardPort = 0x00FF;
 

@@ -6,7 +6,9 @@
 
 namespace {
 
-void RecordMessage(const std::string& text) { TestMachine_Messages().push_back(text); }
+void RecordMessage(const std::string& text) {
+  TestMachine_Messages().push_back(text);
+}
 
 }  // namespace
 
@@ -33,10 +35,14 @@ void TestMachine::SetUp() {
   ResetCpu();
 }
 
-void TestMachine::TearDown() { messageHook = nullptr; }
+void TestMachine::TearDown() {
+  messageHook = nullptr;
+}
 
 void TestMachine::Load(int address, std::initializer_list<int> bytes) {
   for (const int b : bytes) memory[address++ & 0xFFFF] = static_cast<std::uint8_t>(b);
 }
 
-std::vector<std::string>& TestMachine::messages() { return TestMachine_Messages(); }
+std::vector<std::string>& TestMachine::messages() {
+  return TestMachine_Messages();
+}
