@@ -1,0 +1,260 @@
+// The bundled demo, end to end: the assembled firmware and game run through quorb-run, and
+// the tests read the screen it prints (16 lines of 64 characters; font letters as letters,
+// lit mosaic cells as '#').
+//
+// Layout the game promises: row 0 the status line, row 1 a ceiling line, rows 2..14 the sky,
+// row 15 the cannon (three lit cells centred on its column, starting at column 32). The
+// firmware needs about a quarter of a second (25 ticks) before the game's title shows.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DemoRun {
+  int status = -1;
+  std::vector<std::string> screen;  // 16 rows when --screen printed
+};
+
+std::string Quote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs quorb-run on the demo images with --screen and the given extra arguments.
+DemoRun RunDemo(const std::vector<std::string>& args, const std::string& program = DEMO_CODE) {
+  std::string command =
+      Quote(QUORB_RUN) + " --rom " + Quote(DEMO_ROM) + " --program " + Quote(program) + " --screen";
+  for (const std::string& arg : args) command += " " + Quote(arg);
+  command += " 2>/dev/null";
+  DemoRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  const int wait = ::pclose(pipe);
+  run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+  for (std::size_t start = 0; start < out.size();) {
+    std::size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    run.screen.push_back(out.substr(start, end - start));
+    start = end + 1;
+  }
+  return run;
+}
+
+DemoRun RunTicks(int ticks, std::vector<std::string> args = {}) {
+  args.push_back("--ticks");
+  args.push_back(std::to_string(ticks));
+  return RunDemo(args);
+}
+
+bool Shows(const DemoRun& run, const std::string& text) {
+  for (const std::string& row : run.screen)
+    if (row.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// The cannon's centre column, or -1 unless row 15 holds exactly three adjacent lit cells.
+int CannonCentre(const DemoRun& run) {
+  const std::string& ground = run.screen.at(15);
+  const std::size_t first = ground.find('#');
+  if (first == std::string::npos || ground.compare(first, 3, "###") != 0) return -1;
+  if (ground.find('#', first + 3) != std::string::npos) return -1;
+  return static_cast<int>(first) + 1;
+}
+
+// Lit cells of the sky (rows 2..14) in one column.
+int LitSkyCells(const DemoRun& run, int column) {
+  int lit = 0;
+  for (int row = 2; row <= 14; ++row) lit += run.screen.at(row).at(column) == '#';
+  return lit;
+}
+
+void ExpectWellFormed(const DemoRun& run) {
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.screen.size(), 16u);
+  for (const std::string& row : run.screen) ASSERT_EQ(row.size(), 64u);
+}
+
+constexpr const char* kFreshStatus = "SCORE 00000  LIVES 3  BEST 00000";
+constexpr int kStartTick = 40;      // the game is surely running by now after "NN"
+constexpr int kGameOverTick = 600;  // an unplayed game has surely ended by now
+
+TEST(DemoStartUp, FirmwareGreetsThenTheTitleAsksForNTwice) {
+  const DemoRun boot = RunTicks(3);
+  ExpectWellFormed(boot);
+  EXPECT_EQ(boot.screen[0].rfind("Homebrew 1978 firmware 1.0", 0), 0u) << boot.screen[0];
+  EXPECT_EQ(boot.screen[2].rfind("Program found at C000", 0), 0u) << boot.screen[2];
+
+  const DemoRun title = RunTicks(100);
+  ExpectWellFormed(title);
+  EXPECT_TRUE(Shows(title, "METEOR DEFENCE"));
+  EXPECT_TRUE(Shows(title, "TYPE N TWICE TO START"));
+  EXPECT_FALSE(Shows(title, "Homebrew 1978 firmware"));  // the title cleared the screen
+  EXPECT_EQ(title.screen[3], std::string(64, '#'));
+}
+
+TEST(DemoStartUp, WithoutAProgramTheFirmwareSaysSoAndWaits) {
+  const DemoRun run = RunDemo({"--ticks", "200"}, "no-such-program.bin");
+  ExpectWellFormed(run);
+  EXPECT_EQ(run.screen[0].rfind("Homebrew 1978 firmware 1.0", 0), 0u);
+  EXPECT_EQ(run.screen[2].rfind("No program at C000.", 0), 0u) << run.screen[2];
+  EXPECT_FALSE(Shows(run, "METEOR DEFENCE"));
+}
+
+TEST(DemoTitle, OneNIsNotEnough) {
+  const DemoRun run = RunTicks(100, {"--keys", "N"});
+  ExpectWellFormed(run);
+  EXPECT_TRUE(Shows(run, "TYPE N TWICE TO START"));
+  EXPECT_TRUE(Shows(run, "N once more to start"));
+  EXPECT_FALSE(Shows(run, kFreshStatus));
+}
+
+// Keys other than N are ignored on the title; small n counts like N.
+class DemoTitleStarts : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DemoTitleStarts, TwoNsStartAGame) {
+  const DemoRun run = RunTicks(kStartTick, {"--keys", GetParam()});
+  ExpectWellFormed(run);
+  EXPECT_EQ(run.screen[0].rfind(kFreshStatus, 0), 0u) << run.screen[0];
+  EXPECT_EQ(run.screen[1], std::string(64, '#'));
+  EXPECT_EQ(CannonCentre(run), 32) << run.screen[15];
+  EXPECT_FALSE(Shows(run, "TYPE N TWICE"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DemoTitleStarts, ::testing::Values("NN", "nn", "R N L N"));
+
+struct HoldCase {
+  const char* hold;
+  int ticks;
+  int lowest;  // the cannon's centre ends in lowest..highest
+  int highest;
+};
+
+// 31 ticks held at one step per three frames: about ten columns; held long enough, the
+// cannon stops at the screen's edge with all three cells still on screen.
+constexpr HoldCase kHoldCases[] = {
+    {"left:50-80", 90, 20, 25},
+    {"right:50-80", 90, 39, 44},
+    {"left:50-200", 200, 1, 1},
+    {"right:50-200", 200, 62, 62},
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os) {
+  *os << c.hold;
+}
+
+class DemoHold : public ::testing::TestWithParam<HoldCase> {};
+
+TEST_P(DemoHold, HoldingASwitchMovesTheCannon) {
+  const HoldCase& c = GetParam();
+  const DemoRun run = RunTicks(c.ticks, {"--keys", "NN", "--hold", c.hold});
+  ExpectWellFormed(run);
+  const int centre = CannonCentre(run);
+  EXPECT_GE(centre, c.lowest) << run.screen[15];
+  EXPECT_LE(centre, c.highest) << run.screen[15];
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, DemoHold, ::testing::ValuesIn(kHoldCases),
+                         [](const ::testing::TestParamInfo<HoldCase>& info) {
+                           std::string name = info.param.hold;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+TEST(DemoPlay, BothDirectionsHeldCancelOut) {
+  const DemoRun run =
+      RunTicks(90, {"--keys", "NN", "--hold", "left:50-80", "--hold", "right:50-80"});
+  ExpectWellFormed(run);
+  EXPECT_EQ(CannonCentre(run), 32) << run.screen[15];
+}
+
+TEST(DemoPlay, FireSendsOneShotUpTheCannonsColumn) {
+  const DemoRun flying = RunTicks(56, {"--keys", "NN", "--hold", "fire:50-50"});
+  ExpectWellFormed(flying);
+  EXPECT_EQ(LitSkyCells(flying, 32), 1);
+  EXPECT_EQ(CannonCentre(flying), 32);
+
+  const DemoRun gone = RunTicks(90, {"--keys", "NN", "--hold", "fire:50-50"});
+  ExpectWellFormed(gone);
+  EXPECT_EQ(LitSkyCells(gone, 32), 0);  // it reached the ceiling and vanished
+}
+
+// Plays for real: finds the first rock on the screen, steers the cannon under it and fires.
+// The plan is read off the screen, so it holds whatever column the rock picked.
+TEST(DemoPlay, ShootingARockScoresTen) {
+  constexpr int kFirstRockTick = 85;
+  const DemoRun sky = RunTicks(kFirstRockTick, {"--keys", "NN"});
+  ExpectWellFormed(sky);
+  int rock = -1;
+  for (int column = 0; column < 64; ++column)
+    if (LitSkyCells(sky, column) == 1) rock = column;
+  ASSERT_GT(rock, 0) << "no rock in the sky at tick " << kFirstRockTick;
+
+  const int distance = rock > 32 ? rock - 32 : 32 - rock;
+  const std::string latch = rock > 32 ? "right:" : "left:";
+  const int first = kFirstRockTick + 1;
+  // One step per three frames; the step timer's phase decides the last tick exactly.
+  int last = -1;
+  for (int extra = -3; extra <= 3 && last < 0; ++extra) {
+    const int end = first + 3 * distance - 1 + extra;
+    const DemoRun moved = RunTicks(
+        end + 1,
+        {"--keys", "NN", "--hold", latch + std::to_string(first) + "-" + std::to_string(end)});
+    if (distance == 0 || CannonCentre(moved) == rock) last = end;
+  }
+  ASSERT_GE(last, 0) << "the cannon never stopped under column " << rock;
+
+  const std::string hold = latch + std::to_string(first) + "-" + std::to_string(last);
+  const std::string fire = "fire:" + std::to_string(last + 1) + "-" + std::to_string(last + 3);
+  const DemoRun shot = RunTicks(last + 40, {"--keys", "NN", "--hold", hold, "--hold", fire});
+  ExpectWellFormed(shot);
+  EXPECT_EQ(shot.screen[0].rfind("SCORE 00010  LIVES 3", 0), 0u) << shot.screen[0];
+  EXPECT_EQ(LitSkyCells(shot, rock), 0);
+}
+
+TEST(DemoGameOver, AnUnplayedGameEndsAndRStartsAgain) {
+  const DemoRun over = RunTicks(kGameOverTick, {"--keys", "NN"});
+  ExpectWellFormed(over);
+  EXPECT_TRUE(Shows(over, "GAME OVER"));
+  EXPECT_TRUE(Shows(over, "TYPE R TO PLAY AGAIN"));
+  EXPECT_NE(over.screen[0].find("LIVES 0"), std::string::npos) << over.screen[0];
+
+  const std::string r = std::to_string(kGameOverTick) + ":R";
+  const DemoRun again = RunTicks(kGameOverTick + 20, {"--keys", "NN", "--keys-at", r});
+  ExpectWellFormed(again);
+  EXPECT_EQ(again.screen[0].rfind(kFreshStatus, 0), 0u) << again.screen[0];
+  EXPECT_FALSE(Shows(again, "GAME OVER"));
+  EXPECT_EQ(CannonCentre(again), 32);
+}
+
+// The Right button also types "R": those keys pile up during play and must not restart the
+// game the moment it ends.
+TEST(DemoGameOver, RsTypedDuringPlayDoNotRestart) {
+  const DemoRun run = RunTicks(kGameOverTick, {"--keys", "NN", "--keys-at", "100:RRR"});
+  ExpectWellFormed(run);
+  EXPECT_TRUE(Shows(run, "GAME OVER"));
+  EXPECT_TRUE(Shows(run, "TYPE R TO PLAY AGAIN"));
+}
+
+// The game paces itself by HALT, one frame per tick: a faster machine (a bigger budget per
+// tick) plays the very same game, tick for tick.
+TEST(DemoPacing, TheGameDoesNotRunFasterWithABiggerBudget) {
+  const DemoRun normal = RunTicks(kGameOverTick, {"--keys", "NN"});
+  const DemoRun fast = RunTicks(kGameOverTick, {"--keys", "NN", "--budget", "150000"});
+  ExpectWellFormed(normal);
+  ExpectWellFormed(fast);
+  EXPECT_TRUE(Shows(fast, "GAME OVER"));
+  EXPECT_EQ(fast.screen, normal.screen);
+}
+
+}  // namespace
