@@ -40,9 +40,12 @@ Reset:
         ORG 0040h
 
 ; Boot: clear the display (its cells hold whatever the last program left),
-; greet, and look for a program.
+; greet, and look for a program.  Every stretch between two HALTs stays
+; inside one 30,000 T-state slice, so the hand-over to the program happens
+; on the same slice at any speed setting from the default one up.
 Boot:
         CALL ClearScreen
+        HALT                        ; the clear takes half a time slice
         LD HL,BannerText
         LD DE,TEXT_WINDOW
         CALL PrintString

@@ -93,10 +93,15 @@ GameStart:
 
 ; ---------------------------------------------------------------- title ---
 
+; Screens are drawn in pieces, a HALT between them, so that no stretch of
+; work outgrows one 30,000 T-state slice: then the game reaches every frame
+; on the same slice at any speed setting from the default one up.
 TitleScreen:
         CALL FW_CLEAR_SCREEN
+        HALT
         LD HL,TitleTexts
         CALL PrintTextList
+        HALT
         LD HL,MOSAIC_WINDOW + 3*SCREEN_COLUMNS
         LD B,SCREEN_COLUMNS
         LD A,GLYPH_CEILING
@@ -159,6 +164,7 @@ ClearRocks:
         ; Spaces in the text window look the same as empty mosaic cells;
         ; everything the game draws later goes through the mosaic window.
         CALL FW_CLEAR_SCREEN
+        HALT
         LD HL,MOSAIC_WINDOW + CEILING_ROW*SCREEN_COLUMNS
         LD B,SCREEN_COLUMNS
         LD A,GLYPH_CEILING

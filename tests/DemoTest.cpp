@@ -86,7 +86,7 @@ void ExpectWellFormed(const DemoRun& run) {
 
 constexpr const char* kFreshStatus = "SCORE 00000  LIVES 3  BEST 00000";
 constexpr int kStartTick = 40;      // the game is surely running by now after "NN"
-constexpr int kGameOverTick = 600;  // an unplayed game has surely ended by now
+constexpr int kGameOverTick = 450;  // an unplayed game has surely ended by now
 
 TEST(DemoStartUp, FirmwareGreetsThenTheTitleAsksForNTwice) {
   const DemoRun boot = RunTicks(3);
@@ -246,15 +246,26 @@ TEST(DemoGameOver, RsTypedDuringPlayDoNotRestart) {
   EXPECT_TRUE(Shows(run, "TYPE R TO PLAY AGAIN"));
 }
 
-// The game paces itself by HALT, one frame per tick: a faster machine (a bigger budget per
-// tick) plays the very same game, tick for tick.
-TEST(DemoPacing, TheGameDoesNotRunFasterWithABiggerBudget) {
-  const DemoRun normal = RunTicks(kGameOverTick, {"--keys", "NN"});
-  const DemoRun fast = RunTicks(kGameOverTick, {"--keys", "NN", "--budget", "150000"});
+// The game paces itself by HALT, one frame per tick, and every stretch of its work fits well
+// inside a default slice: a faster machine (a bigger budget per tick), or a somewhat slower
+// one, plays the very same game tick for tick, rocks and cannon in the same cells mid-game.
+class DemoPacing : public ::testing::TestWithParam<int> {};
+
+TEST_P(DemoPacing, TheBudgetDoesNotChangeTheGamesPace) {
+  const std::vector<std::string> play = {"--keys", "NN", "--hold", "left:50-80"};
+  const DemoRun normal = RunTicks(200, play);
+  std::vector<std::string> fastPlay = play;
+  fastPlay.push_back("--budget");
+  fastPlay.push_back(std::to_string(GetParam()));
+  const DemoRun fast = RunTicks(200, fastPlay);
   ExpectWellFormed(normal);
   ExpectWellFormed(fast);
-  EXPECT_TRUE(Shows(fast, "GAME OVER"));
+  int rocks = 0;
+  for (int column = 0; column < 64; ++column) rocks += LitSkyCells(normal, column);
+  ASSERT_GT(rocks, 0) << "nothing in the sky to compare";
   EXPECT_EQ(fast.screen, normal.screen);
 }
+
+INSTANTIATE_TEST_SUITE_P(Budgets, DemoPacing, ::testing::Values(20000, 60000, 150000));
 
 }  // namespace
