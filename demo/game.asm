@@ -20,12 +20,12 @@
         INCLUDE "firmware.inc"
 
 ; --- tuning, in frames (1/100 s) ---
-PLAYER_DELAY    EQU 3               ; frames per cannon step
+PLAYER_DELAY    EQU 2               ; frames per cannon step
 SHOT_DELAY      EQU 2               ; frames per row the shot climbs
-START_FALL      EQU 10              ; frames per row a rock falls at first
-FASTEST_FALL    EQU 4
-START_SPAWN     EQU 50              ; frames between new rocks at first
-FASTEST_SPAWN   EQU 18
+START_FALL      EQU 16              ; frames per row a rock falls at first
+FASTEST_FALL    EQU 5
+START_SPAWN     EQU 90              ; frames between new rocks at first
+FASTEST_SPAWN   EQU 30
 HITS_PER_LEVEL  EQU 5               ; rocks shot before the game speeds up
 START_LIVES     EQU 3
 GAME_OVER_DEAF  EQU 100             ; frames the game-over screen ignores keys
@@ -99,9 +99,11 @@ GameStart:
 TitleScreen:
         CALL FW_CLEAR_SCREEN
         HALT
-        LD HL,TitleTexts
-        CALL PrintTextList
+        LD HL,TitleTexts            ; a line a slice: the title has a lot
+TitleDrawLoop:                      ; of text
+        CALL PrintTextEntry
         HALT
+        JR NZ,TitleDrawLoop
         LD HL,MOSAIC_WINDOW + 3*SCREEN_COLUMNS
         LD B,SCREEN_COLUMNS
         LD A,GLYPH_CEILING
@@ -557,6 +559,13 @@ FillCells:
 ; PrintTextList: HL = list of (cell address word, zero-terminated text)
 ; entries ended by a zero word.  Clobbers A, DE, HL.
 PrintTextList:
+        CALL PrintTextEntry
+        JR NZ,PrintTextList
+        RET
+
+; PrintTextEntry: prints the entry of such a list at HL.  Returns HL at the
+; next entry and NZ, or Z at the end of the list.  Clobbers A, DE.
+PrintTextEntry:
         LD E,(HL)
         INC HL
         LD D,(HL)
@@ -565,7 +574,8 @@ PrintTextList:
         OR E
         RET Z
         CALL FW_PRINT_STRING
-        JR PrintTextList
+        OR 1                        ; NZ: A is not needed any more
+        RET
 
 ; ShowScore, ShowBest, ShowLives: refresh one field of the status line.
 ; Clobber A, BC, DE, HL.

@@ -7,9 +7,12 @@
 // firmware needs about a quarter of a second (25 ticks) before the game's title shows.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -85,8 +88,9 @@ void ExpectWellFormed(const DemoRun& run) {
 }
 
 constexpr const char* kFreshStatus = "SCORE 00000  LIVES 3  BEST 00000";
-constexpr int kStartTick = 40;      // the game is surely running by now after "NN"
-constexpr int kGameOverTick = 450;  // an unplayed game has surely ended by now
+constexpr int kStepTicks = 2;       // the cannon moves a column every second tick
+constexpr int kStartTick = 60;      // the game is surely running by now after "NN"
+constexpr int kGameOverTick = 650;  // an unplayed game has surely ended by now
 
 TEST(DemoStartUp, FirmwareGreetsThenTheTitleAsksForNTwice) {
   const DemoRun boot = RunTicks(3);
@@ -102,13 +106,32 @@ TEST(DemoStartUp, FirmwareGreetsThenTheTitleAsksForNTwice) {
   EXPECT_EQ(title.screen[3], std::string(64, '#'));
 }
 
-TEST(DemoStartUp, WithoutAProgramTheFirmwareSaysSoAndWaits) {
-  const DemoRun run = RunDemo({"--ticks", "200"}, "no-such-program.bin");
+// A missing program image leaves C000h zero; a program whose signature is one byte off
+// (interface version 2) must not be started either.
+class DemoNoProgram : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DemoNoProgram, TheFirmwareSaysSoAndWaits) {
+  std::string program = "no-such-program.bin";
+  if (std::string(GetParam()) == "wrong signature") {
+    program = (std::filesystem::temp_directory_path() /
+               ("quorb-demo-" + std::to_string(::getpid()) + ".bin"))
+                  .string();
+    const unsigned char bytes[] = {0x18, 0x04, 'Q', 'R', 'B', 0x02, 0x76, 0x18, 0xFD};
+    std::ofstream(program, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  }
+  const DemoRun run = RunDemo({"--ticks", "200"}, program);
+  if (program != "no-such-program.bin") std::filesystem::remove(program);
   ExpectWellFormed(run);
   EXPECT_EQ(run.screen[0].rfind("Homebrew 1978 firmware 1.0", 0), 0u);
   EXPECT_EQ(run.screen[2].rfind("No program at C000.", 0), 0u) << run.screen[2];
   EXPECT_FALSE(Shows(run, "METEOR DEFENCE"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Images, DemoNoProgram, ::testing::Values("missing", "wrong signature"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "Missing" : "WrongSignature");
+                         });
 
 TEST(DemoTitle, OneNIsNotEnough) {
   const DemoRun run = RunTicks(100, {"--keys", "N"});
@@ -139,11 +162,11 @@ struct HoldCase {
   int highest;
 };
 
-// 31 ticks held at one step per three frames: about ten columns; held long enough, the
+// 31 ticks held at one step per two frames: about fifteen columns; held long enough, the
 // cannon stops at the screen's edge with all three cells still on screen.
 constexpr HoldCase kHoldCases[] = {
-    {"left:50-80", 90, 20, 25},
-    {"right:50-80", 90, 39, 44},
+    {"left:50-80", 90, 15, 19},
+    {"right:50-80", 90, 45, 49},
     {"left:50-200", 200, 1, 1},
     {"right:50-200", 200, 62, 62},
 };
@@ -192,7 +215,7 @@ TEST(DemoPlay, FireSendsOneShotUpTheCannonsColumn) {
 // Plays for real: finds the first rock on the screen, steers the cannon under it and fires.
 // The plan is read off the screen, so it holds whatever column the rock picked.
 TEST(DemoPlay, ShootingARockScoresTen) {
-  constexpr int kFirstRockTick = 85;
+  constexpr int kFirstRockTick = 130;
   const DemoRun sky = RunTicks(kFirstRockTick, {"--keys", "NN"});
   ExpectWellFormed(sky);
   int rock = -1;
@@ -203,10 +226,10 @@ TEST(DemoPlay, ShootingARockScoresTen) {
   const int distance = rock > 32 ? rock - 32 : 32 - rock;
   const std::string latch = rock > 32 ? "right:" : "left:";
   const int first = kFirstRockTick + 1;
-  // One step per three frames; the step timer's phase decides the last tick exactly.
+  // One step per two frames; the step timer's phase decides the last tick exactly.
   int last = -1;
   for (int extra = -3; extra <= 3 && last < 0; ++extra) {
-    const int end = first + 3 * distance - 1 + extra;
+    const int end = first + kStepTicks * distance - 1 + extra;
     const DemoRun moved = RunTicks(
         end + 1,
         {"--keys", "NN", "--hold", latch + std::to_string(first) + "-" + std::to_string(end)});
