@@ -1,0 +1,51 @@
+#include "panel/HostBoxes.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+
+#include "machine/FileIoError.h"
+#include "panel/Form1.h"
+
+namespace {
+
+QPointer<QWidget> messageParent;
+bool unknownOpcodeBoxOpen = false;
+
+// The processor's two pages that report unknown opcodes both begin their text so.
+bool IsUnknownOpcodeMessage(const std::string& text) {
+  return text.rfind("Unknown ", 0) == 0;
+}
+
+}  // namespace
+
+void SetQuorbMessageParent(QWidget* parent) {
+  messageParent = parent;
+}
+
+void ShowQuorbMessage(const std::string& text) {
+  const bool unknownOpcode = IsUnknownOpcodeMessage(text);
+  if (unknownOpcode && unknownOpcodeBoxOpen) return;
+  if (unknownOpcode) unknownOpcodeBoxOpen = true;
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quorb"), QString::fromStdString(text),
+                  QMessageBox::Ok, messageParent.data());
+  if (Form1 != nullptr) {
+    Form1->ExecModal(box);
+  } else {
+    box.exec();
+  }
+  if (unknownOpcode) unknownOpcodeBoxOpen = false;
+}
+
+void ShowIoErrorBox(QWidget* parent, const FileIoError& error) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Quorb"),
+                  QStringLiteral("Input/output error on file %1:\n%2.")
+                      .arg(QString::fromStdString(error.fileName()),
+                           QString::fromStdString(error.description())),
+                  QMessageBox::Ok, parent);
+  if (Form1 != nullptr) {
+    Form1->ExecModal(box);
+  } else {
+    box.exec();
+  }
+}

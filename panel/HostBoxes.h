@@ -1,0 +1,20 @@
+// The window's boxes: the modal "Quorb" message box that machine and processor messages are
+// shown in, and the error box for an input/output failure that ended a handler.
+//
+// Both return when the operator has closed the box; timer ticks go on meanwhile (the box runs
+// a message loop of its own). At most one unknown-opcode box is open at a time: an unknown
+// opcode met while one is open (a tick runs on from the reported instruction) is skipped by
+// the processor as always but not reported again, so the boxes cannot pile up without end.
+#pragma once
+
+#include <string>
+
+class FileIoError;
+class QWidget;
+
+// The message hook the window installs; parent is the window (may be null).
+void ShowQuorbMessage(const std::string& text);
+void SetQuorbMessageParent(QWidget* parent);
+
+// The standard error box, naming the file and giving the system's description.
+void ShowIoErrorBox(QWidget* parent, const FileIoError& error);

@@ -1,0 +1,140 @@
+// Creation and destruction, run control, the speed display and the register display.
+#include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <cstdio>
+
+#include "core/modZ80.h"
+#include "machine/Display.h"
+#include "machine/FileIoError.h"
+#include "machine/ImageFiles.h"
+#include "machine/MemoryBus.h"
+#include "machine/NoBackgroundPanel.h"
+#include "panel/Form1.h"
+#include "panel/HostBoxes.h"
+#include "panel/RegisterText.h"
+
+namespace {
+
+// One step costs 4 T-states, less than any instruction, so exactly one instruction runs.
+constexpr std::int32_t kStepBudget = 4;
+// The slider's position is subtracted from this: the top end (1000) gives 199,000 T-states a
+// tick, the start position 170000 gives 30,000 (3 MHz at 100 ticks a second).
+constexpr std::int32_t kBudgetBase = 200000;
+
+}  // namespace
+
+void TForm1::FormCreate() {
+  CreateScreenBitmap();
+  BuildGlyphAtlas();
+  try {
+    LoadImages(eROMFileName->text().toStdString(), eExecFileName->text().toStdString());
+  } catch (const FileIoError& error) {
+    ShowIoErrorBox(this, error);
+    return;
+  }
+  ResetCpu();
+}
+
+void TForm1::FormDestroy() {
+  ReleaseDisplayBitmaps();
+}
+
+void TForm1::btnCloseClick() {
+  close();
+}
+
+void TForm1::btnResetClick() {
+  try {
+    LoadImages(eROMFileName->text().toStdString(), eExecFileName->text().toStdString());
+  } catch (const FileIoError& error) {
+    ShowIoErrorBox(this, error);
+    return;
+  }
+  ResetCpu();
+  RefreshScreen();
+  keyQueue.clear();
+}
+
+void TForm1::btnStepClick() {
+  if (RunTimer->isActive()) {
+    RunTimer->stop();
+    btnRun->setText(QStringLiteral("RUN"));
+  }
+  Execute(kStepBudget);
+  ShowRegisters();
+  RefreshScreen();
+}
+
+// The caption names what a click will do next.
+void TForm1::btnRunClick() {
+  if (RunTimer->isActive()) {
+    RunTimer->stop();
+    btnRun->setText(QStringLiteral("RUN"));
+  } else {
+    RunTimer->start();
+    btnRun->setText(QStringLiteral("WAIT"));
+  }
+}
+
+void TForm1::RunTimerTimer() {
+  ++runTickDepth_;
+  Execute(kBudgetBase - sbSpeed->value());
+  ShowRegisters();
+  RefreshScreen();
+  --runTickDepth_;
+}
+
+// The toolkit never delivers a timer's tick while that timer's previous tick is still being
+// handled, so a box opened from inside a run tick would stop the machine; the relay stands in
+// for the run timer until that box is closed.
+void TForm1::ExecModal(QDialog& box) {
+  const bool relay = runTickDepth_ > 0 && !tickRelay_->isActive();
+  if (relay) tickRelay_->start();
+  box.exec();
+  if (relay) tickRelay_->stop();
+}
+
+// tStateTotal is the sum of the budgets requested, so this shows what the run timer asked
+// for in the last second, not what a clock measured.
+void TForm1::SectimerTimer() {
+  char text[32];
+  std::snprintf(text, sizeof text, "%5.2f", static_cast<double>(tStateTotal) / 1000000.0);
+  QString caption = QString::fromLatin1(text);
+  caption.replace(QLatin1Char('.'), QLocale::system().decimalPoint());
+  lSpeed->setText(caption + QStringLiteral(" MHz"));
+  lSpeed->adjustSize();
+  tStateTotal = 0;
+}
+
+void TForm1::ShowRegisters() {
+  QLineEdit* const boxes[kRegisterBoxCount] = {eRegA,    eRegF,  eRegA_P,  eRegF_P, eRegBC,
+                                               eRegBC_P, eRegDE, eRegDE_P, eRegHL,  eRegHL_P,
+                                               eRegIX,   eRegIY, eRegSP,   eRegPC};
+  const auto texts = RegisterBoxTexts();
+  for (int i = 0; i < kRegisterBoxCount; ++i) {
+    boxes[i]->setText(QString::fromStdString(texts[i].text));
+  }
+}
+
+std::string TForm1::FormatFlags(int f) {
+  return ::FormatFlags(f);
+}
+
+// Every pixel of the display panel comes from the screen bitmap, copied 1:1.
+void TForm1::nbpPanelPaint(TNoBackgroundPanel* sender) {
+  if (screenBitmap == nullptr || sender->Canvas() == nullptr) return;
+  const QImage picture(reinterpret_cast<const uchar*>(screenBitmap->pixels.data()),
+                       screenBitmap->width, screenBitmap->height,
+                       screenBitmap->width * static_cast<int>(sizeof(std::uint32_t)),
+                       QImage::Format_RGB32);
+  QPainter& canvas = *sender->Canvas();
+  canvas.setCompositionMode(QPainter::CompositionMode_Source);
+  canvas.drawImage(QPoint(0, 0), picture);
+}

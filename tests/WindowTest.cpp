@@ -1,0 +1,580 @@
+// The main window under Qt's offscreen platform: its controls, run control, register and speed
+// display, the operator's buttons, the access-map dump and the boxes it shows.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+#include <memory>
+
+#include "TestMachine.h"
+#include "core/modZ80.h"
+#include "machine/Display.h"
+#include "machine/HostMessages.h"
+#include "machine/MemoryBus.h"
+#include "machine/NoBackgroundPanel.h"
+#include "panel/Form1.h"
+#include "panel/RegisterText.h"
+
+namespace {
+
+// LD A,0x12 / LD B,0x01 / LD C,0xFF / JR $ : one instruction a step, then a tight loop.
+const char kStepProgram[] = {0x3E, 0x12, 0x06, 0x01, 0x0E, char(0xFF), 0x18, char(0xFE)};
+// An ED opcode the processor does not know, again and again, counting the rounds in HL:
+// ED 77 / INC HL / JR back.
+const char kUnknownOpcodeLoop[] = {char(0xED), 0x77, 0x23, 0x18, char(0xFB)};
+
+struct SeenBox {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon;
+  int buttonCount;
+};
+
+void WriteFile(const QString& name, const QByteArray& bytes) {
+  QFile file(name);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+QList<QMessageBox*> OpenBoxes() {
+  QList<QMessageBox*> boxes;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box != nullptr && box->isVisible()) boxes.append(box);
+  }
+  return boxes;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZeroMachine();
+    std::memset(videoShadow, 0, sizeof videoShadow);
+    ASSERT_TRUE(folder_.isValid());
+    previousFolder_ = QDir::currentPath();
+    QDir::setCurrent(folder_.path());
+    WriteFile("rom.bin", QByteArray(kStepProgram, sizeof kStepProgram));
+    WriteFile("code.bin", QByteArray("\x01\x02", 2));
+    // Every box the window opens is noted and closed with OK, as an operator would.
+    QObject::connect(&boxCloser_, &QTimer::timeout, [this] {
+      if (!closeBoxes_) return;
+      for (QMessageBox* box : OpenBoxes()) {
+        seen_.push_back({box->windowTitle(), box->text(), box->icon(),
+                         static_cast<int>(box->buttons().size())});
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    boxCloser_.start(5);
+  }
+
+  void TearDown() override {
+    form_.reset();
+    boxCloser_.stop();
+    QDir::setCurrent(previousFolder_);
+  }
+
+  TForm1& Form() {
+    if (!form_) {
+      form_ = std::make_unique<TForm1>();
+      form_->show();
+    }
+    return *form_;
+  }
+
+  // A window whose run timer is stopped, so nothing runs unless a test asks.
+  TForm1& PausedForm() {
+    TForm1& form = Form();
+    form.btnRunClick();
+    return form;
+  }
+
+  // Lets the event loop run until the condition holds (boxes are closed meanwhile).
+  template <typename Condition>
+  static bool WaitFor(Condition condition, int milliseconds = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+      if (clock.elapsed() > milliseconds) return false;
+      QTest::qWait(5);
+    }
+    return true;
+  }
+
+  QTemporaryDir folder_;
+  QString previousFolder_;
+  std::unique_ptr<TForm1> form_;
+  QTimer boxCloser_;
+  bool closeBoxes_ = true;
+  std::vector<SeenBox> seen_;
+};
+
+TEST_F(WindowTest, OpensWithTheControlsOfTheForm) {
+  TForm1& form = Form();
+  EXPECT_TRUE(form.windowTitle().startsWith("1978 homebrew PC emulator with early game. v1.1 "));
+  EXPECT_EQ(form.PageControl1->currentWidget(), form.tsCPU);
+  ASSERT_EQ(form.PageControl1->count(), 3);
+  EXPECT_EQ(form.PageControl1->tabText(0), "Config");
+  EXPECT_EQ(form.PageControl1->tabText(1), "CPU");
+  EXPECT_EQ(form.PageControl1->tabText(2), "Notes");
+  EXPECT_EQ(form.btnRun->text(), "Wait");
+  EXPECT_EQ(form.lSpeed->text(), "lSpeed");
+  EXPECT_EQ(form.eROMFileName->text(), ".\\rom.bin");
+  EXPECT_EQ(form.eExecFileName->text(), ".\\code.bin");
+  EXPECT_EQ(form.eDbgFileName->text(), ".\\dbg.txt");
+  EXPECT_GE(form.Memo1->document()->lineCount(), 20);
+
+  struct Placed {
+    QWidget* widget;
+    QRect geometry;
+    const char* caption;
+  };
+  const Placed placed[] = {
+      {form.Bevel1, {0, 0, 521, 265}, nullptr},
+      {form.nbpPanel, {8, 8, 512, 256}, nullptr},
+      {form.PageControl1, {8, 272, 513, 289}, nullptr},
+      {form.eROMFileName, {40, 16, 553, 21}, nullptr},
+      {form.eRegA, {48, 16, 25, 23}, nullptr},
+      {form.eRegF, {112, 16, 73, 23}, nullptr},
+      {form.eRegF_P, {320, 16, 73, 23}, nullptr},
+      {form.eRegBC_P, {256, 48, 41, 23}, nullptr},
+      {form.eRegPC, {48, 192, 41, 23}, nullptr},
+      {form.sbSpeed, {472, 8, 25, 241}, nullptr},
+      {form.btnRun, {112, 192, 75, 25}, "Wait"},
+      {form.btnStep, {112, 224, 75, 25}, "Step"},
+      {form.btnReset, {24, 224, 75, 25}, "Reset"},
+      {form.btnSaveData, {320, 48, 75, 25}, "SaveData"},
+      {form.Button3, {256, 144, 161, 33}, "Fire"},
+      {form.Button1, {256, 184, 75, 25}, "Left"},
+      {form.Button2, {344, 184, 75, 25}, "Right"},
+      {form.btnN, {256, 224, 75, 25}, "'N'"},
+      {form.btnR, {344, 224, 75, 25}, "'R'"},
+  };
+  for (const Placed& p : placed) {
+    EXPECT_EQ(p.widget->geometry(), p.geometry) << p.widget->metaObject()->className();
+    if (p.caption != nullptr) {
+      EXPECT_EQ(static_cast<QAbstractButton*>(p.widget)->text(), p.caption);
+    }
+  }
+  EXPECT_EQ(form.lSpeed->pos(), QPoint(416, 16));
+  EXPECT_EQ(form.Label9->text(), "Hint: Click N twice to start...");
+  EXPECT_EQ(form.Label9->pos(), QPoint(256, 120));
+  EXPECT_EQ(form.btnClose->text(), "Close");
+  EXPECT_EQ(form.eRegA->font().family(), "Courier New");
+  EXPECT_EQ(form.eRegA->font().pixelSize(), 12);
+  EXPECT_EQ(form.font().pixelSize(), 11);
+
+  EXPECT_EQ(form.sbSpeed->minimum(), 1000);
+  EXPECT_EQ(form.sbSpeed->maximum(), 200000);
+  EXPECT_EQ(form.sbSpeed->value(), 170000);
+  EXPECT_EQ(form.sbSpeed->pageStep(), 100);
+  EXPECT_TRUE(form.RunTimer->isActive());
+  EXPECT_EQ(form.RunTimer->interval(), 10);
+  EXPECT_EQ(form.RunTimer->timerType(), Qt::PreciseTimer);
+  EXPECT_TRUE(form.Sectimer->isActive());
+  EXPECT_EQ(form.Sectimer->interval(), 1000);
+
+  EXPECT_EQ(form.nbpPanel->Options(), TPanelOptions());
+  EXPECT_EQ(form.nbpPanel->BevelOuter, bvNone);
+  EXPECT_TRUE(form.nbpPanel->testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
+TEST_F(WindowTest, CreationLoadsTheImagesAndShowsTheResetRegisters) {
+  TForm1& form = Form();
+  EXPECT_EQ(memory[0], 0x3E);
+  EXPECT_EQ(memory[0xC001], 0x02);
+  EXPECT_EQ(memory[kFireLatch], kLatchIdle);
+  EXPECT_TRUE(seen_.empty());
+  EXPECT_EQ(form.eRegPC->text(), "0000");
+  EXPECT_EQ(form.eRegA->text(), QString::fromStdString(RegisterBoxTexts()[0].text));
+  EXPECT_EQ(form.eRegF->text(), QString::fromStdString(FormatFlags(PackFlags())));
+  EXPECT_NE(screenBitmap, nullptr);
+  EXPECT_NE(glyphAtlas, nullptr);
+}
+
+TEST_F(WindowTest, RunCaptionsFollowRunStepAndRunAgain) {
+  TForm1& form = Form();
+  form.btnRun->click();
+  EXPECT_EQ(form.btnRun->text(), "RUN");
+  EXPECT_FALSE(form.RunTimer->isActive());
+  form.btnRun->click();
+  EXPECT_EQ(form.btnRun->text(), "WAIT");
+  EXPECT_TRUE(form.RunTimer->isActive());
+  form.btnStep->click();
+  EXPECT_EQ(form.btnRun->text(), "RUN");
+  EXPECT_FALSE(form.RunTimer->isActive());
+  form.btnStep->click();  // a step while paused leaves it paused
+  EXPECT_EQ(form.btnRun->text(), "RUN");
+  form.btnRun->click();
+  EXPECT_EQ(form.btnRun->text(), "WAIT");
+}
+
+TEST_F(WindowTest, StepRunsExactlyOneInstructionAndShowsIt) {
+  TForm1& form = Form();
+  tStateTotal = 0;
+  form.btnStep->click();
+  EXPECT_EQ(CpuState.pc, 2);
+  EXPECT_EQ(CpuState.a, 0x12);
+  EXPECT_EQ(form.eRegPC->text(), "0002");
+  EXPECT_EQ(form.eRegA->text(), "12");
+  form.btnStep->click();
+  EXPECT_EQ(CpuState.pc, 4);
+  EXPECT_EQ(form.eRegBC->text(), QString("01%1").arg(CpuState.c, 2, 16, QChar('0')).toUpper());
+  EXPECT_EQ(tStateTotal, 8);
+}
+
+TEST_F(WindowTest, EachRunTickSpendsTheBudgetTheSliderGives) {
+  TForm1& form = PausedForm();
+  tStateTotal = 0;
+  form.RunTimerTimer();
+  EXPECT_EQ(tStateTotal, 30000);
+  EXPECT_EQ(CpuState.pc, 6);  // run into the loop
+  EXPECT_EQ(form.eRegPC->text(), "0006");
+
+  CpuState.pc = 0;
+  tStateTotal = 0;
+  form.sbSpeed->setValue(200000);  // bottom end: budget 0, still one instruction a tick
+  form.RunTimerTimer();
+  EXPECT_EQ(CpuState.pc, 2);
+  EXPECT_EQ(tStateTotal, 0);
+  form.sbSpeed->setValue(1000);
+  form.RunTimerTimer();
+  EXPECT_EQ(tStateTotal, 199000);
+}
+
+TEST_F(WindowTest, ResetReloadsKeepsTheRunStateAndThePicture) {
+  TForm1& form = PausedForm();
+  form.btnStep->click();
+  memory[0] = 0x00;
+  keyQueue = "NN";
+  PokeByte(0x0C00, 0x01);
+  RefreshScreen();
+  const std::uint32_t lit = GetPixel(*screenBitmap, 3, 0);
+  ASSERT_EQ(lit, glyphColour);
+
+  form.btnReset->click();
+  EXPECT_EQ(CpuState.pc, 0);
+  EXPECT_EQ(memory[0], 0x3E);
+  EXPECT_TRUE(keyQueue.empty());
+  EXPECT_FALSE(form.RunTimer->isActive());
+  EXPECT_EQ(form.btnRun->text(), "RUN");
+  EXPECT_EQ(form.eRegPC->text(), "0000");
+  EXPECT_EQ(GetPixel(*screenBitmap, 3, 0), lit);  // cells are not cleared by a reset
+
+  form.btnRun->click();
+  form.btnReset->click();
+  EXPECT_TRUE(form.RunTimer->isActive());
+  EXPECT_TRUE(seen_.empty());
+}
+
+TEST_F(WindowTest, ResetThatCannotReadAnImageStopsAtTheErrorBox) {
+  TForm1& form = PausedForm();
+  form.eROMFileName->setText("/proc/self/mem");  // exists, but its start cannot be read
+  CpuState.pc = 0x1234;
+  keyQueue = "N";
+  form.btnReset->click();
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].icon, QMessageBox::Critical);
+  EXPECT_TRUE(seen_[0].text.contains("/proc/self/mem"));
+  EXPECT_EQ(CpuState.pc, 0x1234);  // ResetCpu and the rest were not done
+  EXPECT_EQ(keyQueue, "N");
+
+  form.eROMFileName->setText(".\\rom.bin");
+  form.btnReset->click();
+  EXPECT_EQ(CpuState.pc, 0);
+}
+
+TEST_F(WindowTest, MissingImageIsReportedInAQuorbBoxAndTheResetGoesOn) {
+  TForm1& form = PausedForm();
+  form.eExecFileName->setText("nosuch.bin");
+  keyQueue = "N";
+  form.btnReset->click();
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].title, "Quorb");
+  EXPECT_EQ(seen_[0].text, "Couldn't find/read file nosuch.bin");
+  EXPECT_EQ(seen_[0].buttonCount, 1);
+  EXPECT_TRUE(keyQueue.empty());
+}
+
+TEST_F(WindowTest, ShowRegistersWritesEveryBox) {
+  TForm1& form = PausedForm();
+  CpuState.a = 0x12;
+  CpuState.altAF = 0x3456;
+  CpuState.b = 0x01;
+  CpuState.c = 0xFF;
+  CpuState.pc = 0x00AB;
+  CpuState.ix = 0xBEEF;
+  CpuState.altHL = 0x0A0B;
+  UnpackFlags(0x41);
+  form.ShowRegisters();
+  EXPECT_EQ(form.eRegA->text(), "12");
+  EXPECT_EQ(form.eRegA_P->text(), "34");
+  EXPECT_EQ(form.eRegF->text(), ".Z.....C");
+  EXPECT_EQ(form.eRegF_P->text(), ".Z.H.VN.");
+  EXPECT_EQ(form.eRegBC->text(), "01FF");
+  EXPECT_EQ(form.eRegPC->text(), "00AB");
+  EXPECT_EQ(form.eRegIX->text(), "BEEF");
+  EXPECT_EQ(form.eRegHL_P->text(), "0A0B");
+  EXPECT_EQ(TForm1::FormatFlags(0x00), "........");
+  EXPECT_EQ(TForm1::FormatFlags(0xFF), "SZ5H3VNC");
+  EXPECT_EQ(TForm1::FormatFlags(0x28), "..5.3...");
+}
+
+TEST_F(WindowTest, SpeedShowsTheSecondsBudgetsAndClearsThem) {
+  TForm1& form = PausedForm();
+  const QString point = QLocale::system().decimalPoint();
+  struct Case {
+    std::int32_t total;
+    QString text;
+  };
+  const Case cases[] = {
+      {3000000, " 3" + point + "00 MHz"},
+      {19900000, "19" + point + "90 MHz"},
+      {0, " 0" + point + "00 MHz"},
+      {199000000, "199" + point + "00 MHz"},
+  };
+  for (const Case& c : cases) {
+    tStateTotal = c.total;
+    form.SectimerTimer();
+    EXPECT_EQ(form.lSpeed->text(), c.text);
+    EXPECT_EQ(tStateTotal, 0);
+  }
+}
+
+TEST_F(WindowTest, KeyButtonsQueueTheirKeys) {
+  TForm1& form = PausedForm();
+  QTest::mouseClick(form.btnN, Qt::LeftButton);
+  QTest::mouseClick(form.btnN, Qt::LeftButton);
+  EXPECT_EQ(keyQueue, "NN");
+  EXPECT_EQ(PortIn(kKeyboardPort), 0x0E);
+  EXPECT_EQ(PortIn(kKeyboardPort), 0x0E);
+  EXPECT_EQ(PortIn(kKeyboardPort), 0);
+  QTest::mouseClick(form.btnR, Qt::LeftButton);
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  QTest::mouseClick(form.Button3, Qt::LeftButton);
+  EXPECT_EQ(keyQueue, "RRL ");
+}
+
+TEST_F(WindowTest, SwitchesFollowPressAndReleaseOfAnyMouseButton) {
+  TForm1& form = PausedForm();
+  struct Case {
+    QPushButton* button;
+    int latch;
+    std::uint8_t held;
+    const char* key;
+  };
+  const Case cases[] = {
+      {form.Button1, kLeftLatch, kLeftHeld, "L"},
+      {form.Button2, kRightLatch, kRightHeld, "R"},
+      {form.Button3, kFireLatch, kFireHeld, " "},
+  };
+  for (const Case& c : cases) {
+    for (const Qt::MouseButton mouse : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+      keyQueue.clear();
+      std::memset(writeMap, 0, sizeof writeMap);
+      QTest::mousePress(c.button, mouse);
+      EXPECT_EQ(PeekByte(c.latch), c.held) << c.key << mouse;
+      QTest::mouseRelease(c.button, mouse);
+      EXPECT_EQ(PeekByte(c.latch), kLatchIdle) << c.key << mouse;
+      EXPECT_EQ(keyQueue, mouse == Qt::LeftButton ? c.key : "") << mouse;
+      EXPECT_EQ(writeMap[c.latch], 0);  // the latch is moved in memory, not written by the bus
+    }
+  }
+  // Released outside the button: the switch lets go, but it was no click.
+  keyQueue.clear();
+  QTest::mousePress(form.Button2, Qt::LeftButton);
+  EXPECT_EQ(memory[kRightLatch], kRightHeld);
+  QTest::mouseRelease(form.Button2, Qt::LeftButton, {}, QPoint(-20, -20));
+  EXPECT_EQ(memory[kRightLatch], kLatchIdle);
+  EXPECT_TRUE(keyQueue.empty());
+}
+
+TEST_F(WindowTest, KeyboardActivationTypesTheKeyButMovesNoSwitch) {
+  TForm1& form = PausedForm();
+  for (QPushButton* button : {form.Button3, form.Button1}) {
+    button->setFocus();
+    QTest::keyPress(button, Qt::Key_Space);
+    EXPECT_EQ(memory[kFireLatch], kLatchIdle);
+    EXPECT_EQ(memory[kLeftLatch], kLatchIdle);
+    QTest::keyRelease(button, Qt::Key_Space);
+  }
+  EXPECT_EQ(keyQueue, " L");
+}
+
+TEST_F(WindowTest, SaveDataWritesTheAccessMapFile) {
+  TForm1& form = PausedForm();
+  form.btnStep->click();  // LD A,0x12 reads 0000 and 0001
+  const QString name = folder_.filePath("map.txt");
+  form.eDbgFileName->setText(name);
+  form.btnSaveData->click();
+  EXPECT_TRUE(seen_.empty());
+  QFile file(name);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  EXPECT_EQ(bytes.size(), 98304);
+  EXPECT_TRUE(bytes.startsWith("0000: RR..............\r\n0010: "));
+  EXPECT_TRUE(bytes.endsWith("FFF0: ................\r\n"));
+
+  // After a reset while paused every address reads ".".
+  form.btnReset->click();
+  form.btnSaveData->click();
+  file.seek(0);
+  const QByteArray afterReset = file.readAll();
+  EXPECT_EQ(afterReset.count('.'), 65536);
+  EXPECT_EQ(afterReset.size(), 98304);
+}
+
+TEST_F(WindowTest, SaveDataIntoAMissingFolderShowsTheErrorBox) {
+  TForm1& form = PausedForm();
+  form.eDbgFileName->setText(folder_.filePath("no/such/folder/dbg.txt"));
+  form.btnSaveData->click();
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].icon, QMessageBox::Critical);
+  EXPECT_TRUE(seen_[0].text.contains("No such file or directory")) << seen_[0].text.toStdString();
+  form.btnSaveData->click();  // and the window goes on working
+  EXPECT_EQ(seen_.size(), 2u);
+}
+
+TEST_F(WindowTest, OnlyOneUnknownOpcodeBoxIsOpenAtATimeWhileTicksGoOn) {
+  WriteFile("rom.bin", QByteArray(kUnknownOpcodeLoop, sizeof kUnknownOpcodeLoop));
+  closeBoxes_ = false;
+  TForm1& form = Form();
+  form.sbSpeed->setValue(199000);  // 1,000 T-states a tick: 38 rounds, 38 unknown opcodes
+  int mostOpen = 0;
+  int roundsAtOpen = -1;
+  bool ranOnWhileOpen = false;
+  QString text;
+  QElapsedTimer clock;
+  clock.start();
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    const auto boxes = OpenBoxes();
+    mostOpen = std::max(mostOpen, static_cast<int>(boxes.size()));
+    if (!boxes.empty() && roundsAtOpen < 0) {
+      roundsAtOpen = CpuState.hl;
+      text = boxes.front()->text();
+    }
+    const bool enoughRounds = roundsAtOpen >= 0 && CpuState.hl >= roundsAtOpen + 20 * 38;
+    if ((enoughRounds || clock.elapsed() > 3000) && !closeBoxes_) {
+      ranOnWhileOpen = enoughRounds;
+      form.btnRunClick();  // pause, then let the box be closed
+      closeBoxes_ = true;
+    }
+  });
+  probe.start(2);
+  // The box's own loop runs the probe: once twenty ticks' worth of rounds have run while the
+  // first box stayed open, it pauses the machine and lets the box be closed.
+  ASSERT_TRUE(WaitFor([&] { return !seen_.empty() && OpenBoxes().empty(); }));
+  probe.stop();
+  EXPECT_EQ(mostOpen, 1);
+  EXPECT_TRUE(ranOnWhileOpen);
+  EXPECT_EQ(text, "Unknown ED instruction 119 at 2");
+  // The tick that met the first one then finished its budget, one box after another.
+  for (const SeenBox& box : seen_) EXPECT_EQ(box.text, text);
+
+  // With no box open, the next unknown opcode is reported again.
+  const std::size_t before = seen_.size();
+  CpuState.pc = 0;
+  form.btnStepClick();
+  ASSERT_EQ(seen_.size(), before + 1);
+  EXPECT_EQ(seen_.back().title, "Quorb");
+  EXPECT_EQ(CpuState.pc, 2);  // skipped past it
+}
+
+TEST_F(WindowTest, DisplayPanelShowsTheScreenBitmapExactly) {
+  TForm1& form = PausedForm();
+  PokeByte(0x0C00, 0x01);  // capital A
+  PokeByte(0x13FF, 0xFF);  // solid mosaic, bottom-right cell
+  form.btnStep->click();   // ends with a refresh
+  const QImage picture = form.nbpPanel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(picture.size(), QSize(512, 256));
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 512; ++x) {
+      ASSERT_EQ(picture.pixel(x, y), GetPixel(*screenBitmap, x, y)) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(picture.pixel(3, 0), QColor(192, 255, 192).rgb());
+  EXPECT_EQ(picture.pixel(511, 255), QColor(192, 255, 192).rgb());
+}
+
+TEST_F(WindowTest, ClosingReleasesTheBitmapsAndTheHooks) {
+  TForm1& form = PausedForm();
+  form.btnClose->click();
+  EXPECT_FALSE(form.isVisible());
+  form_.reset();
+  EXPECT_EQ(screenBitmap, nullptr);
+  EXPECT_EQ(glyphAtlas, nullptr);
+  EXPECT_EQ(messageHook, nullptr);
+  EXPECT_EQ(registerDisplayHook, nullptr);
+  EXPECT_EQ(Form1, nullptr);
+  ResetCpu();  // no window left to show the registers: harmless
+  RefreshScreen();
+}
+
+TEST(NoBackgroundPanelTest, PaintsFramesAndFillInOrderThenHandsOver) {
+  TNoBackgroundPanel panel;
+  panel.resize(20, 20);
+  panel.BevelOuter = bvRaised;
+  panel.BevelInner = bvLowered;
+  panel.BevelWidth = 2;
+  panel.BorderWidth = 3;
+  panel.Color = QColor(200, 0, 0);
+  panel.SetOptions(Background | Borders);
+  TNoBackgroundPanel* sender = nullptr;
+  panel.OnPaint = [&](TNoBackgroundPanel* s) {
+    sender = s;
+    s->Canvas()->fillRect(19, 19, 1, 1, Qt::blue);  // the handler draws last
+  };
+  const QImage image = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRgb light = panel.palette().color(QPalette::Light).rgb();
+  const QRgb dark = panel.palette().color(QPalette::Dark).rgb();
+  EXPECT_EQ(sender, &panel);
+  EXPECT_EQ(image.pixel(0, 0), light);  // raised outer bevel, pixels 0-1
+  EXPECT_EQ(image.pixel(1, 10), light);
+  EXPECT_EQ(image.pixel(18, 10), dark);
+  EXPECT_EQ(image.pixel(2, 10), QColor(200, 0, 0).rgb());  // border, pixels 2-4
+  EXPECT_EQ(image.pixel(4, 4), QColor(200, 0, 0).rgb());
+  EXPECT_EQ(image.pixel(5, 10), dark);  // lowered inner bevel, pixels 5-6
+  EXPECT_EQ(image.pixel(14, 10), light);
+  EXPECT_EQ(image.pixel(10, 10), QColor(200, 0, 0).rgb());  // the fill inside
+  EXPECT_EQ(image.pixel(19, 19), QColor(Qt::blue).rgb());
+}
+
+TEST(NoBackgroundPanelTest, OptionsStartEmptyAndEraseDecidesTheBackground) {
+  TNoBackgroundPanel panel;
+  EXPECT_EQ(panel.Options(), TPanelOptions());
+  EXPECT_TRUE(panel.testAttribute(Qt::WA_OpaquePaintEvent));
+  EXPECT_FALSE(panel.autoFillBackground());
+  panel.SetOptions(Erase);
+  EXPECT_EQ(panel.Options(), TPanelOptions(Erase));
+  EXPECT_FALSE(panel.testAttribute(Qt::WA_OpaquePaintEvent));
+  EXPECT_TRUE(panel.autoFillBackground());
+  panel.SetOptions(Borders);
+  EXPECT_TRUE(panel.testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Test discovery runs this program too, outside CTest's environment.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
