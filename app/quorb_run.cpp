@@ -3,8 +3,8 @@
 // prints what was asked. Messages the window would show in a box go to standard error, one
 // a line, and the run goes on.
 //
-// Exit status: 0 done; 1 an input/output failure on an existing image or on the access-map
-// file; 2 bad arguments.
+// Exit status: 0 done; 1 an input/output failure on an existing image, on the access-map
+// file or on the screenshot; 2 bad arguments.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "app/ScreenText.h"
+#ifdef QUORB_SCREENSHOT
+#include "app/ScreenShot.h"
+#endif
 #include "core/modZ80.h"
 #include "machine/AccessMap.h"
 #include "machine/FileIoError.h"
@@ -28,7 +31,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: quorb-run [--rom FILE] [--program FILE] [--ticks N] [--budget T] [--keys TEXT]\n"
     "                 [--keys-at TICK:TEXT] [--hold LATCH:FIRST-LAST]\n"
-    "                 [--registers] [--screen] [--access-map FILE]\n"
+    "                 [--registers] [--screen] [--access-map FILE] [--screenshot FILE]\n"
     "\n"
     "Loads the firmware image at 0x0000 and the program image at 0xC000, resets the\n"
     "processor, queues TEXT at the keyboard port and runs N ticks of T T-states each.\n"
@@ -46,6 +49,8 @@ constexpr const char* kUsage =
     "  --registers           print the fourteen register boxes as NAME=TEXT on one line\n"
     "  --screen              print the display as 16 lines of 64 characters\n"
     "  --access-map FILE     write the access map (98,304 bytes, CR LF lines) to FILE\n"
+    "  --screenshot FILE     write the 512 x 256 display after the last tick as a PNG\n"
+    "                        (only in builds with the window)\n"
     "  --help                show this text\n"
     "\n"
     "Exit status: 0 done, 1 input/output failure on a file, 2 bad arguments.\n";
@@ -73,6 +78,7 @@ struct Options {
   bool registers = false;
   bool screen = false;
   std::optional<std::string> accessMap;
+  std::optional<std::string> screenshot;
 };
 
 struct UsageError {
@@ -160,6 +166,11 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.screen = true;
     } else if (arg == "--access-map") {
       options.accessMap = std::string(value());
+    } else if (arg == "--screenshot") {
+      options.screenshot = std::string(value());
+#ifndef QUORB_SCREENSHOT
+      throw UsageError{"--screenshot needs a build with the window (QUORB_WINDOW)"};
+#endif
     } else {
       throw UsageError{"unknown argument '" + std::string(arg) + "'"};
     }
@@ -222,6 +233,9 @@ int main(int argc, char** argv) {
     if (options->screen) std::cout << ScreenText();
     std::cout << std::flush;
     if (options->accessMap) SaveAccessMap(*options->accessMap);
+#ifdef QUORB_SCREENSHOT
+    if (options->screenshot) SaveScreenshot(*options->screenshot);
+#endif
   } catch (const FileIoError& error) {
     std::cerr << "quorb-run: " << error.fileName() << ": " << error.description() << '\n';
     return 1;

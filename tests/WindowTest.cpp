@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -525,6 +526,33 @@ TEST_F(WindowTest, ClosingReleasesTheBitmapsAndTheHooks) {
   EXPECT_EQ(Form1, nullptr);
   ResetCpu();  // no window left to show the registers: harmless
   RefreshScreen();
+}
+
+TEST_F(WindowTest, HeadlessScreenshotIsTheScreenBitmapAsPng) {
+  // LD A,0x01 / LD (0x0C41),A / LD A,0x0F / LD (0x1000),A / JR $: a capital A at column 1,
+  // row 1, and the top half of the first cell lit.
+  const char program[] = {0x3E, 0x01, 0x32, 0x41, 0x0C, 0x3E,
+                          0x0F, 0x32, 0x00, 0x10, 0x18, char(0xFE)};
+  WriteFile("rom.bin", QByteArray(program, sizeof program));
+  QProcess run;
+  run.start(QUORB_RUN_PATH, {"--ticks", "2", "--screenshot", "shot.png"});
+  ASSERT_TRUE(run.waitForFinished(30000));
+  EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+  QImage shot("shot.png");
+  ASSERT_EQ(shot.size(), QSize(512, 256));
+  shot = shot.convertToFormat(QImage::Format_RGB32);
+  const QRgb lit = QColor(192, 255, 192).rgb();
+  const QRgb black = QColor(0, 0, 0).rgb();
+  EXPECT_EQ(shot.pixel(0, 0), lit);
+  EXPECT_EQ(shot.pixel(7, 7), lit);
+  EXPECT_EQ(shot.pixel(0, 8), black);
+  EXPECT_EQ(shot.pixel(8 + 3, 16 + 0), lit);  // top of the A: 0x10 lights pixel column 3
+  EXPECT_EQ(shot.pixel(8 + 2, 16 + 0), black);
+  EXPECT_EQ(shot.pixel(511, 255), black);
+
+  run.start(QUORB_RUN_PATH, {"--ticks", "1", "--screenshot", "no/such/folder/shot.png"});
+  ASSERT_TRUE(run.waitForFinished(30000));
+  EXPECT_EQ(run.exitCode(), 1);
 }
 
 TEST(NoBackgroundPanelTest, PaintsFramesAndFillInOrderThenHandsOver) {
