@@ -208,6 +208,20 @@ TEST_F(WindowTest, CreationLoadsTheImagesAndShowsTheResetRegisters) {
   EXPECT_NE(glyphAtlas, nullptr);
 }
 
+TEST_F(WindowTest, CreationThatCannotReadAnImageStillOpensTheWindow) {
+  QFile::remove("rom.bin");
+  ASSERT_TRUE(QFile::link("/proc/self/mem", "rom.bin"));  // exists, but cannot be read
+  CpuState.a = 0x12;  // ResetCpu would clear it; run ticks during the box leave A alone
+  TForm1& form = Form();
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].icon, QMessageBox::Critical);
+  EXPECT_TRUE(seen_[0].text.contains(".\\rom.bin")) << seen_[0].text.toStdString();
+  EXPECT_EQ(CpuState.a, 0x12);  // ResetCpu was not done
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.RunTimer->isActive());
+  EXPECT_NE(screenBitmap, nullptr);
+}
+
 TEST_F(WindowTest, RunCaptionsFollowRunStepAndRunAgain) {
   TForm1& form = Form();
   form.btnRun->click();
