@@ -36,7 +36,8 @@ void RunTicks(benchmark::State& state) {
 
 void CpuMix(benchmark::State& state) {
   ZeroMachine();
-  LoadImages(QUORB_MIX_IMAGE, "");
+  ClearMemory();
+  LoadImageFile(QUORB_MIX_IMAGE, kFirmwareBase);
   ResetCpu();
   RunTicks(state);
 }

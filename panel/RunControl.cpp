@@ -119,7 +119,9 @@ void TForm1::ShowRegisters() {
                                                eRegIX,   eRegIY, eRegSP,   eRegPC};
   const auto texts = RegisterBoxTexts();
   for (int i = 0; i < kRegisterBoxCount; ++i) {
-    boxes[i]->setText(QString::fromStdString(texts[i].text));
+    // A box given its own text again would still be laid out and repainted.
+    const QString text = QString::fromStdString(texts[i].text);
+    if (boxes[i]->text() != text) boxes[i]->setText(text);
   }
 }
 
