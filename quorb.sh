@@ -2,10 +2,13 @@
 # Builds Quorb and either starts the emulator or runs the whole test suite.
 #
 #   ./quorb.sh run    install what is missing, build, start the window on the bundled demo
-#   ./quorb.sh test   install what is missing, build, run every test
+#   ./quorb.sh test   install what is missing, build, run every test: the suite as built,
+#                     the suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+#                     and a short run of each fuzzer over its seed corpus
 #
 # Debian packages are installed with apt-get when run as root, through sudo otherwise.
-# BUILD_DIR (default: build) and JOBS (default: all cores) may be set in the environment.
+# BUILD_DIR (default: build) and JOBS (default: all cores) may be set in the environment;
+# FUZZ_SECONDS (default: 30) is the length of each fuzzer's run.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -17,6 +20,8 @@ packages=(
   qt6-base-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   pasmo
+  clang libclang-rt-14-dev
+  xvfb xauth xdotool imagemagick
 )
 
 install_missing() {
@@ -33,14 +38,72 @@ install_missing() {
 }
 
 configure_and_build() {
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
-  cmake --build "$build" -j "$jobs"
+  local dir="$1"
+  shift
+  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+  cmake --build "$dir" -j "$jobs"
+}
+
+passed=0
+failed=0
+
+# Runs one build's suite and adds its counts to the totals.
+run_suite() {
+  local dir="$1" log status=0
+  log="$(mktemp)"
+  QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log" ||
+    status=1
+  local line total bad
+  line="$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)"
+  rm -f "$log"
+  if [ -z "$line" ]; then
+    failed=$((failed + 1))
+    return 1
+  fi
+  bad="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")"
+  total="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")"
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+  return $status
+}
+
+# Each fuzzer runs on a scratch copy of its committed seeds; anything it finds is kept in
+# the build folder's artifacts/ and fails the run.
+run_fuzzers() {
+  local dir="$1" seconds="${FUZZ_SECONDS:-30}" name seeds corpus log ok status=0
+  mkdir -p "$dir/artifacts"
+  for name in execute image; do
+    ok=1
+    seeds="$here/fuzz/corpus/$name"
+    [ "$name" = image ] && seeds="$here/fuzz/corpus/images"
+    corpus="$dir/corpus-$name"
+    log="$dir/fuzz-$name.log"
+    rm -rf "$corpus"
+    mkdir -p "$corpus"
+    cp "$seeds"/* "$corpus"/
+    # Inputs that once failed are replayed first.
+    if [ -d "$here/fuzz/regressions/$name" ]; then
+      "$dir/fuzz/${name}_fuzzer" -runs=0 "$here/fuzz/regressions/$name" >"$log" 2>&1 || ok=0
+    fi
+    "$dir/fuzz/${name}_fuzzer" "$corpus" -max_total_time="$seconds" -print_final_stats=1 \
+      -artifact_prefix="$dir/artifacts/$name-" >>"$log" 2>&1 || ok=0
+    echo "-- ${name}_fuzzer"
+    grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec|SUMMARY|==[0-9]+==ERROR)' "$log" || true
+    if [ $ok -eq 1 ]; then
+      passed=$((passed + 1))
+    else
+      failed=$((failed + 1))
+      status=1
+      tail -n 40 "$log"
+    fi
+  done
+  return $status
 }
 
 case "${1:-}" in
   run)
     install_missing
-    configure_and_build
+    configure_and_build "$build"
     # The window looks for .\rom.bin and .\code.bin in the current folder: start it where the
     # demo's images were assembled.
     cd "$build/demo"
@@ -48,8 +111,21 @@ case "${1:-}" in
     ;;
   test)
     install_missing
-    configure_and_build
-    QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$jobs"
+    status=0
+    echo "== The suite as built"
+    configure_and_build "$build"
+    run_suite "$build" || status=1
+    echo "== The suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+    configure_and_build "$build-sanitize" -DQUORB_SANITIZE=ON -DQUORB_BENCHMARKS=OFF
+    # Qt and fontconfig keep caches until exit that the leak checker would report.
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite "$build-sanitize" ||
+      status=1
+    echo "== The fuzzers, ${FUZZ_SECONDS:-30} s each"
+    configure_and_build "$build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DQUORB_FUZZ=ON \
+      -DQUORB_WINDOW=OFF -DQUORB_TESTS=OFF -DQUORB_BENCHMARKS=OFF
+    run_fuzzers "$build-fuzz" || status=1
+    echo "quorb: $passed passed, $failed failed"
+    exit $status
     ;;
   *)
     echo "usage: $0 run|test" >&2
