@@ -113,6 +113,7 @@ class TForm1 : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool LoadImagesFromBoxes();
   void CreateControls();
   void CreateConfigPage();
   void CreateCpuPage();

@@ -30,15 +30,22 @@ constexpr std::int32_t kBudgetBase = 200000;
 
 }  // namespace
 
-void TForm1::FormCreate() {
-  CreateScreenBitmap();
-  BuildGlyphAtlas();
+// Both images from the names in the Config page's boxes as they stand now. An input/output
+// failure on an existing file is shown in the error box; false tells the caller to stop.
+bool TForm1::LoadImagesFromBoxes() {
   try {
     LoadImages(eROMFileName->text().toStdString(), eExecFileName->text().toStdString());
   } catch (const FileIoError& error) {
     ShowIoErrorBox(this, error);
-    return;
+    return false;
   }
+  return true;
+}
+
+void TForm1::FormCreate() {
+  CreateScreenBitmap();
+  BuildGlyphAtlas();
+  if (!LoadImagesFromBoxes()) return;
   ResetCpu();
 }
 
@@ -51,12 +58,7 @@ void TForm1::btnCloseClick() {
 }
 
 void TForm1::btnResetClick() {
-  try {
-    LoadImages(eROMFileName->text().toStdString(), eExecFileName->text().toStdString());
-  } catch (const FileIoError& error) {
-    ShowIoErrorBox(this, error);
-    return;
-  }
+  if (!LoadImagesFromBoxes()) return;
   ResetCpu();
   RefreshScreen();
   keyQueue.clear();

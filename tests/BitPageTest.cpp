@@ -102,18 +102,7 @@ TEST_P(BitPageInstruction, RegistersFlagsMemoryAndTStates) {
   EXPECT_EQ(CpuState.r, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BitPageInstruction, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<BitCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p) {
-                             const char ch = *p;
-                             const bool alnum = (ch >= 'a' && ch <= 'z') ||
-                                                (ch >= 'A' && ch <= 'Z') ||
-                                                (ch >= '0' && ch <= '9');
-                             name += alnum ? ch : '_';
-                           }
-                           return name + "_" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, BitPageInstruction, ::testing::ValuesIn(kCases), NameOfCase());
 
 // ---- all 256 opcodes ---------------------------------------------------------------------
 

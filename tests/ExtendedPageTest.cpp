@@ -35,11 +35,7 @@ void SetMainRegisters(int a, int f, int bc, int de, int hl) {
 class ExtendedPage : public TestMachine {
  protected:
   // Places the instruction at `at` and runs exactly one instruction from there.
-  static int Run(std::initializer_list<int> bytes, int at = kOrigin) {
-    Load(at, bytes);
-    CpuState.pc = at;
-    return Execute(1);
-  }
+  static int Run(std::initializer_list<int> bytes, int at = kOrigin) { return RunOneAt(bytes, at); }
   // Runs one more instruction from wherever pc is.
   static int Again() { return Execute(1); }
 };

@@ -34,11 +34,7 @@ int WrittenBytes() {
 
 class IndexPages : public TestMachine {
  protected:
-  static int Run(std::initializer_list<int> bytes, int at = kOrigin) {
-    Load(at, bytes);
-    CpuState.pc = at;
-    return Execute(1);
-  }
+  static int Run(std::initializer_list<int> bytes, int at = kOrigin) { return RunOneAt(bytes, at); }
   // The index register named by the prefix.
   static std::int32_t& Named(int prefix) { return prefix == 0xDD ? CpuState.ix : CpuState.iy; }
   static std::int32_t& Other(int prefix) { return prefix == 0xDD ? CpuState.iy : CpuState.ix; }

@@ -238,17 +238,7 @@ TEST_P(MainPageInstruction, RegistersFlagsMemoryAndTStates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MainPageInstruction, ::testing::ValuesIn(kInstructions),
-                         [](const ::testing::TestParamInfo<InstructionCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p) {
-                             const char ch = *p;
-                             const bool alnum = (ch >= 'a' && ch <= 'z') ||
-                                                (ch >= 'A' && ch <= 'Z') ||
-                                                (ch >= '0' && ch <= '9');
-                             name += alnum ? ch : '_';
-                           }
-                           return name + "_" + std::to_string(info.index);
-                         });
+                         NameOfCase());
 
 // ---- the register and condition fields, opcode by opcode ------------------------------------
 

@@ -46,3 +46,14 @@ void TestMachine::Load(int address, std::initializer_list<int> bytes) {
 std::vector<std::string>& TestMachine::messages() {
   return TestMachine_Messages();
 }
+
+std::string CaseName(const char* text, std::size_t index) {
+  std::string name;
+  for (const char* p = text; *p != '\0'; ++p) {
+    const char ch = *p;
+    const bool alnum =
+        (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+    name += alnum ? ch : '_';
+  }
+  return name + "_" + std::to_string(index);
+}

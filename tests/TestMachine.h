@@ -27,6 +27,25 @@ class TestMachine : public ::testing::Test {
 
   // Texts passed to ShowMessage since SetUp.
   static std::vector<std::string>& messages();
+
+  // Places the bytes at `at` and runs exactly one instruction from there.
+  static int RunOneAt(std::initializer_list<int> bytes, int at) {
+    Load(at, bytes);
+    CpuState.pc = at;
+    return Execute(1);
+  }
+};
+
+// Names a parameterised case after its text: letters and digits as they are, anything else
+// as '_', and the case's index behind, so names stay unique.
+std::string CaseName(const char* text, std::size_t index);
+
+// For INSTANTIATE_TEST_SUITE_P over cases that carry a `name` field.
+struct NameOfCase {
+  template <typename Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    return CaseName(info.param.name, info.index);
+  }
 };
 
 std::vector<std::string>& TestMachine_Messages();
