@@ -79,6 +79,11 @@ const BitCase kCases[] = {
 
 class BitPageInstruction : public TestMachine, public ::testing::WithParamInterface<BitCase> {};
 
+// Test listings show a case by its name rather than by its bytes.
+void PrintTo(const BitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 TEST_P(BitPageInstruction, RegistersFlagsMemoryAndTStates) {
   const BitCase& c = GetParam();
   Load(0x2000, {0xCB, c.op});

@@ -212,6 +212,11 @@ const InstructionCase kInstructions[] = {
 class MainPageInstruction : public TestMachine,
                             public ::testing::WithParamInterface<InstructionCase> {};
 
+// Test listings show a case by its name rather than by its bytes.
+void PrintTo(const InstructionCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 TEST_P(MainPageInstruction, RegistersFlagsMemoryAndTStates) {
   const InstructionCase& c = GetParam();
   CpuState.pc = c.pcIn;
