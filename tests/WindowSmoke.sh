@@ -43,8 +43,9 @@ printf '\035\034\062\002\020\076\000\333\377\267\050\347\167\043\030\343' >> rom
 pid=$!
 trap 'kill $pid 2>/dev/null' EXIT
 
-window=$(xdotool search --sync --limit 1 --name "1978 homebrew PC emulator" 2>/dev/null | head -n 1)
-[ -n "$window" ] || { echo "FAIL: the window did not open"; exit 1; }
+window=$(timeout 30 xdotool search --sync --limit 1 --name "1978 homebrew PC emulator" 2>/dev/null |
+  head -n 1)
+[ -n "$window" ] || { echo "FAIL: the window did not open within 30 s"; cat quorb.log; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # Client positions: the display panel at (8, 8); the CPU page's panel, inside the page control
 # at (8, 272), starts below the tab bar.
