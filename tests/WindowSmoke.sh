@@ -39,6 +39,8 @@ printf '\041\100\014\072\000\034\062\000\020\072\001\034\062\001\020\072' > rom.
 printf '\035\034\062\002\020\076\000\333\377\267\050\347\167\043\030\343' >> rom.bin
 : > code.bin
 
+# The window must go to the X server, whatever platform the rest of the suite runs on.
+unset QT_QPA_PLATFORM
 "$quorb" > quorb.log 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null' EXIT
