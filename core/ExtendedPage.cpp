@@ -78,13 +78,9 @@ inline int BlockCompare(int step, bool repeat) {
   return repeat && CpuState.flagPV && !CpuState.flagZ ? Repeat() : 16;
 }
 
-// INI / IND / INIR / INDR: the port is read with B before its decrement. The repeating
-// forms always leave Z set; S, H, P/V, 5, 3 and C stay.
-inline int BlockInput(int step, bool repeat) {
-  const int v = PortIn(GetBC());
-  PokeByte(CpuState.hl, v);
-  CpuState.b = Dec8NoFlags(CpuState.b);
-  CpuState.hl = Step16(CpuState.hl, step);
+// The input and output groups end alike: N set; the single forms set Z when B reached 0, the
+// repeating forms always leave Z set and go round again while B is not 0.
+inline int EndBlockInputOutput(bool repeat) {
   CpuState.flagN = 1;
   if (!repeat) {
     CpuState.flagZ = CpuState.b == 0;
@@ -94,18 +90,22 @@ inline int BlockInput(int step, bool repeat) {
   return CpuState.b != 0 ? Repeat() : 16;
 }
 
+// INI / IND / INIR / INDR: the port is read with B before its decrement. The repeating
+// forms always leave Z set; S, H, P/V, 5, 3 and C stay.
+inline int BlockInput(int step, bool repeat) {
+  const int v = PortIn(GetBC());
+  PokeByte(CpuState.hl, v);
+  CpuState.b = Dec8NoFlags(CpuState.b);
+  CpuState.hl = Step16(CpuState.hl, step);
+  return EndBlockInputOutput(repeat);
+}
+
 // OUTI / OUTD / OTIR / OTDR: B is decremented first, so the port carries the new B.
 inline int BlockOutput(int step, bool repeat) {
   CpuState.b = Dec8NoFlags(CpuState.b);
   PortOut(GetBC(), PeekByte(CpuState.hl));
   CpuState.hl = Step16(CpuState.hl, step);
-  CpuState.flagN = 1;
-  if (!repeat) {
-    CpuState.flagZ = CpuState.b == 0;
-    return 16;
-  }
-  CpuState.flagZ = 1;
-  return CpuState.b != 0 ? Repeat() : 16;
+  return EndBlockInputOutput(repeat);
 }
 
 // Opcodes the page does not know reach the operator; the instruction is then skipped.

@@ -117,27 +117,8 @@ class BitPage : public TestMachine {
   static constexpr int kValues[8] = {0x11, 0x22, 0x33, 0x44, 0x50, 0x66, 0x5A, 0x88};
   static constexpr int kAddress = 0x5066;
 
-  static void PutDistinctValues() {
-    CpuState.b = kValues[0];
-    CpuState.c = kValues[1];
-    CpuState.de = (kValues[2] << 8) | kValues[3];
-    CpuState.hl = (kValues[4] << 8) | kValues[5];
-    memory[kAddress] = kValues[6];
-    CpuState.a = kValues[7];
-  }
-
-  static int ReadField(int field) {
-    switch (field) {
-      case 0: return CpuState.b;
-      case 1: return CpuState.c;
-      case 2: return CpuState.de >> 8;
-      case 3: return CpuState.de & 0xFF;
-      case 4: return CpuState.hl >> 8;
-      case 5: return CpuState.hl & 0xFF;
-      case 6: return memory[kAddress];
-      default: return CpuState.a;
-    }
-  }
+  static void PutDistinctValues() { PutRegisterFields(kValues); }
+  static int ReadField(int field) { return RegisterField(field, kAddress); }
 };
 
 TEST_F(BitPage, EveryOpcodeTouchesOnlyItsOperand) {

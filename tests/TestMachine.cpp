@@ -43,6 +43,28 @@ void TestMachine::Load(int address, std::initializer_list<int> bytes) {
   for (const int b : bytes) memory[address++ & 0xFFFF] = static_cast<std::uint8_t>(b);
 }
 
+void TestMachine::PutRegisterFields(const int (&values)[8]) {
+  CpuState.b = values[0];
+  CpuState.c = values[1];
+  CpuState.de = (values[2] << 8) | values[3];
+  CpuState.hl = (values[4] << 8) | values[5];
+  memory[CpuState.hl] = static_cast<std::uint8_t>(values[6]);
+  CpuState.a = values[7];
+}
+
+int TestMachine::RegisterField(int field, int address) {
+  switch (field) {
+    case 0: return CpuState.b;
+    case 1: return CpuState.c;
+    case 2: return CpuState.de >> 8;
+    case 3: return CpuState.de & 0xFF;
+    case 4: return CpuState.hl >> 8;
+    case 5: return CpuState.hl & 0xFF;
+    case 6: return memory[address];
+    default: return CpuState.a;
+  }
+}
+
 std::vector<std::string>& TestMachine::messages() {
   return TestMachine_Messages();
 }

@@ -28,6 +28,12 @@ class TestMachine : public ::testing::Test {
   // Texts passed to ShowMessage since SetUp.
   static std::vector<std::string>& messages();
 
+  // Puts values[0..7] into the register fields' order: B, C, D, E, H, L, the byte at HL (as
+  // H and L now make it) and A.
+  static void PutRegisterFields(const int (&values)[8]);
+  // Field 0..7 in the same order; field 6 is the byte at `address`.
+  static int RegisterField(int field, int address);
+
   // Places the bytes at `at` and runs exactly one instruction from there.
   static int RunOneAt(std::initializer_list<int> bytes, int at) {
     Load(at, bytes);
