@@ -512,6 +512,70 @@ TEST_F(WindowTest, OnlyOneUnknownOpcodeBoxIsOpenAtATimeWhileTicksGoOn) {
   EXPECT_EQ(CpuState.pc, 2);  // skipped past it
 }
 
+// A long block move, an unknown opcode and a HALT, round and round:
+//   LD HL,0x8000 / LD DE,0x9000 / LD BC,0 / LDIR / ED 77 / HALT / JR to the start
+const char kHostileProgram[] = {0x21, 0x00, char(0x80), 0x11,       0x00,       char(0x90),
+                                0x01, 0x00, 0x00,       char(0xED), char(0xB0), char(0xED),
+                                0x77, 0x76, 0x18,       char(0xF0)};
+
+// Step and Reset pressed while running, while paused, in the middle of the block move, and
+// from inside the loop of an open unknown-opcode box (with a tick suspended in the page that
+// opened it): the machine always stays inside its program, the Run caption always names what
+// a click will do, and no second box ever opens.
+TEST_F(WindowTest, StepAndResetInEveryStateLeaveAConsistentMachine) {
+  WriteFile("rom.bin", QByteArray(kHostileProgram, sizeof kHostileProgram));
+  TForm1& form = Form();
+  form.sbSpeed->setValue(100000);  // 100,000 T-states a tick: the move takes 14 ticks
+  int mostOpen = 0;
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    mostOpen = std::max(mostOpen, static_cast<int>(OpenBoxes().size()));
+    EXPECT_LE(CpuState.pc, 0x0F);
+    EXPECT_EQ(form.btnRun->text() == "RUN", !form.RunTimer->isActive());
+    EXPECT_EQ(form.eRegPC->text(), QString::asprintf("%04X", CpuState.pc));
+  };
+  for (int round = 0; round < 3; ++round) {
+    QTest::qWait(40);  // running
+    check("running");
+    form.btnStep->click();  // pauses
+    check("step while running");
+    for (int i = 0; i < 5; ++i) form.btnStep->click();
+    check("steps while paused");
+    form.btnReset->click();
+    check("reset while paused");
+    for (int i = 0; i < 6; ++i) form.btnStep->click();  // into the block move
+    EXPECT_EQ(CpuState.pc, 0x09);
+    form.btnReset->click();
+    check("reset in the middle of the block move");
+    form.btnRun->click();
+    form.btnReset->click();
+    check("reset while running");
+  }
+
+  // Now leave the boxes open and press the buttons from inside the box's own loop.
+  closeBoxes_ = false;
+  bool pressedInside = false;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    mostOpen = std::max(mostOpen, static_cast<int>(OpenBoxes().size()));
+    if (!OpenBoxes().empty() && !pressedInside) {
+      pressedInside = true;
+      form.btnReset->click();
+      form.btnStep->click();
+      form.btnStep->click();
+      form.btnRun->click();
+      closeBoxes_ = true;
+    }
+  });
+  probe.start(2);
+  ASSERT_TRUE(WaitFor([&] { return pressedInside && OpenBoxes().empty(); }));
+  QTest::qWait(50);
+  probe.stop();
+  check("after buttons pressed inside an open box");
+  EXPECT_EQ(mostOpen, 1);
+  for (const SeenBox& box : seen_) EXPECT_EQ(box.text, "Unknown ED instruction 119 at 13");
+}
+
 TEST_F(WindowTest, DisplayPanelShowsTheScreenBitmapExactly) {
   TForm1& form = PausedForm();
   PokeByte(0x0C00, 0x01);  // capital A
