@@ -117,9 +117,7 @@ case "${1:-}" in
     run_suite "$build" || status=1
     echo "== The suite under AddressSanitizer and UndefinedBehaviorSanitizer"
     configure_and_build "$build-sanitize" -DQUORB_SANITIZE=ON -DQUORB_BENCHMARKS=OFF
-    # Qt and fontconfig keep caches until exit that the leak checker would report.
-    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite "$build-sanitize" ||
-      status=1
+    UBSAN_OPTIONS=print_stacktrace=1 run_suite "$build-sanitize" || status=1
     echo "== The fuzzers, ${FUZZ_SECONDS:-30} s each"
     configure_and_build "$build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DQUORB_FUZZ=ON \
       -DQUORB_WINDOW=OFF -DQUORB_TESTS=OFF -DQUORB_BENCHMARKS=OFF
