@@ -274,6 +274,21 @@ inline int Srl(int v) {
   return alu_detail::ShiftResult(v >> 1, v & 1);
 }
 
+// The rotate and shift of bits 5..3 of a bit-page opcode, as Zilog numbers them:
+// 0 RLC, 1 RRC, 2 RL, 3 RR, 4 SLA, 5 SRA, 6 SLL, 7 SRL.
+inline int ShiftOperation(int field, int v) {
+  switch (field & 7) {
+    case 0: return Rlc(v);
+    case 1: return Rrc(v);
+    case 2: return Rl(v);
+    case 3: return Rr(v);
+    case 4: return Sla(v);
+    case 5: return Sra(v);
+    case 6: return Sll(v);
+    default: return Srl(v);
+  }
+}
+
 // ---- bit test, reset, set -------------------------------------------------------------
 
 // Bits 5 and 3 come from the tested byte itself (the register, or the byte read from

@@ -18,28 +18,14 @@ int ExecuteCB() {
   int result;
   switch (op >> 3) {
     case 0x00 >> 3:  // RLC r
-      result = Rlc(v);
-      break;
     case 0x08 >> 3:  // RRC r
-      result = Rrc(v);
-      break;
     case 0x10 >> 3:  // RL r
-      result = Rl(v);
-      break;
     case 0x18 >> 3:  // RR r
-      result = Rr(v);
-      break;
     case 0x20 >> 3:  // SLA r
-      result = Sla(v);
-      break;
     case 0x28 >> 3:  // SRA r
-      result = Sra(v);
-      break;
     case 0x30 >> 3:  // SLL r: undocumented, shifts left and sets bit 0
-      result = Sll(v);
-      break;
     case 0x38 >> 3:  // SRL r
-      result = Srl(v);
+      result = ShiftOperation(op >> 3, v);
       break;
     case 0x40 >> 3:  // BIT 0,r
     case 0x48 >> 3:  // BIT 1,r

@@ -182,17 +182,8 @@ void ExecuteIndexCB(int op, int address) {
   const int z = op & 7;
   int result;
   switch (op >> 6) {
-    case 0:
-      switch (y) {
-        case 0: result = Rlc(v); break;   // RLC
-        case 1: result = Rrc(v); break;   // RRC
-        case 2: result = Rl(v); break;    // RL
-        case 3: result = Rr(v); break;    // RR
-        case 4: result = Sla(v); break;   // SLA
-        case 5: result = Sra(v); break;   // SRA
-        case 6: result = Sll(v); break;   // SLL
-        default: result = Srl(v); break;  // SRL
-      }
+    case 0:  // RLC RRC RL RR SLA SRA SLL SRL, by y
+      result = ShiftOperation(y, v);
       break;
     case 1:  // BIT y
       Bit(1 << y, v);

@@ -17,6 +17,15 @@ bool IsUnknownOpcodeMessage(const std::string& text) {
   return text.rfind("Unknown ", 0) == 0;
 }
 
+// Ticks go on while the box is open (the window sees to that when it exists).
+void RunBox(QMessageBox& box) {
+  if (Form1 != nullptr) {
+    Form1->ExecModal(box);
+  } else {
+    box.exec();
+  }
+}
+
 }  // namespace
 
 void SetQuorbMessageParent(QWidget* parent) {
@@ -29,11 +38,7 @@ void ShowQuorbMessage(const std::string& text) {
   if (unknownOpcode) unknownOpcodeBoxOpen = true;
   QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quorb"), QString::fromStdString(text),
                   QMessageBox::Ok, messageParent.data());
-  if (Form1 != nullptr) {
-    Form1->ExecModal(box);
-  } else {
-    box.exec();
-  }
+  RunBox(box);
   if (unknownOpcode) unknownOpcodeBoxOpen = false;
 }
 
@@ -43,9 +48,5 @@ void ShowIoErrorBox(QWidget* parent, const FileIoError& error) {
                       .arg(QString::fromStdString(error.fileName()),
                            QString::fromStdString(error.description())),
                   QMessageBox::Ok, parent);
-  if (Form1 != nullptr) {
-    Form1->ExecModal(box);
-  } else {
-    box.exec();
-  }
+  RunBox(box);
 }
