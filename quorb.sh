@@ -17,11 +17,12 @@ jobs="${JOBS:-$(nproc)}"
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev fonts-dejavu-core fonts-liberation2 zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libz80ex-dev
   pasmo
   clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick
+  help2man desktop-file-utils appstream lintian dpkg-dev file
 )
 
 install_missing() {
@@ -69,13 +70,19 @@ run_suite() {
 
 # Each fuzzer runs on a scratch copy of its committed seeds; anything it finds is kept in
 # the build folder's artifacts/ and fails the run.
+# Each entry: the fuzzer's name (build-fuzz/fuzz/NAME_fuzzer) and its seed folder.
+fuzzers=(
+  "execute fuzz/corpus/execute"
+  "image fuzz/corpus/images"
+)
+
 run_fuzzers() {
-  local dir="$1" seconds="${FUZZ_SECONDS:-30}" name seeds corpus log ok status=0
+  local dir="$1" seconds="${FUZZ_SECONDS:-30}" entry name seeds corpus log ok status=0
   mkdir -p "$dir/artifacts"
-  for name in execute image; do
+  for entry in "${fuzzers[@]}"; do
     ok=1
-    seeds="$here/fuzz/corpus/$name"
-    [ "$name" = image ] && seeds="$here/fuzz/corpus/images"
+    name="${entry%% *}"
+    seeds="$here/${entry#* }"
     corpus="$dir/corpus-$name"
     log="$dir/fuzz-$name.log"
     rm -rf "$corpus"

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ScreenText.h"
+#include "host/ScreenText.h"
 #ifdef QUORB_SCREENSHOT
-#include "app/ScreenShot.h"
+#include "panel/ScreenShot.h"
 #endif
 #include "core/modZ80.h"
 #include "machine/AccessMap.h"

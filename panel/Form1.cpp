@@ -77,6 +77,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Form1 = this;
   CreateControls();
   ConnectHandlers();
+  CreateDisplayMenu();
   registerDisplayHook = ShowRegistersHook;
   screenInvalidateHook = InvalidateDisplayPanel;
   SetQuorbMessageParent(this);

@@ -16,6 +16,7 @@ class QDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
@@ -74,6 +75,9 @@ class TForm1 : public QWidget {
   QTimer* RunTimer;
   QTimer* Sectimer;
 
+  // The display panel's context menu; the window's extra tools add their entries to it.
+  QMenu* displayMenu;
+
   // Window events.
   void FormCreate();
   void FormDestroy();
@@ -119,6 +123,7 @@ class TForm1 : public QWidget {
   void CreateCpuPage();
   void CreateNotesPage();
   void ConnectHandlers();
+  void CreateDisplayMenu();
 
   int runTickDepth_ = 0;  // run ticks under way, counting those run from inside a box
   QTimer* tickRelay_;     // delivers the run ticks while a box opened by a tick is open

@@ -1,4 +1,4 @@
-#include "app/ScreenText.h"
+#include "host/ScreenText.h"
 
 #include "machine/MemoryBus.h"
 

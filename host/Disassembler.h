@@ -1,0 +1,24 @@
+// The disassembler: the instruction at an address of the memory image as the processor would
+// decode it, in Zilog syntax as pasmo accepts it. Reads go through DebugPeekByte, so the
+// access maps never see a debugger look; an instruction that starts near 0xFFFF wraps to
+// 0x0000 as the processor's fetches do.
+//
+// Callers: the debugger window, quorb-run --disassemble and --trace.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct DisassembledInstruction {
+  int address = 0;             // 0..0xFFFF
+  int length = 1;              // 1..4 bytes
+  std::uint8_t bytes[4] = {};  // the first `length` are the instruction's
+  std::string text;            // "LD A,(IX+5)", "JR NZ,0C004H", "DB 0EDH,77H ; unknown..."
+};
+
+DisassembledInstruction Disassemble(int address);
+
+// The listing line: the address as 4 upper-case hex digits, two spaces, the bytes as
+// upper-case hex pairs separated by single spaces and padded with spaces to 11 characters,
+// two spaces, the text: "C000  DD 36 05 FF  LD (IX+5),0FFH".
+std::string ListingLine(const DisassembledInstruction& instruction);

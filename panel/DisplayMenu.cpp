@@ -1,0 +1,15 @@
+// The display panel's context menu (a right click on the machine's display). The window's
+// tools beyond run control hang their entries here; each entry that has a shortcut is also
+// added to the window itself, so the shortcut works wherever the focus is in the window.
+#include <QMenu>
+
+#include "machine/NoBackgroundPanel.h"
+#include "panel/Form1.h"
+
+void TForm1::CreateDisplayMenu() {
+  displayMenu = new QMenu(this);
+  nbpPanel->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(nbpPanel, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (!displayMenu->isEmpty()) displayMenu->popup(nbpPanel->mapToGlobal(at));
+  });
+}
