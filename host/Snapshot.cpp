@@ -157,7 +157,11 @@ void SaveSnapshot(const std::string& fileName, const SnapshotHostState& host) {
   auto snapshot = std::make_unique<MachineSnapshot>();
   CaptureMachine(*snapshot);
   snapshot->host = host;
-  WriteFileAtomically(fileName, EncodeSnapshot(*snapshot, fileName));
+  SaveSnapshot(fileName, *snapshot);
+}
+
+void SaveSnapshot(const std::string& fileName, const MachineSnapshot& snapshot) {
+  WriteFileAtomically(fileName, EncodeSnapshot(snapshot, fileName));
 }
 
 SnapshotHostState LoadSnapshot(const std::string& fileName) {

@@ -108,5 +108,7 @@ std::string ReadWholeFile(const std::string& fileName, std::size_t maxBytes);
 
 // The live machine and host into a snapshot file (WriteFileAtomically).
 void SaveSnapshot(const std::string& fileName, const SnapshotHostState& host);
+// A machine captured earlier (say, before a file dialog let the machine run on) into a file.
+void SaveSnapshot(const std::string& fileName, const MachineSnapshot& snapshot);
 // Reads, checks and restores the machine; returns the host part for the caller to apply.
 SnapshotHostState LoadSnapshot(const std::string& fileName);
