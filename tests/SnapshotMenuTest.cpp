@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -66,6 +67,7 @@ class SnapshotMenuTest : public ::testing::Test {
     ASSERT_TRUE(code.open(QIODevice::WriteOnly));
     code.close();
     QFile::remove(QuickSnapshotFileName());
+    QSettings(QStringLiteral("Quorb"), QStringLiteral("quorb")).clear();  // no folder used yet
     snapshotFileChooser = FakeChooser;
     chooserAnswer.clear();
     chooserFolders.clear();
@@ -288,7 +290,8 @@ TEST_F(SnapshotMenuTest, FailuresShowTheErrorBoxAndChangeNothing) {
   Entry("Load snapshot...")->trigger();
   QTest::qWait(20);
   EXPECT_TRUE(boxes_.isEmpty());
-  EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // the images, notes
+  // The two images and the notes: no snapshot, no temporary file.
+  EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
 }  // namespace
