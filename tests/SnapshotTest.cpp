@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -275,6 +276,10 @@ struct RefusalCase {
   const char* says;  // a part of the message
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 // The run state's byte follows the key queue ("NN") and the slider position.
 constexpr std::size_t kRunStateOffset = kSnapshotKeyQueueOffset + 4 + 2 + 4;
 
@@ -410,6 +415,10 @@ const FailingDisk kFailingDisks[] = {
      },
      [](const fs::path&) {}, "File too large"},
 };
+
+void PrintTo(const FailingDisk& disk, std::ostream* os) {
+  *os << disk.name;
+}
 
 class FailingDiskTest : public SnapshotTest, public ::testing::WithParamInterface<FailingDisk> {};
 
