@@ -74,6 +74,7 @@ run_suite() {
 fuzzers=(
   "execute fuzz/corpus/execute"
   "image fuzz/corpus/images"
+  "snapshot fuzz/corpus/snapshots"
 )
 
 run_fuzzers() {

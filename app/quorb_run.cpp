@@ -4,7 +4,8 @@
 // a line, and the run goes on.
 //
 // Exit status: 0 done; 1 an input/output failure on an existing image, on the access-map
-// file or on the screenshot; 2 bad arguments.
+// file, on the screenshot or on a snapshot (also one that is refused); 2 bad arguments.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "host/ScreenText.h"
+#include "host/Snapshot.h"
 #ifdef QUORB_SCREENSHOT
 #include "panel/ScreenShot.h"
 #endif
@@ -32,6 +34,7 @@ constexpr const char* kUsage =
     "usage: quorb-run [--rom FILE] [--program FILE] [--ticks N] [--budget T] [--keys TEXT]\n"
     "                 [--keys-at TICK:TEXT] [--hold LATCH:FIRST-LAST]\n"
     "                 [--registers] [--screen] [--access-map FILE] [--screenshot FILE]\n"
+    "                 [--load-state FILE] [--save-state FILE]\n"
     "\n"
     "Loads the firmware image at 0x0000 and the program image at 0xC000, resets the\n"
     "processor, queues TEXT at the keyboard port and runs N ticks of T T-states each.\n"
@@ -51,6 +54,13 @@ constexpr const char* kUsage =
     "  --access-map FILE     write the access map (98,304 bytes, CR LF lines) to FILE\n"
     "  --screenshot FILE     write the 512 x 256 display after the last tick as a PNG\n"
     "                        (only in builds with the window)\n"
+    "  --load-state FILE     start from the snapshot FILE instead of loading the images\n"
+    "                        and resetting; the other options then work as usual\n"
+    "                        (--keys and tick 1 follow the snapshot's moment)\n"
+    "  --save-state FILE     write a snapshot of the machine after the last tick; it keeps\n"
+    "                        the file names of a loaded snapshot (else --rom, --program and\n"
+    "                        --access-map or their defaults) and the budget as the slider\n"
+    "                        position 200000 - T, kept within 1000..200000\n"
     "  --help                show this text\n"
     "\n"
     "Exit status: 0 done, 1 input/output failure on a file, 2 bad arguments.\n";
@@ -79,6 +89,8 @@ struct Options {
   bool screen = false;
   std::optional<std::string> accessMap;
   std::optional<std::string> screenshot;
+  std::optional<std::string> loadState;
+  std::optional<std::string> saveState;
 };
 
 struct UsageError {
@@ -171,6 +183,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 #ifndef QUORB_SCREENSHOT
       throw UsageError{"--screenshot needs a build with the window (QUORB_WINDOW)"};
 #endif
+    } else if (arg == "--load-state") {
+      options.loadState = std::string(value());
+    } else if (arg == "--save-state") {
+      options.saveState = std::string(value());
     } else {
       throw UsageError{"unknown argument '" + std::string(arg) + "'"};
     }
@@ -195,6 +211,24 @@ void RunTicks(const Options& options) {
       if (hold.last == tick) memory[hold.address] = kLatchIdle;
     }
   }
+}
+
+// What the window would show around the machine: a loaded snapshot's names and run state
+// travel on unchanged; the budget stands for the speed slider.
+SnapshotHostState HostStateToSave(const Options& options,
+                                  const std::optional<SnapshotHostState>& loaded) {
+  SnapshotHostState host;
+  if (loaded) {
+    host = *loaded;
+  } else {
+    host.romFileName = options.rom;
+    host.programFileName = options.program;
+    if (options.accessMap) host.dbgFileName = *options.accessMap;
+  }
+  const long long slider = 200000LL - options.budget;
+  host.sliderPosition =
+      static_cast<std::int32_t>(std::clamp<long long>(slider, kSliderMinimum, kSliderMaximum));
+  return host;
 }
 
 void PrintRegisters() {
@@ -225,8 +259,13 @@ int main(int argc, char** argv) {
 
   messageHook = PrintMessage;
   try {
-    LoadImages(options->rom, options->program);
-    ResetCpu();
+    std::optional<SnapshotHostState> loaded;
+    if (options->loadState) {
+      loaded = LoadSnapshot(*options->loadState);
+    } else {
+      LoadImages(options->rom, options->program);
+      ResetCpu();
+    }
     keyQueue += options->keys;
     RunTicks(*options);
     if (options->registers) PrintRegisters();
@@ -236,6 +275,7 @@ int main(int argc, char** argv) {
 #ifdef QUORB_SCREENSHOT
     if (options->screenshot) SaveScreenshot(*options->screenshot);
 #endif
+    if (options->saveState) SaveSnapshot(*options->saveState, HostStateToSave(*options, loaded));
   } catch (const FileIoError& error) {
     std::cerr << "quorb-run: " << error.fileName() << ": " << error.description() << '\n';
     return 1;

@@ -57,6 +57,14 @@ void RefreshScreen() {
   if (screenInvalidateHook != nullptr) screenInvalidateHook();
 }
 
+void RedrawScreen() {
+  for (int n = 0; n < kVideoCellCount; ++n) {
+    videoShadow[n] = videoCells[n];
+    DrawCell(n % kScreenColumns, n / kScreenColumns, videoShadow[n]);
+  }
+  if (screenInvalidateHook != nullptr) screenInvalidateHook();
+}
+
 void ReleaseDisplayBitmaps() {
   ReleaseBitmap(glyphAtlas);
   ReleaseBitmap(screenBitmap);

@@ -45,5 +45,9 @@ void BuildGlyphAtlas();
 // Copies glyph 0..511 to cell (column 0..63, row 0..15) of the screen bitmap.
 void DrawCell(int column, int row, int glyph);
 void RefreshScreen();
+// Draws every cell, changed or not, records each in videoShadow, then calls the repaint hook:
+// for a host that has replaced the cells wholesale (a restored snapshot), whose picture and
+// shadow need not match them any more.
+void RedrawScreen();
 // The atlas first, then the screen bitmap.
 void ReleaseDisplayBitmaps();

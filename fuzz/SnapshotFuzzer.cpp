@@ -1,0 +1,79 @@
+// Fuzz target: arbitrary bytes as a snapshot file (a memory-backed file), loaded as the
+// window and quorb-run load one. Each input is read twice: as it is, and with its last four
+// bytes replaced by the right checksum, so that mutations also reach the field checks behind
+// it. A refused file must leave the machine exactly as it was; an accepted one must encode
+// back to the very same bytes, and the restored machine must run within its invariants.
+#include <sys/mman.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "core/modZ80.h"
+#include "host/Snapshot.h"
+#include "machine/HostMessages.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// A file that lives in memory; its name under /proc/self/fd opens like any other file.
+struct MemoryFile {
+  explicit MemoryFile(const char* name) : fd(::memfd_create(name, MFD_CLOEXEC)) { Check(fd >= 0); }
+  ~MemoryFile() { ::close(fd); }
+  std::string Path() const { return "/proc/self/fd/" + std::to_string(fd); }
+  void Fill(const std::string& bytes) {
+    Check(::ftruncate(fd, 0) == 0);
+    Check(::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()));
+  }
+  int fd;
+};
+
+void IgnoreMessage(const std::string&) {}
+
+// The live machine as bytes, for comparing two moments.
+std::string MachineBytes(const SnapshotHostState& host = SnapshotHostState{}) {
+  auto snapshot = std::make_unique<MachineSnapshot>();
+  CaptureMachine(*snapshot);
+  snapshot->host = host;
+  return EncodeSnapshot(*snapshot);
+}
+
+void WithChecksumMended(std::string& bytes) {
+  const std::size_t covered = bytes.size() - 4;
+  const auto crc = static_cast<std::uint32_t>(
+      ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(covered)));
+  for (int k = 0; k < 4; ++k) bytes[covered + k] = static_cast<char>(crc >> (8 * k));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static MemoryFile file("state.qsnap");
+  messageHook = IgnoreMessage;
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) {
+      if (size < 4) break;
+      WithChecksumMended(bytes);
+    }
+    file.Fill(bytes);
+    const std::string before = MachineBytes();
+    try {
+      const SnapshotHostState host = LoadSnapshot(file.Path());
+      Check(MachineBytes(host) == bytes);
+      for (int tick = 0; tick < 2; ++tick) Execute(500);
+      Check(CpuState.pc >= 0 && CpuState.pc <= 0xFFFF && CpuState.sp >= 0 &&
+            CpuState.sp <= 0xFFFF && CpuState.a >= 0 && CpuState.a <= 0xFF);
+    } catch (const SnapshotRefused&) {
+      Check(MachineBytes() == before);
+    }
+  }
+  return 0;
+}

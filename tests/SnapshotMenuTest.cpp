@@ -1,0 +1,309 @@
+// The window's snapshot entries under Qt's offscreen platform: the menu and its shortcuts,
+// saving and loading through the file dialog (replaced by a seam that names the file), the
+// remembered folder, the quick slot, what a load applies, and the error box for failures.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+#include <memory>
+
+#include "TestMachine.h"
+#include "core/modZ80.h"
+#include "host/Snapshot.h"
+#include "machine/Display.h"
+#include "machine/MemoryBus.h"
+#include "panel/Form1.h"
+#include "panel/SnapshotMenu.h"
+
+namespace {
+
+// INC HL / JR back: HL counts the loop's rounds, so every tick changes the registers.
+const char kCounter[] = {0x23, 0x18, char(0xFD)};
+
+// The seam for the file dialog: the name it answers and the folders it was opened in.
+QString chooserAnswer;
+QStringList chooserFolders;
+
+QString FakeChooser(QWidget*, bool, const QString& startFolder) {
+  chooserFolders.append(startFolder);
+  return chooserAnswer;
+}
+
+QList<QMessageBox*> OpenBoxes() {
+  QList<QMessageBox*> boxes;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box != nullptr && box->isVisible()) boxes.append(box);
+  }
+  return boxes;
+}
+
+class SnapshotMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZeroMachine();
+    std::memset(videoShadow, 0, sizeof videoShadow);
+    ASSERT_TRUE(folder_.isValid());
+    previousFolder_ = QDir::currentPath();
+    QDir::setCurrent(folder_.path());
+    QFile rom("rom.bin");
+    ASSERT_TRUE(rom.open(QIODevice::WriteOnly));
+    rom.write(kCounter, sizeof kCounter);
+    rom.close();
+    QFile code("code.bin");
+    ASSERT_TRUE(code.open(QIODevice::WriteOnly));
+    code.close();
+    QFile::remove(QuickSnapshotFileName());
+    QSettings(QStringLiteral("Quorb"), QStringLiteral("quorb")).clear();  // no folder used yet
+    snapshotFileChooser = FakeChooser;
+    chooserAnswer.clear();
+    chooserFolders.clear();
+    // Every box is noted and closed with OK, as an operator would.
+    QObject::connect(&boxCloser_, &QTimer::timeout, [this] {
+      for (QMessageBox* box : OpenBoxes()) {
+        boxes_.append(box->text());
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    boxCloser_.start(5);
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  }
+
+  void TearDown() override {
+    form_.reset();
+    boxCloser_.stop();
+    QDir::setCurrent(previousFolder_);
+  }
+
+  TForm1& Form() { return *form_; }
+
+  QAction* Entry(const QString& text) {
+    for (QAction* action : Form().displayMenu->actions()) {
+      if (action->text() == text) return action;
+    }
+    return nullptr;
+  }
+
+  // The shortcut typed into the register box that has the focus, as an operator would.
+  void Type(const QKeySequence& keys) {
+    Form().eRegA->setFocus();
+    QTest::keySequence(QApplication::focusWidget(), keys);
+  }
+
+  template <typename Condition>
+  static bool WaitFor(Condition condition, int milliseconds = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+      if (clock.elapsed() > milliseconds) return false;
+      QTest::qWait(5);
+    }
+    return true;
+  }
+
+  QString Path(const QString& name) const { return folder_.filePath(name); }
+
+  QTemporaryDir folder_;
+  QString previousFolder_;
+  std::unique_ptr<TForm1> form_;
+  QTimer boxCloser_;
+  QStringList boxes_;
+};
+
+TEST_F(SnapshotMenuTest, TheDisplayMenuHoldsTheEntriesAndTheWindowTheirShortcuts) {
+  struct Expected {
+    const char* text;
+    QKeySequence keys;
+  };
+  const Expected entries[] = {{"Save snapshot...", QKeySequence(Qt::CTRL | Qt::Key_S)},
+                              {"Load snapshot...", QKeySequence(Qt::CTRL | Qt::Key_O)},
+                              {"Quick save snapshot", QKeySequence(Qt::Key_F2)},
+                              {"Quick load snapshot", QKeySequence(Qt::Key_F3)}};
+  for (const Expected& entry : entries) {
+    QAction* action = Entry(entry.text);
+    ASSERT_NE(action, nullptr) << entry.text;
+    EXPECT_EQ(action->shortcut(), entry.keys) << entry.text;
+    EXPECT_TRUE(Form().actions().contains(action)) << entry.text;
+  }
+}
+
+// Saved while paused at one moment, loaded while running at another: everything comes back,
+// the window's own settings included, and the dialog starts in the folder used last.
+TEST_F(SnapshotMenuTest, SaveAndLoadThroughTheDialogsRestoreMachineAndWindow) {
+  TForm1& form = Form();
+  form.btnRunClick();  // paused: "RUN"
+  for (int i = 0; i < 5; ++i) form.btnStepClick();
+  keyQueue = "NR";
+  form.sbSpeed->setValue(150000);
+  form.eROMFileName->setText(QStringLiteral("roms/f\u00fcrst.bin"));
+  form.eDbgFileName->setText(QStringLiteral("map.txt"));
+  QDir(folder_.path()).mkdir(QStringLiteral("saves"));
+  chooserAnswer = Path("saves/one.qsnap");
+  Type(QKeySequence(Qt::CTRL | Qt::Key_S));
+  ASSERT_TRUE(QFile::exists(chooserAnswer));
+  const CpuRecord saved = CpuState;
+  auto savedMachine = std::make_unique<MachineSnapshot>();
+  CaptureMachine(*savedMachine);
+
+  form.btnRunClick();  // running: "WAIT"
+  ASSERT_TRUE(WaitFor([&] { return CpuState.hl != saved.hl; }));
+  form.sbSpeed->setValue(170000);
+  form.eROMFileName->setText(QStringLiteral(".\\rom.bin"));
+  keyQueue.clear();
+  Type(QKeySequence(Qt::CTRL | Qt::Key_O));
+
+  EXPECT_EQ(CpuState.hl, saved.hl);
+  EXPECT_EQ(CpuState.pc, saved.pc);
+  EXPECT_EQ(CpuState.r, saved.r);
+  EXPECT_EQ(std::memcmp(readMap, savedMachine->readMap, sizeof readMap), 0);
+  EXPECT_EQ(keyQueue, "NR");
+  EXPECT_EQ(form.eRegHL->text().toStdString(), QString::asprintf("%04X", saved.hl).toStdString());
+  EXPECT_EQ(form.sbSpeed->value(), 150000);
+  EXPECT_EQ(form.eROMFileName->text(), QStringLiteral("roms/f\u00fcrst.bin"));
+  EXPECT_EQ(form.eExecFileName->text(), QStringLiteral(".\\code.bin"));
+  EXPECT_EQ(form.eDbgFileName->text(), QStringLiteral("map.txt"));
+  EXPECT_FALSE(form.RunTimer->isActive());
+  EXPECT_EQ(form.btnRun->text(), QStringLiteral("RUN"));
+  ASSERT_EQ(chooserFolders.size(), 2);
+  EXPECT_EQ(chooserFolders[0], QDir::currentPath());
+  EXPECT_EQ(chooserFolders[1], QFileInfo(Path("saves")).absoluteFilePath());
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+}
+
+TEST_F(SnapshotMenuTest, LoadingWhileRunningGoesOnRunningFromTheRestoredState) {
+  TForm1& form = Form();
+  ASSERT_TRUE(WaitFor([&] { return CpuState.hl > 0x100; }));
+  chooserAnswer = Path("running.qsnap");
+  Entry("Save snapshot...")->trigger();
+  const std::int32_t savedHL = CpuState.hl;  // the moment of the request
+  auto snapshot = std::make_unique<MachineSnapshot>();
+  DecodeSnapshot(
+      [&] {
+        QFile file(chooserAnswer);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll().toStdString();
+      }(),
+      *snapshot);
+  EXPECT_TRUE(snapshot->host.running);
+  EXPECT_EQ(snapshot->cpu.hl, savedHL);
+
+  // Paused somewhere else; the running snapshot's load resumes the run from it.
+  form.btnStepClick();
+  CpuState.hl = (snapshot->cpu.hl + 0x8000) & 0xFFFF;
+  Entry("Load snapshot...")->trigger();
+  EXPECT_EQ(CpuState.hl, snapshot->cpu.hl);
+  EXPECT_TRUE(form.RunTimer->isActive());
+  EXPECT_EQ(form.btnRun->text(), QStringLiteral("WAIT"));
+  // The next ticks count on from the restored HL, about 1,667 rounds a tick (30,000
+  // T-states, 18 a round), not from the HL of before the load, 0x8000 away.
+  const std::int32_t restored = CpuState.hl;
+  ASSERT_TRUE(WaitFor([&] { return CpuState.hl != restored; }));
+  EXPECT_LT((CpuState.hl - restored) & 0xFFFF, 0x4000);
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+}
+
+TEST_F(SnapshotMenuTest, TheQuickSlotKeepsOneSnapshotInTheDataFolder) {
+  TForm1& form = Form();
+  form.btnRunClick();
+  form.btnStepClick();
+  const CpuRecord saved = CpuState;
+  Type(QKeySequence(Qt::Key_F2));
+  EXPECT_TRUE(QFile::exists(QuickSnapshotFileName())) << QuickSnapshotFileName().toStdString();
+  form.btnStepClick();
+  form.btnStepClick();
+  ASSERT_NE(CpuState.hl, saved.hl);
+  Type(QKeySequence(Qt::Key_F3));
+  EXPECT_EQ(CpuState.hl, saved.hl);
+  EXPECT_EQ(CpuState.pc, saved.pc);
+  EXPECT_TRUE(chooserFolders.isEmpty());  // no dialog for the quick slot
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+}
+
+// Cells that already match videoShadow would not be drawn by a refresh; a load draws them.
+TEST_F(SnapshotMenuTest, ALoadRedrawsEveryCellWhateverTheShadowHeld) {
+  TForm1& form = Form();
+  form.btnRunClick();
+  for (int n = 0; n < kVideoCellCount; ++n) videoCells[n] = 256 + 0xA0;  // solid blocks
+  chooserAnswer = Path("blocks.qsnap");
+  Entry("Save snapshot...")->trigger();
+  std::memcpy(videoShadow, videoCells, sizeof videoShadow);
+  CreateScreenBitmap();  // black
+  Entry("Load snapshot...")->trigger();
+  for (int n : {0, 500, 1023}) {
+    const int x = (n % 64) * 8 + 3, y = (n / 64) * 16 + 7;
+    EXPECT_EQ(screenBitmap->pixels[y * kScreenWidth + x], glyphColour) << n;
+  }
+}
+
+// Each failure shows the error box and changes neither the machine nor the window.
+TEST_F(SnapshotMenuTest, FailuresShowTheErrorBoxAndChangeNothing) {
+  TForm1& form = Form();
+  form.btnRunClick();
+  form.btnStepClick();
+  QFile text(Path("notes.qsnap"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("not a snapshot\n");
+  text.close();
+  struct Case {
+    const char* entry;
+    QString file;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"Load snapshot...", Path("notes.qsnap"), "not a Quorb snapshot"},
+      {"Load snapshot...", Path("missing.qsnap"), "No such file or directory"},
+      {"Save snapshot...", Path("no/folder/s.qsnap"), "No such file or directory"},
+      {"Quick load snapshot", QString(), "No such file or directory"},  // none saved yet
+  };
+  const CpuRecord before = CpuState;
+  for (const Case& c : cases) {
+    boxes_.clear();
+    chooserAnswer = c.file;
+    Entry(c.entry)->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !boxes_.isEmpty(); })) << c.entry;
+    EXPECT_TRUE(boxes_.front().contains(QString::fromUtf8(c.says))) << boxes_.front().toStdString();
+    EXPECT_EQ(CpuState.hl, before.hl);
+    EXPECT_EQ(CpuState.pc, before.pc);
+    EXPECT_FALSE(form.RunTimer->isActive());
+    EXPECT_EQ(form.btnRun->text(), QStringLiteral("RUN"));
+  }
+  // A cancelled dialog does nothing at all.
+  boxes_.clear();
+  chooserAnswer.clear();
+  Entry("Save snapshot...")->trigger();
+  Entry("Load snapshot...")->trigger();
+  QTest::qWait(20);
+  EXPECT_TRUE(boxes_.isEmpty());
+  // The two images and the notes: no snapshot, no temporary file.
+  EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Test discovery runs this program too, outside CTest's environment.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The remembered folder and the quick slot go to a home of the test's own.
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+  qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,117 @@
+// quorb-run's --save-state and --load-state on the bundled demo, as child processes: a run
+// cut in two at a snapshot ends exactly where one uninterrupted run does, and every failure
+// is one line and exit status 1.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/Snapshot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class SnapshotRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("quorb-snapshot-run-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  static std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  }
+
+  // quorb-run in the test's folder on the demo images; timeout bounds a run that hangs.
+  RunResult Demo(const std::vector<std::string>& args) {
+    std::string command = "cd " + Quote(dir_.string()) + " && timeout 60 " + Quote(QUORB_RUN) +
+                          " --rom " + Quote(DEMO_ROM) + " --program " + Quote(DEMO_CODE);
+    for (const std::string& arg : args) command += " " + Quote(arg);
+    command += " >out.txt 2>err.txt </dev/null";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "out.txt"),
+            Slurp(dir_ / "err.txt")};
+  }
+
+  fs::path dir_;
+};
+
+// Play: start, move left, shoot, later move right. The second half's holds count their
+// ticks from the snapshot's moment.
+TEST_F(SnapshotRun, ASnapshotCutsARunInTwoWithoutChangingItsEnd) {
+  const RunResult whole = Demo({"--keys", "NN", "--hold", "left:50-90", "--hold", "fire:150-152",
+                                "--hold", "right:230-260", "--keys-at", "240:N", "--ticks", "300",
+                                "--registers", "--screen", "--access-map", "whole.txt"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ASSERT_NE(whole.out.find("SCORE"), std::string::npos) << whole.out;
+
+  const RunResult first =
+      Demo({"--keys", "NN", "--hold", "left:50-90", "--hold", "fire:150-152", "--ticks", "200",
+            "--access-map", "first.txt", "--save-state", "at200.qsnap"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const RunResult second =
+      Demo({"--load-state", "at200.qsnap", "--hold", "right:30-60", "--keys-at", "40:N", "--ticks",
+            "100", "--registers", "--screen", "--access-map", "second.txt"});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out, whole.out);
+  EXPECT_EQ(Slurp(dir_ / "second.txt"), Slurp(dir_ / "whole.txt"));
+  EXPECT_NE(Slurp(dir_ / "first.txt"), Slurp(dir_ / "whole.txt"));  // the maps grew meanwhile
+
+  // What the window would apply: quorb-run's names and its budget as the slider.
+  const SnapshotHostState host = LoadSnapshot((dir_ / "at200.qsnap").string());
+  EXPECT_EQ(host.romFileName, DEMO_ROM);
+  EXPECT_EQ(host.programFileName, DEMO_CODE);
+  EXPECT_EQ(host.dbgFileName, "first.txt");
+  EXPECT_EQ(host.sliderPosition, 170000);
+  EXPECT_TRUE(host.running);
+}
+
+TEST_F(SnapshotRun, EveryFailureIsOneLineAndStatusOne) {
+  std::ofstream(dir_ / "text.qsnap") << "hello\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"--ticks", "1", "--save-state", "no/such/folder/s.qsnap"},
+       "quorb-run: no/such/folder/s.qsnap: No such file or directory\n"},
+      {{"--load-state", "missing.qsnap"}, "quorb-run: missing.qsnap: No such file or directory\n"},
+      {{"--load-state", "text.qsnap"}, "quorb-run: text.qsnap: not a Quorb snapshot\n"},
+      {{"--load-state", "."}, "quorb-run: .: not a regular file\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = Demo(c.args);
+    EXPECT_EQ(run.status, 1) << c.line;
+    EXPECT_EQ(run.err, c.line);
+  }
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dir_), fs::directory_iterator()).size(),
+            3u);  // text.qsnap, out.txt and err.txt: nothing half-written was left behind
+}
+
+}  // namespace
