@@ -198,14 +198,7 @@ void RunTicks(const Options& options) {
 }
 
 void PrintRegisters() {
-  std::string line;
-  for (const RegisterBoxText& box : RegisterBoxTexts()) {
-    if (!line.empty()) line += ' ';
-    line += box.name;
-    line += '=';
-    line += box.text;
-  }
-  std::cout << line << '\n';
+  std::cout << RegisterLine() << '\n';
 }
 
 }  // namespace
