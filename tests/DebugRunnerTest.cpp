@@ -166,6 +166,12 @@ TEST_F(DebugRunner, AccessPngIsTheMapPicture) {
   ASSERT_GT(png.size(), 24u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
   EXPECT_EQ(png.substr(16, 8), std::string("\0\0\1\0\0\0\1\0", 8));  // 256 x 256
+
+  const RunResult bad = Run({"--ticks", "1", "--access-png", "no-such-dir/m.png"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err,
+            "quorb-run: no-such-dir/m.png: Cannot open device for writing: No such file or "
+            "directory\n");
 }
 #endif
 
@@ -231,13 +237,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--ticks", "3", "--trace", "/dev/full"},
                  1,
                  "quorb-run: /dev/full: No space left on device"},
-#ifdef QUORB_SCREENSHOT
-        BadInput{"access picture in a missing folder",
-                 {"--ticks", "1", "--access-png", "no-such-dir/m.png"},
-                 1,
-                 "quorb-run: no-such-dir/m.png: Cannot open device for writing: No such file or "
-                 "directory"},
-#endif
         BadInput{"trace into a folder", {"--trace", "."}, 1, "quorb-run: .: Is a directory"}),
     NameOfCase{});
 
