@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct DisassembledInstruction {
   int address = 0;             // 0..0xFFFF
@@ -22,3 +23,15 @@ DisassembledInstruction Disassemble(int address);
 // upper-case hex pairs separated by single spaces and padded with spaces to 11 characters,
 // two spaces, the text: "C000  DD 36 05 FF  LD (IX+5),0FFH".
 std::string ListingLine(const DisassembledInstruction& instruction);
+
+// The listing round an address, for a view that keeps it in sight (the debugger window's
+// disassembly round PC): up to `before` instructions that end exactly at `address`, the
+// instruction at `address`, then `after` more. Code has no marked start, so the instructions
+// before are found by decoding from further back (up to 4 bytes an instruction) and keeping
+// the start whose instructions line up on `address`; where none does, fewer are given.
+// Addresses wrap at 0xFFFF.
+struct ListingAround {
+  std::vector<DisassembledInstruction> lines;
+  int current = 0;  // index in lines of the instruction at `address`
+};
+ListingAround DisassembleAround(int address, int before, int after);

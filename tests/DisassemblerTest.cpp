@@ -339,4 +339,29 @@ TEST_F(Disassembler, EveryStartAddressReadsCellsAndMarksNoMap) {
   }
 }
 
+// The listing round PC lines up on PC even when decoding from further back starts in the
+// middle of an instruction, and wraps below 0x0000.
+TEST_F(Disassembler, ListingAroundLinesUpOnTheAddress) {
+  Load(0x4000, {0x21, 0x34, 0x12,        // LD HL,1234H
+                0x3E, 0x05,              // LD A,5
+                0x00,                    // NOP
+                0xDD, 0x36, 0x05, 0xFF,  // LD (IX+5),0FFH
+                0xCD, 0x00, 0x50,        // CALL 5000H
+                0x18, 0xFE});            // 400D: JR $
+  ListingAround around = DisassembleAround(0x400D, 3, 1);
+  ASSERT_EQ(around.lines.size(), 5u);
+  EXPECT_EQ(around.current, 3);
+  std::vector<std::string> texts;
+  for (const DisassembledInstruction& d : around.lines) texts.push_back(d.text);
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"NOP", "LD (IX+5),0FFH", "CALL 5000H", "JR 400DH", "NOP"}));
+
+  around = DisassembleAround(0x0001, 2, 0);
+  ASSERT_EQ(around.lines.size(), 3u);
+  EXPECT_EQ(around.lines[0].address, 0xFFFF);
+  EXPECT_EQ(around.lines[1].address, 0x0000);
+  EXPECT_EQ(around.lines[2].address, 0x0001);
+  EXPECT_EQ(around.current, 2);
+}
+
 }  // namespace
