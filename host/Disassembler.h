@@ -3,6 +3,14 @@
 // access maps never see a debugger look; an instruction that starts near 0xFFFF wraps to
 // 0x0000 as the processor's fetches do.
 //
+// Texts: numbers as the assembler reads them (0 to 9 plain, larger in hex: 38H, 0FFH,
+// 0C000H), displacements signed ((IX-5)), relative jumps as their target address, the index
+// halves as IXH/IXL/IYH/IYL, the DD CB forms that also store the result as "RLC (IX+5),B".
+// Bytes the processor does not run as an instruction of their own are a DB line that says
+// what it does: "DB 0DDH ; prefix ignored" (a DD/FD prefix the index page gives back: one
+// 4 T-state step, the next byte runs unprefixed), "DB 0EDH,77H ; unknown, skipped" (reported
+// and skipped, also DD/FD 76 and FA-FF), "DB 0EDH,00H ; no operation" (the silent ED gaps).
+//
 // Callers: the debugger window, quorb-run --disassemble and --trace.
 #pragma once
 
