@@ -75,6 +75,7 @@ fuzzers=(
   "execute fuzz/corpus/execute"
   "image fuzz/corpus/images"
   "snapshot fuzz/corpus/snapshots"
+  "disassembler fuzz/corpus/disassembler"
 )
 
 run_fuzzers() {

@@ -4,7 +4,8 @@
 // a line, and the run goes on.
 //
 // Exit status: 0 done; 1 an input/output failure on an existing image, on the access-map
-// file, on the screenshot or on a snapshot (also one that is refused); 2 bad arguments.
+// file, the screenshot, the access picture, the trace or a snapshot (also one that is
+// refused); 2 bad arguments; 3 breakpoints were given and none was reached.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -15,8 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "host/AccessPicture.h"
+#include "host/AddressText.h"
+#include "host/BreakpointRunner.h"
+#include "host/Disassembler.h"
 #include "host/ScreenText.h"
 #include "host/Snapshot.h"
+#include "host/Trace.h"
 #ifdef QUORB_SCREENSHOT
 #include "panel/ScreenShot.h"
 #endif
@@ -35,6 +41,8 @@ constexpr const char* kUsage =
     "                 [--keys-at TICK:TEXT] [--hold LATCH:FIRST-LAST]\n"
     "                 [--registers] [--screen] [--access-map FILE] [--screenshot FILE]\n"
     "                 [--load-state FILE] [--save-state FILE]\n"
+    "                 [--trace FILE] [--break ADDR]... [--disassemble START[:COUNT]]\n"
+    "                 [--access-png FILE]\n"
     "\n"
     "Loads the firmware image at 0x0000 and the program image at 0xC000, resets the\n"
     "processor, queues TEXT at the keyboard port and runs N ticks of T T-states each.\n"
@@ -61,9 +69,23 @@ constexpr const char* kUsage =
     "                        the file names of a loaded snapshot (else --rom, --program and\n"
     "                        --access-map or their defaults) and the budget as the slider\n"
     "                        position 200000 - T, kept within 1000..200000\n"
+    "  --trace FILE          write one line per executed instruction to FILE ('-' for\n"
+    "                        standard output): address, bytes, instruction, then the\n"
+    "                        registers after it as --registers prints them\n"
+    "  --break ADDR          stop before the first instruction at ADDR (hexadecimal, e.g.\n"
+    "                        C000 or 0xC000); may be given more than once. On a stop the\n"
+    "                        register line and where it stopped are printed and the run\n"
+    "                        ends there; with no stop by the last tick, exit status 3\n"
+    "  --disassemble START[:COUNT]\n"
+    "                        list COUNT instructions (default 16) from hexadecimal START\n"
+    "                        of the loaded images without running them, then exit;\n"
+    "                        the listing ends early at the end of memory\n"
+    "  --access-png FILE     write the access maps after the last tick as a 256 x 256 PNG,\n"
+    "                        one pixel per address (only in builds with the window)\n"
     "  --help                show this text\n"
     "\n"
-    "Exit status: 0 done, 1 input/output failure on a file, 2 bad arguments.\n";
+    "Exit status: 0 done, 1 input/output failure on a file, 2 bad arguments,\n"
+    "3 breakpoints given and none reached.\n";
 
 struct KeysAt {
   long long tick;
@@ -91,6 +113,10 @@ struct Options {
   std::optional<std::string> screenshot;
   std::optional<std::string> loadState;
   std::optional<std::string> saveState;
+  std::optional<std::string> trace;
+  std::vector<int> breaks;
+  std::optional<std::pair<int, int>> disassemble;  // start, count
+  std::optional<std::string> accessPng;
 };
 
 struct UsageError {
@@ -147,6 +173,32 @@ KeysAt ParseKeysAt(std::string_view text) {
   return keys;
 }
 
+int ParseAddressOption(std::string_view text, std::string_view option) {
+  const std::optional<int> address = ParseAddress(text);
+  if (!address) {
+    throw UsageError{std::string(option) + ": not a 16-bit hexadecimal address: '" +
+                     std::string(text) + "'"};
+  }
+  return *address;
+}
+
+constexpr int kDefaultDisassembleCount = 16;
+
+// START[:COUNT]: COUNT instructions take at least one byte each, so more than fit between
+// START and the end of memory cannot be listed.
+std::pair<int, int> ParseDisassemble(std::string_view text) {
+  const auto colon = text.find(':');
+  const int start = ParseAddressOption(text.substr(0, colon), "--disassemble");
+  if (colon == std::string_view::npos) return {start, kDefaultDisassembleCount};
+  const long long count = ParseNumber<long long>(text.substr(colon + 1), "--disassemble");
+  if (count < 1) throw UsageError{"--disassemble: COUNT must be 1 or more"};
+  if (count > 0x10000 - start) {
+    throw UsageError{"--disassemble: " + std::to_string(count) + " instructions from " +
+                     std::string(text.substr(0, colon)) + " run past the end of memory"};
+  }
+  return {start, static_cast<int>(count)};
+}
+
 // Returns nullopt when --help was asked for.
 std::optional<Options> ParseOptions(int argc, char** argv) {
   Options options;
@@ -187,6 +239,17 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.loadState = std::string(value());
     } else if (arg == "--save-state") {
       options.saveState = std::string(value());
+    } else if (arg == "--trace") {
+      options.trace = std::string(value());
+    } else if (arg == "--break") {
+      options.breaks.push_back(ParseAddressOption(value(), arg));
+    } else if (arg == "--disassemble") {
+      options.disassemble = ParseDisassemble(value());
+    } else if (arg == "--access-png") {
+      options.accessPng = std::string(value());
+#ifndef QUORB_SCREENSHOT
+      throw UsageError{"--access-png needs a build with the window (QUORB_WINDOW)"};
+#endif
     } else {
       throw UsageError{"unknown argument '" + std::string(arg) + "'"};
     }
@@ -198,7 +261,8 @@ void PrintMessage(const std::string& text) {
   std::cerr << text << '\n' << std::flush;
 }
 
-void RunTicks(const Options& options) {
+// Returns the tick in which a breakpoint stopped the run, 0 when none did.
+long long RunTicks(const Options& options) {
   for (long long tick = 1; tick <= options.ticks; ++tick) {
     for (const KeysAt& keys : options.keysAt) {
       if (keys.tick == tick) keyQueue += keys.text;
@@ -206,11 +270,28 @@ void RunTicks(const Options& options) {
     for (const Hold& hold : options.holds) {
       if (hold.first == tick) memory[hold.address] = hold.heldValue;
     }
-    Execute(options.budget);
+    if (RunTick(options.budget, false).stopped) return tick;
     for (const Hold& hold : options.holds) {
       if (hold.last == tick) memory[hold.address] = kLatchIdle;
     }
   }
+  return 0;
+}
+
+// The listing stops after COUNT instructions or after the one that reaches 0xFFFF.
+void PrintDisassembly(int start, int count) {
+  int address = start;
+  for (int n = 0; n < count && address <= 0xFFFF; ++n) {
+    const DisassembledInstruction instruction = Disassemble(address);
+    std::cout << ListingLine(instruction) << '\n';
+    address += instruction.length;
+  }
+}
+
+std::string Hex4(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFF));
+  return text;
 }
 
 // What the window would show around the machine: a loaded snapshot's names and run state
@@ -232,14 +313,7 @@ SnapshotHostState HostStateToSave(const Options& options,
 }
 
 void PrintRegisters() {
-  std::string line;
-  for (const RegisterBoxText& box : RegisterBoxTexts()) {
-    if (!line.empty()) line += ' ';
-    line += box.name;
-    line += '=';
-    line += box.text;
-  }
-  std::cout << line << '\n';
+  std::cout << RegisterLine() << '\n';
 }
 
 }  // namespace
@@ -258,7 +332,11 @@ int main(int argc, char** argv) {
   }
 
   messageHook = PrintMessage;
+  bool breakMissed = false;
   try {
+    // The trace file is opened first, so that a name that cannot be written ends the run
+    // before anything has been done.
+    if (options->trace) StartTrace(OpenTraceFile(*options->trace), *options->trace);
     std::optional<SnapshotHostState> loaded;
     if (options->loadState) {
       loaded = LoadSnapshot(*options->loadState);
@@ -266,19 +344,50 @@ int main(int argc, char** argv) {
       LoadImages(options->rom, options->program);
       ResetCpu();
     }
+    if (options->disassemble) {
+      StopTrace();
+      PrintDisassembly(options->disassemble->first, options->disassemble->second);
+      if (!(std::cout << std::flush)) {
+        std::cerr << "quorb-run: standard output: write error\n";
+        return 1;
+      }
+      return 0;
+    }
     keyQueue += options->keys;
-    RunTicks(*options);
+    for (const int address : options->breaks) SetBreakpoint(address, true);
+    const long long stoppedIn = RunTicks(*options);
+    StopTrace();
+    if (stoppedIn > 0) {
+      PrintRegisters();
+      std::cout << "stopped at breakpoint " << Hex4(CpuState.pc) << " in tick " << stoppedIn << '\n'
+                << ListingLine(Disassemble(CpuState.pc)) << '\n';
+    } else if (!options->breaks.empty()) {
+      breakMissed = true;
+    }
     if (options->registers) PrintRegisters();
     if (options->screen) std::cout << ScreenText();
     std::cout << std::flush;
     if (options->accessMap) SaveAccessMap(*options->accessMap);
 #ifdef QUORB_SCREENSHOT
     if (options->screenshot) SaveScreenshot(*options->screenshot);
+    if (options->accessPng) {
+      std::vector<std::uint32_t> pixels(kAccessPicturePixels);
+      DrawAccessPicture(pixels.data());
+      SavePicture(*options->accessPng, pixels.data(), kAccessPictureSize, kAccessPictureSize);
+    }
 #endif
     if (options->saveState) SaveSnapshot(*options->saveState, HostStateToSave(*options, loaded));
   } catch (const FileIoError& error) {
+    try {
+      StopTrace();  // close it; the first failure is the one reported
+    } catch (const FileIoError&) {
+    }
     std::cerr << "quorb-run: " << error.fileName() << ": " << error.description() << '\n';
     return 1;
+  }
+  if (breakMissed) {
+    std::cerr << "quorb-run: no breakpoint reached in " << options->ticks << " ticks\n";
+    return 3;
   }
   return 0;
 }
