@@ -17,6 +17,7 @@
 #include "machine/NoBackgroundPanel.h"
 #include "panel/HostBoxes.h"
 #include "panel/NotesText.h"
+#include "panel/StartNames.h"
 
 TForm1* Form1 = nullptr;
 
@@ -73,9 +74,14 @@ void InvalidateDisplayPanel() {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent) : TForm1(StartNames{}, parent) {}
+
+TForm1::TForm1(const StartNames& names, QWidget* parent) : QWidget(parent) {
   Form1 = this;
   CreateControls();
+  if (!names.rom.isEmpty()) eROMFileName->setText(names.rom);
+  if (!names.program.isEmpty()) eExecFileName->setText(names.program);
+  if (!names.dbg.isEmpty()) eDbgFileName->setText(names.dbg);
   ConnectHandlers();
   CreateDisplayMenu();
   registerDisplayHook = ShowRegistersHook;
