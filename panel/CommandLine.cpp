@@ -19,8 +19,8 @@ const char kHelp[] =
     "they had been typed there; a backslash in a name is read as a folder separator.\n"
     "\n"
     "Keys, while the display has the focus: letters, digits and signs are typed to the\n"
-    "machine; Left and Right arrows hold the Left and Right switches; Space or Ctrl holds\n"
-    "Fire. F5 runs or pauses, F10 steps one instruction, Ctrl+R resets.\n"
+    "machine; the Left and Right arrows hold the Left and Right switches, Space or the Up\n"
+    "arrow holds Fire. F5 runs or pauses, F10 steps one instruction, Ctrl+R resets.\n"
     "\n"
     "Exit status: 0 when the window is closed (or after --help, --version), 2 on a bad\n"
     "command line.\n";
