@@ -5,6 +5,7 @@
 
 #include "machine/NoBackgroundPanel.h"
 #include "panel/Form1.h"
+#include "panel/ScreenMenu.h"
 #include "panel/SnapshotMenu.h"
 
 void TForm1::CreateDisplayMenu() {
@@ -13,5 +14,6 @@ void TForm1::CreateDisplayMenu() {
   connect(nbpPanel, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     if (!displayMenu->isEmpty()) displayMenu->popup(nbpPanel->mapToGlobal(at));
   });
+  AddScreenMenuEntries(*this);
   AddSnapshotMenu(*this);
 }
