@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -52,6 +53,7 @@ constexpr const char* kUsage =
     "  --screenshot FILE     write the 512 x 256 display after the last tick as a PNG\n"
     "                        (only in builds with the window)\n"
     "  --help                show this text\n"
+    "  --version             show the program's version\n"
     "\n"
     "Exit status: 0 done, 1 input/output failure on a file, 2 bad arguments.\n";
 
@@ -145,6 +147,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       return argv[++i];
     };
     if (arg == "--help" || arg == "-h") return std::nullopt;
+    if (arg == "--version") {
+      std::cout << "quorb-run " QUORB_VERSION "\n" << std::flush;
+      std::exit(std::cout ? 0 : 1);
+    }
     if (arg == "--rom") {
       options.rom = value();
     } else if (arg == "--program") {
