@@ -1,13 +1,30 @@
-// quorb: the emulator's window program. Initialises the toolkit, creates the main window
-// (whose creation loads the images and resets the processor, and whose run timer starts the
-// machine at the first tick) and runs the message loop until the window is closed.
+// quorb: the emulator's window program. Reads the command line first (so --help, --version
+// and a bad command line need no display), then initialises the toolkit, creates the main
+// window (whose creation loads the images named in its boxes and resets the processor, and
+// whose run timer starts the machine at the first tick) and runs the message loop until the
+// window is closed.
 #include <QApplication>
+#include <QStringList>
+#include <cstdio>
 
+#include "panel/CommandLine.h"
 #include "panel/Form1.h"
 
 int main(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  const CommandLine commandLine = ParseCommandLine(arguments);
+  if (commandLine.action == CommandLine::Print) {
+    std::fputs(commandLine.text.toLocal8Bit().constData(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
+  if (commandLine.action == CommandLine::Fail) {
+    std::fprintf(stderr, "%s\n", commandLine.text.toLocal8Bit().constData());
+    return 2;
+  }
+
   QApplication application(argc, argv);
-  TForm1 form;
+  TForm1 form(commandLine.names);
   form.show();
   return application.exec();
 }

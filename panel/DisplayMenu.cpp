@@ -5,6 +5,7 @@
 
 #include "machine/NoBackgroundPanel.h"
 #include "panel/Form1.h"
+#include "panel/ScreenMenu.h"
 
 void TForm1::CreateDisplayMenu() {
   displayMenu = new QMenu(this);
@@ -12,4 +13,5 @@ void TForm1::CreateDisplayMenu() {
   connect(nbpPanel, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     if (!displayMenu->isEmpty()) displayMenu->popup(nbpPanel->mapToGlobal(at));
   });
+  AddScreenMenuEntries(*this);
 }

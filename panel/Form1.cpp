@@ -16,7 +16,12 @@
 #include "machine/HostMessages.h"
 #include "machine/NoBackgroundPanel.h"
 #include "panel/HostBoxes.h"
+#include "panel/KeyboardPlay.h"
 #include "panel/NotesText.h"
+#include "panel/StartNames.h"
+#include "panel/ToolTips.h"
+#include "panel/WindowFonts.h"
+#include "panel/WindowPlacement.h"
 
 TForm1* Form1 = nullptr;
 
@@ -73,11 +78,19 @@ void InvalidateDisplayPanel() {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent) : TForm1(StartNames{}, parent) {}
+
+TForm1::TForm1(const StartNames& names, QWidget* parent) : QWidget(parent) {
   Form1 = this;
+  UseMetricCompatibleFonts();
   CreateControls();
+  if (!names.rom.isEmpty()) eROMFileName->setText(names.rom);
+  if (!names.program.isEmpty()) eExecFileName->setText(names.program);
+  if (!names.dbg.isEmpty()) eDbgFileName->setText(names.dbg);
   ConnectHandlers();
   CreateDisplayMenu();
+  AttachKeyboardPlay(*this);
+  SetToolTips(*this);
   registerDisplayHook = ShowRegistersHook;
   screenInvalidateHook = InvalidateDisplayPanel;
   SetQuorbMessageParent(this);
@@ -108,7 +121,7 @@ void TForm1::CreateControls() {
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
   resize(kClientWidth, kClientHeight);
-  move(654, 93);
+  KeepWindowOnScreen(*this, QPoint(654, 93));
 
   Bevel1 = new QFrame(this);
   Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
@@ -137,6 +150,7 @@ void TForm1::CreateControls() {
   RunTimer->setTimerType(Qt::PreciseTimer);
   Sectimer = new QTimer(this);
   Sectimer->setInterval(1000);
+  Sectimer->setTimerType(Qt::PreciseTimer);  // a coarse timer fires up to 5% early or late
   tickRelay_ = new QTimer(this);
   tickRelay_->setInterval(10);
   tickRelay_->setTimerType(Qt::PreciseTimer);

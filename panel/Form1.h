@@ -23,10 +23,14 @@ class QScrollBar;
 class QTabWidget;
 class QTimer;
 class TNoBackgroundPanel;
+struct StartNames;
 
 class TForm1 : public QWidget {
  public:
   explicit TForm1(QWidget* parent = nullptr);
+  // As above, with the Config page's boxes set to the given names (those not empty) before
+  // FormCreate loads the images, as if the operator had typed them.
+  explicit TForm1(const StartNames& names, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The window's controls, named as on the form.

@@ -1,0 +1,92 @@
+#include "panel/CommandLine.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+const char kHelp[] =
+    "Usage: quorb [OPTION]... [ROM [PROGRAM]]\n"
+    "Emulate a 1978 Z80 homebrew computer in a window: load the firmware image ROM at\n"
+    "0x0000 and the program image PROGRAM at 0xC000, and run them.\n"
+    "\n"
+    "  --rom FILE       firmware image (default .\\rom.bin)\n"
+    "  --program FILE   program image (default .\\code.bin)\n"
+    "  --dbg FILE       file SaveData writes the access map to (default .\\dbg.txt)\n"
+    "  -h, --help       show this text and exit\n"
+    "  -v, --version    show the version and exit\n"
+    "\n"
+    "The names go into the Config page's boxes before the images are loaded, exactly as if\n"
+    "they had been typed there; a backslash in a name is read as a folder separator.\n"
+    "\n"
+    "Keys, while the display has the focus: letters, digits and signs are typed to the\n"
+    "machine; the Left and Right arrows hold the Left and Right switches, Space or the Up\n"
+    "arrow holds Fire. F5 runs or pauses, F10 steps one instruction, Ctrl+R resets.\n"
+    "\n"
+    "Exit status: 0 when the window is closed (or after --help, --version), 2 on a bad\n"
+    "command line.\n";
+
+CommandLine Failure(const QString& problem) {
+  CommandLine result;
+  result.action = CommandLine::Fail;
+  result.text = QStringLiteral("quorb: %1 (see quorb --help)").arg(problem);
+  return result;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+  parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+  const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+  const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+  const QCommandLineOption rom(QStringLiteral("rom"), QString(), QStringLiteral("FILE"));
+  const QCommandLineOption program(QStringLiteral("program"), QString(), QStringLiteral("FILE"));
+  const QCommandLineOption dbg(QStringLiteral("dbg"), QString(), QStringLiteral("FILE"));
+  parser.addOptions({help, version, rom, program, dbg});
+
+  if (!parser.parse(arguments)) return Failure(parser.errorText());
+
+  CommandLine result;
+  if (parser.isSet(help) || parser.isSet(version)) {
+    result.action = CommandLine::Print;
+    result.text = parser.isSet(help) ? QString::fromLatin1(kHelp)
+                                     : QStringLiteral("quorb " QUORB_VERSION "\n");
+    return result;
+  }
+
+  struct Name {
+    const QCommandLineOption& option;
+    QString StartNames::*field;
+  };
+  for (const Name& name : {Name{rom, &StartNames::rom}, Name{program, &StartNames::program},
+                           Name{dbg, &StartNames::dbg}}) {
+    const QStringList values = parser.values(name.option);
+    const QString option = QStringLiteral("--") + name.option.names().constFirst();
+    if (values.size() > 1) return Failure(option + QStringLiteral(" is given more than once"));
+    if (values.size() == 1 && values.constFirst().isEmpty()) {
+      return Failure(option + QStringLiteral(" needs a file name"));
+    }
+    if (!values.isEmpty()) result.names.*name.field = values.constFirst();
+  }
+
+  const QStringList positional = parser.positionalArguments();
+  if (positional.size() > 2) {
+    return Failure(QStringLiteral("unexpected argument '%1'").arg(positional.at(2)));
+  }
+  const struct {
+    const char* option;
+    QString StartNames::*field;
+  } places[] = {{"--rom", &StartNames::rom}, {"--program", &StartNames::program}};
+  for (int i = 0; i < static_cast<int>(positional.size()); ++i) {
+    const QString& value = positional.at(i);
+    const QString what = i == 0 ? QStringLiteral("ROM") : QStringLiteral("PROGRAM");
+    if (value.isEmpty()) return Failure(what + QStringLiteral(" is an empty file name"));
+    if (!(result.names.*places[i].field).isEmpty()) {
+      return Failure(what + QStringLiteral(" and ") + QLatin1String(places[i].option) +
+                     QStringLiteral(" both name the same image"));
+    }
+    result.names.*places[i].field = value;
+  }
+  return result;
+}

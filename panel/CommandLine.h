@@ -1,0 +1,24 @@
+// The command line of the window program:
+//   quorb [--rom FILE] [--program FILE] [--dbg FILE] [ROM [PROGRAM]]
+//   quorb --help | --version
+// Parsed from a plain list of arguments (the program's name first), before any application
+// object exists, so --help, --version and every error work without a display.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "panel/StartNames.h"
+
+struct CommandLine {
+  enum Action {
+    Open,   // open the window with `names`
+    Print,  // print `text` on standard output, exit 0 (--help, --version)
+    Fail    // print `text` (one line) on standard error, exit 2, open no window
+  };
+  Action action = Open;
+  StartNames names;
+  QString text;
+};
+
+CommandLine ParseCommandLine(const QStringList& arguments);

@@ -1,0 +1,59 @@
+#include "panel/ScreenMenu.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QMenu>
+
+#include "host/ScreenText.h"
+#include "machine/FileIoError.h"
+#include "panel/Form1.h"
+#include "panel/HostBoxes.h"
+#include "panel/ScreenShot.h"
+
+namespace {
+
+QAction* AddEntry(TForm1& form, const char* text, const QKeySequence& shortcut,
+                  void (*handler)(TForm1&)) {
+  auto* action = new QAction(QString::fromUtf8(text), &form);
+  action->setShortcut(shortcut);
+  action->setShortcutContext(Qt::WindowShortcut);
+  QObject::connect(action, &QAction::triggered, &form, [&form, handler] { handler(form); });
+  form.addAction(action);
+  form.displayMenu->addAction(action);
+  return action;
+}
+
+void AskAndSaveScreenshot(TForm1& form) {
+  const QString fileName = QFileDialog::getSaveFileName(
+      &form, QStringLiteral("Save screenshot"), QStringLiteral("screen.png"),
+      QStringLiteral("PNG pictures (*.png);;All files (*)"));
+  if (!fileName.isEmpty()) SaveScreenshotAs(form, fileName);
+}
+
+}  // namespace
+
+void SaveScreenshotAs(TForm1& form, const QString& fileName) {
+  try {
+    SaveScreenPicture(fileName.toStdString());
+  } catch (const FileIoError& error) {
+    ShowIoErrorBox(&form, error);
+  }
+}
+
+void CopyScreenAsText() {
+  QGuiApplication::clipboard()->setText(QString::fromLatin1(ScreenText().c_str()));
+}
+
+void AddScreenMenuEntries(TForm1& form) {
+  AddEntry(form, "Run / Wait", QKeySequence(Qt::Key_F5), [](TForm1& f) { f.btnRunClick(); });
+  AddEntry(form, "Step", QKeySequence(Qt::Key_F10), [](TForm1& f) { f.btnStepClick(); });
+  AddEntry(form, "Reset", QKeySequence(Qt::CTRL | Qt::Key_R), [](TForm1& f) { f.btnResetClick(); });
+  form.displayMenu->addSeparator();
+  AddEntry(form, "Save screenshot...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+           AskAndSaveScreenshot);
+  AddEntry(form, "Copy screen as text", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+           [](TForm1&) { CopyScreenAsText(); });
+}

@@ -1,0 +1,20 @@
+// The window's run-control shortcuts and the display's picture and text entries. Each is an
+// action of the window (so its shortcut works wherever the focus is in it) and an entry of the
+// display panel's context menu:
+//   F5 Run/Wait, F10 Step, Ctrl+R Reset (the buttons' own handlers);
+//   Ctrl+Shift+S "Save screenshot..." (a PNG of the window's screen bitmap);
+//   Ctrl+Shift+C "Copy screen as text" (16 lines of 64 characters to the clipboard).
+// No shortcut is a bare printable key, an arrow or Space: those belong to keyboard play.
+#pragma once
+
+class QString;
+class TForm1;
+
+// Called once from CreateDisplayMenu.
+void AddScreenMenuEntries(TForm1& form);
+
+// Writes the screen bitmap to fileName; a failure is shown in the window's error box.
+void SaveScreenshotAs(TForm1& form, const QString& fileName);
+
+// Puts the display as text on the clipboard.
+void CopyScreenAsText();

@@ -1,0 +1,189 @@
+// The window program's command line: the parsed forms, the built program's --help, --version
+// and errors (run without any display, so none of them may need one), and a window given names
+// loading exactly those files.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstring>
+
+#include "TestMachine.h"
+#include "machine/Display.h"
+#include "machine/MemoryBus.h"
+#include "panel/CommandLine.h"
+#include "panel/Form1.h"
+#include "panel/StartNames.h"
+
+namespace {
+
+CommandLine Parse(QStringList arguments) {
+  arguments.prepend(QStringLiteral("quorb"));
+  return ParseCommandLine(arguments);
+}
+
+TEST(CommandLineTest, NamesGoWhereTheFormSays) {
+  struct Case {
+    QStringList arguments;
+    const char* rom;
+    const char* program;
+    const char* dbg;
+  };
+  const Case cases[] = {
+      {{}, "", "", ""},
+      {{"a.bin"}, "a.bin", "", ""},
+      {{"a.bin", "b.bin"}, "a.bin", "b.bin", ""},
+      {{"--rom", "r", "--program", "p", "--dbg", "d"}, "r", "p", "d"},
+      {{"--program=p", "a.bin"}, "a.bin", "p", ""},
+      {{"--dbg", "d", "a.bin", "b.bin"}, "a.bin", "b.bin", "d"},
+      {{"a.bin", "--dbg", "d"}, "a.bin", "", "d"},
+      {{"--", "-odd name"}, "-odd name", "", ""},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = Parse(c.arguments);
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    ASSERT_EQ(line.action, CommandLine::Open) << line.text.toStdString();
+    EXPECT_EQ(line.names.rom, c.rom);
+    EXPECT_EQ(line.names.program, c.program);
+    EXPECT_EQ(line.names.dbg, c.dbg);
+  }
+}
+
+TEST(CommandLineTest, BadCommandLinesNameTheProblemInOneLine) {
+  struct Case {
+    QStringList arguments;
+    const char* named;  // part of the line that names the problem
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "bogus"},
+      {{"-x"}, "'x'"},
+      {{"--rom"}, "--rom"},
+      {{"--rom="}, "--rom"},
+      {{"--dbg", ""}, "--dbg"},
+      {{"--rom", "a", "--rom", "b"}, "--rom"},
+      {{"a", "b", "c"}, "'c'"},
+      {{"--rom", "a", "b"}, "ROM"},
+      {{"--program", "p", "a", "b"}, "PROGRAM"},
+      {{""}, "ROM"},
+      {{"--version=2"}, "--version"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = Parse(c.arguments);
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    EXPECT_EQ(line.action, CommandLine::Fail);
+    EXPECT_TRUE(line.text.contains(QLatin1String(c.named))) << line.text.toStdString();
+    EXPECT_TRUE(line.text.contains(QLatin1String("--help"))) << line.text.toStdString();
+    EXPECT_FALSE(line.text.contains('\n'));
+  }
+}
+
+// Runs the built program with no display at all: QT_QPA_PLATFORM=xcb and no DISPLAY would
+// abort any attempt to open a window. Bounded: a program that waits is killed and fails.
+struct ProgramRun {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+ProgramRun RunQuorb(const QStringList& arguments) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove(QStringLiteral("DISPLAY"));
+  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral(QUORB_PATH), arguments);
+  ProgramRun run;
+  if (!process.waitForFinished(20000)) {
+    process.kill();
+    process.waitForFinished(5000);
+    return run;
+  }
+  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  run.err = QString::fromLocal8Bit(process.readAllStandardError());
+  return run;
+}
+
+TEST(CommandLineTest, HelpAndVersionPrintPlainTextWithoutADisplay) {
+  const ProgramRun version = RunQuorb({QStringLiteral("--version")});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "quorb 1.1\n");
+  EXPECT_EQ(version.err, "");
+
+  for (const char* option : {"--help", "-h"}) {
+    const ProgramRun help = RunQuorb({QString::fromLatin1(option)});
+    EXPECT_EQ(help.exitCode, 0) << option;
+    EXPECT_TRUE(help.out.startsWith("Usage: quorb ")) << help.out.toStdString();
+    for (const char* named : {"--rom FILE", "--program FILE", "--dbg FILE", "[ROM [PROGRAM]]",
+                              "--version", "F5", "F10", "Ctrl+R"}) {
+      EXPECT_TRUE(help.out.contains(QLatin1String(named))) << named;
+    }
+    EXPECT_EQ(help.err, "");
+  }
+}
+
+TEST(CommandLineTest, BadCommandLineExitsWithTwoAndOpensNoWindow) {
+  for (const QStringList& arguments :
+       {QStringList{"--bogus"}, QStringList{"--rom"}, QStringList{"a", "b", "c"}}) {
+    const ProgramRun run = RunQuorb(arguments);
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    EXPECT_EQ(run.exitCode, 2);  // not the abort of a failed display connection
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith("quorb: ")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("--help")) << run.err.toStdString();
+  }
+}
+
+TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
+  ZeroMachine();
+  std::memset(videoShadow, 0, sizeof videoShadow);
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString previous = QDir::currentPath();
+  QDir::setCurrent(folder.path());
+  const auto write = [](const char* name, const QByteArray& bytes) {
+    QFile file(QString::fromLatin1(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  };
+  // The default names hold other bytes, so a load from them would show.
+  write("rom.bin", QByteArray("\x11", 1));
+  write("code.bin", QByteArray("\x22", 1));
+  QDir().mkdir(QStringLiteral("images"));
+  write("images/first.bin", QByteArray("\x3E\x07", 2));
+  write("images/second.bin", QByteArray("\x44", 1));
+  {
+    const StartNames names{QStringLiteral("images/first.bin"), QStringLiteral("images\\second.bin"),
+                           QStringLiteral("map.txt")};
+    TForm1 form(names);
+    EXPECT_EQ(form.eROMFileName->text(), "images/first.bin");
+    EXPECT_EQ(form.eExecFileName->text(), "images\\second.bin");
+    EXPECT_EQ(form.eDbgFileName->text(), "map.txt");
+    EXPECT_EQ(memory[0x0000], 0x3E);
+    EXPECT_EQ(memory[0x0001], 0x07);
+    EXPECT_EQ(memory[0xC000], 0x44);
+  }
+  {
+    const StartNames onlyProgram{QString(), QStringLiteral("images/second.bin"), QString()};
+    TForm1 form(onlyProgram);
+    EXPECT_EQ(form.eROMFileName->text(), ".\\rom.bin");
+    EXPECT_EQ(form.eDbgFileName->text(), ".\\dbg.txt");
+    EXPECT_EQ(memory[0x0000], 0x11);
+    EXPECT_EQ(memory[0xC000], 0x44);
+  }
+  QDir::setCurrent(previous);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Test discovery runs this program too, outside CTest's environment.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
