@@ -2,8 +2,10 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QList>
 #include <QPainter>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 
@@ -57,11 +59,30 @@ const SwitchKey kSwitchKeys[] = {
 };
 constexpr int kKeyCount = sizeof kSwitchKeys / sizeof kSwitchKeys[0];
 
+// An X server repeats a held key as a release and a press with the same time stamp; the
+// toolkit marks them as a repeat only when it finds the press already queued behind the
+// release, which a busy host does not always manage. A switch key's release therefore counts
+// only when no press of the same key follows within this time (no finger taps that fast).
+constexpr int kReleaseSettleMilliseconds = 40;
+
 class KeyboardPlay : public QObject {
  public:
   explicit KeyboardPlay(TForm1& form)
       : QObject(&form), form_(form), cue_(new FocusCue(&form, form.nbpPanel->geometry())) {
     cue_->stackUnder(form.nbpPanel);
+    for (int i = 0; i < kKeyCount; ++i) {
+      settle_[i] = new QTimer(this);
+      settle_[i]->setSingleShot(true);
+      settle_[i]->setInterval(kReleaseSettleMilliseconds);
+      // Releases settle in the order the keys came up, so an earlier one is done first.
+      connect(settle_[i], &QTimer::timeout, this, [this, i] {
+        while (settling_.contains(i)) {
+          const int index = settling_.takeFirst();
+          settle_[index]->stop();
+          FinishRelease(index);
+        }
+      });
+    }
     form.nbpPanel->setFocusPolicy(Qt::StrongFocus);
     form.nbpPanel->installEventFilter(this);
     form.nbpPanel->setFocus(Qt::OtherFocusReason);
@@ -101,6 +122,12 @@ class KeyboardPlay : public QObject {
   bool KeyPress(const QKeyEvent& event) {
     const int index = FindSwitchKey(event.key());
     if (index >= 0) {
+      if (settle_[index]->isActive()) {
+        settle_[index]->stop();  // the release just before was half of a repeat
+        settling_.removeOne(index);
+        return true;
+      }
+      FinishSettlingReleases();
       if (event.isAutoRepeat() || held_[index]) return true;
       const bool alreadyHeld = SwitchHeld(kSwitchKeys[index].switchIndex);
       held_[index] = true;
@@ -118,6 +145,7 @@ class KeyboardPlay : public QObject {
       }
     }
     if (typed.isEmpty()) return false;
+    FinishSettlingReleases();
     if (!event.isAutoRepeat()) keyQueue.append(typed.constData(), typed.size());
     return true;
   }
@@ -125,14 +153,31 @@ class KeyboardPlay : public QObject {
   bool KeyRelease(const QKeyEvent& event) {
     const int index = FindSwitchKey(event.key());
     if (index < 0) return false;
-    if (event.isAutoRepeat() || !held_[index]) return true;
-    held_[index] = false;
-    if (!SwitchHeld(kSwitchKeys[index].switchIndex)) (form_.*kSwitchKeys[index].up)();
-    (form_.*kSwitchKeys[index].click)();
+    if (event.isAutoRepeat() || !held_[index] || settle_[index]->isActive()) return true;
+    settle_[index]->start();
+    settling_.append(index);
     return true;
   }
 
+  void FinishRelease(int index) {
+    held_[index] = false;
+    if (!SwitchHeld(kSwitchKeys[index].switchIndex)) (form_.*kSwitchKeys[index].up)();
+    (form_.*kSwitchKeys[index].click)();
+  }
+
+  // A press of another key ends a repeat, so a settling release was a real one: it takes
+  // effect now, before that key, so that keys reach the queue in the order they were used.
+  void FinishSettlingReleases() {
+    while (!settling_.isEmpty()) {
+      const int index = settling_.takeFirst();
+      settle_[index]->stop();
+      FinishRelease(index);
+    }
+  }
+
+  // A key whose release was settling did come up while the panel had the focus: it types.
   void ReleaseAll() {
+    FinishSettlingReleases();
     for (int i = 0; i < kKeyCount; ++i) {
       if (!held_[i]) continue;
       held_[i] = false;
@@ -143,6 +188,8 @@ class KeyboardPlay : public QObject {
   TForm1& form_;
   FocusCue* cue_;
   std::array<bool, kKeyCount> held_{};
+  std::array<QTimer*, kKeyCount> settle_{};  // running while a release may still be a repeat
+  QList<int> settling_;                      // keys whose release settles, oldest first
 };
 
 }  // namespace

@@ -6,7 +6,9 @@
 //   - Left arrow, Right arrow, and Space or Up arrow hold the Left, Right and Fire switches as
 //     the mouse holds their buttons: key down holds the latch, key up lets it go and types the
 //     button's key once ("L", "R", " "), as its click does; any number are held together;
-//   - auto-repeat presses and releases are swallowed: they neither press again nor type;
+//   - auto-repeat presses and releases are swallowed: they neither press again nor type; a
+//     switch key's release takes effect 40 ms late, once no press of the same key has
+//     followed it (a repeat the toolkit did not recognise as one);
 //   - losing the focus lets every held switch go and types nothing (like a mouse release
 //     outside the button).
 // Other keys (Tab, function keys and the window's shortcuts, modifiers alone, characters

@@ -87,8 +87,10 @@ class KeyboardPlayTest : public ::testing::Test {
   void Down(int key, const QString& text = QString(), bool autoRepeat = false) {
     Key(QEvent::KeyPress, key, text, autoRepeat);
   }
+  // A switch key's release counts once no press of it has followed for 40 ms: wait that out.
   void Up(int key, const QString& text = QString(), bool autoRepeat = false) {
     Key(QEvent::KeyRelease, key, text, autoRepeat);
+    if (!autoRepeat) QTest::qWait(100);
   }
 
   static std::array<int, 3> Latches() {
@@ -240,6 +242,34 @@ TEST_F(KeyboardPlayTest, AutoRepeatNeitherPressesAgainNorTypes) {
   EXPECT_EQ(keyQueue, "R");
   Up(Qt::Key_Right);  // a release of a key not held: nothing
   EXPECT_EQ(keyQueue, "R");
+
+  // A repeat the host did not mark: a plain release and at once a press of the same key.
+  keyQueue.clear();
+  Down(Qt::Key_Space, " ");
+  for (int i = 0; i < 3; ++i) {
+    Key(QEvent::KeyRelease, Qt::Key_Space, " ");
+    Down(Qt::Key_Space, " ");
+  }
+  QTest::qWait(100);
+  EXPECT_EQ(memory[kFireLatch], 0xFB);
+  EXPECT_EQ(keyQueue, "");
+  Up(Qt::Key_Space, " ");
+  EXPECT_EQ(memory[kFireLatch], 0xFF);
+  EXPECT_EQ(keyQueue, " ");
+
+  // Keys used at once after a key up still reach the queue in the order they were used.
+  keyQueue.clear();
+  Down(Qt::Key_Right);
+  Down(Qt::Key_Left);
+  Down(Qt::Key_Space, " ");
+  Key(QEvent::KeyRelease, Qt::Key_Space, " ");
+  Key(QEvent::KeyRelease, Qt::Key_Right);
+  Key(QEvent::KeyPress, Qt::Key_N, "N");
+  Key(QEvent::KeyRelease, Qt::Key_Left);
+  Down(Qt::Key_Up);
+  EXPECT_EQ(keyQueue, " RNL");
+  EXPECT_EQ(Latches(), (Latches3{0xFB, 0xFF, 0xFF}));
+  Up(Qt::Key_Up);
 }
 
 TEST_F(KeyboardPlayTest, LosingTheFocusReleasesEverySwitchAndTypesNothing) {
@@ -253,6 +283,15 @@ TEST_F(KeyboardPlayTest, LosingTheFocusReleasesEverySwitchAndTypesNothing) {
   Up(Qt::Key_Left);  // the key comes up later, elsewhere: nothing more happens
   EXPECT_EQ(keyQueue, "");
 
+  // A key that came up just before the focus went did come up on the panel: it types.
+  form.nbpPanel->setFocus();
+  Down(Qt::Key_Right);
+  Key(QEvent::KeyRelease, Qt::Key_Right);
+  form.btnStep->setFocus();
+  EXPECT_EQ(Latches(), kIdleLatches);
+  EXPECT_EQ(keyQueue, "R");
+
+  keyQueue.clear();
   form.nbpPanel->setFocus();
   Down(Qt::Key_Space, " ");
   EXPECT_EQ(memory[kFireLatch], 0xFB);

@@ -1,0 +1,245 @@
+#!/bin/sh
+# Plays the quorb window from a real keyboard under real X servers (xdotool keydown/keyup,
+# screenshots with ImageMagick's import), in two rounds:
+#
+# 1. A 1024 x 768 screen, the bundled demo named on the command line (from another folder):
+#    the window's frame fits the screen, typing n n on the title starts the game, holding
+#    Right and Space together moves the cannon and fires, and at the top of the slider the
+#    speed label ends before the slider.
+# 2. A 1280 x 1024 screen, a firmware that echoes the machine's inputs onto the display (see
+#    tests/WindowSmoke.sh: mosaic cells 0, 1, 2 = the Fire, Left and Right latches, and every
+#    key read from port 0xFF on row 1 from column 0): the window opens at (654, 93); Right and
+#    Space held together hold both latches, and their key ups type " " and "R" once however
+#    long the keys auto-repeated; a switch held while the focus goes (Tab, another window)
+#    is let go and types nothing.
+#
+# Usage: KeyboardSmoke.sh QUORB DEMO_FOLDER. Exit 77 (skipped) when no X server, xdotool or
+# ImageMagick is at hand. Every wait is bounded.
+set -u
+# Both are used from a folder of the test's own.
+quorb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+demo=$(cd "$2" && pwd)
+
+if [ -z "${KEYBOARD_SMOKE_INNER:-}" ]; then
+  for tool in xvfb-run xdotool import convert; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+  done
+  folder=$(mktemp -d)
+  trap 'rm -rf "$folder"' EXIT
+  status=0
+  for round in demo echo; do
+    size=1024x768
+    [ $round = echo ] && size=1280x1024
+    mkdir -p "$folder/$round"
+    KEYBOARD_SMOKE_INNER=$folder/$round KEYBOARD_SMOKE_ROUND=$round \
+      timeout 100 xvfb-run -a -s "-screen 0 ${size}x24" sh "$0" "$quorb" "$demo"
+    result=$?
+    if [ ! -e "$folder/$round/started" ]; then
+      echo "skipped: no X server could be started"
+      exit 77
+    fi
+    [ $result -eq 0 ] || status=1
+    # Keep the pictures of a failed round where they can be looked at.
+    if [ $result -ne 0 ]; then
+      kept="${TMPDIR:-/tmp}/quorb-keyboard-smoke-$round"
+      mkdir -p "$kept" && cp "$folder/$round"/*.png "$kept/" 2>/dev/null
+      echo "pictures kept in $kept"
+    fi
+  done
+  exit $status
+fi
+
+folder=$KEYBOARD_SMOKE_INNER
+: > "$folder/started"
+cd "$folder" || exit 1
+unset QT_QPA_PLATFORM  # the window must go to the X server
+
+fail() {
+  echo "FAIL: $1"
+  import -window root "$folder/failed-$KEYBOARD_SMOKE_ROUND.png" 2>/dev/null
+  exit 1
+}
+
+# open_window ARGS...: starts quorb, waits for its window and gives it the keyboard (there is
+# no window manager to do it). Sets pid, window, X, Y, WIDTH, HEIGHT and the panel's corner.
+open_window() {
+  "$quorb" "$@" > quorb.log 2>&1 &
+  pid=$!
+  trap 'kill $pid ${pid2:-} 2>/dev/null' EXIT
+  window=$(timeout 30 xdotool search --all --sync --limit 1 --pid $pid --name "1978 homebrew" \
+    2>/dev/null | head -n 1)
+  [ -n "$window" ] || { cat quorb.log; fail "the window did not open within 30 s"; }
+  sleep 0.5  # the window checks its place once more when shown
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool windowfocus --sync "$window"
+  panelX=$((X + 8))
+  panelY=$((Y + 8))
+  pageX=$((X + 11))  # the CPU page's panel, below the tab bar
+  pageY=$((Y + 298))
+}
+
+# shot NAME: the display panel's 512 x 256 pixels, as NAME.png and as a text dump NAME.txt.
+shot() {
+  import -window root -crop 512x256+$panelX+$panelY +repage "$1.png" 2>/dev/null
+  convert "$1.png" txt:- 2>/dev/null |
+    awk -F"[,:() ]+" 'NR > 1 { print $1, $2, ($3 > 100) ? 1 : 0 }' > "$1.txt"
+}
+
+# lit NAME X Y: 1 if the display pixel (X, Y) is lit in shot NAME.
+lit() { awk -v x="$2" -v y="$3" '$1 == x && $2 == y { print $3; exit }' "$1.txt"; }
+
+# barrel NAME: the column of the cannon's barrel (the only cell of row 15 lit at its top).
+barrel() {
+  awk '$2 == 241 && $3 == 1 { print int($1 / 8); found = 1; exit }
+       END { if (!found) print -1 }' "$1.txt"
+}
+
+# shots NAME: cells of the sky (rows 2..14) showing the shot: the left half lit on pixel
+# rows 4..11 only (a rock or the ceiling has other blocks lit).
+shots() {
+  awk '{ p[$1 "," $2] = $3 }
+       END {
+         n = 0
+         for (c = 0; c < 64; c++) for (r = 2; r <= 14; r++) {
+           x = 8 * c; y = 16 * r
+           if (p[x+1 "," y+6] && !p[x+5 "," y+6] && !p[x+1 "," y+1] && !p[x+1 "," y+14]) n++
+         }
+         print n
+       }' "$1.txt"
+}
+
+# typed NAME: row 1's first 8 cells as characters: _ blank, N, R, L, ? anything else.
+typed() {
+  awk '{ p[$1 "," $2] = $3 }
+       END {
+         s = ""
+         for (c = 0; c < 8; c++) {
+           x = 8 * c; y = 16
+           if (!p[x+1 "," y] && !p[x+1 "," y+6] && !p[x+2 "," y+12]) s = s "_"
+           else if (p[x+2 "," y] && p[x+4 "," y]) s = s "R"
+           else if (p[x+1 "," y] && p[x+5 "," y] && p[x+2 "," y+4]) s = s "N"
+           else if (p[x+1 "," y] && !p[x+5 "," y] && p[x+2 "," y+12]) s = s "L"
+           else s = s "?"
+         }
+         print s
+       }' "$1.txt"
+}
+
+# until WHAT SECONDS COMMAND...: retries the test command every 0.2 s for up to SECONDS.
+until_true() {
+  what=$1
+  tries=$(($2 * 5))
+  shift 2
+  while ! "$@"; do
+    tries=$((tries - 1))
+    [ $tries -gt 0 ] || fail "$what"
+    sleep 0.2
+  done
+  echo "ok: $what"
+}
+
+if [ "$KEYBOARD_SMOKE_ROUND" = demo ]; then
+  open_window "$demo/rom.bin" "$demo/code.bin"
+  [ $((X + WIDTH)) -le 1024 ] && [ $((Y + HEIGHT)) -le 768 ] ||
+    fail "the frame ($X, $Y) ${WIDTH}x$HEIGHT does not fit 1024 x 768"
+  [ "$X,$Y" = "$((1024 - WIDTH)),93" ] || fail "moved further than needed: ($X, $Y)"
+  echo "ok: the frame fits 1024 x 768 at ($X, $Y), moved left only"
+
+  # The title: ceiling lines on rows 3 and 13.
+  title() { shot title && [ "$(lit title 100 61)" = 1 ] && [ "$(lit title 100 221)" = 1 ]; }
+  until_true "the demo's title shows" 15 title
+
+  xdotool key n
+  sleep 0.3
+  xdotool key n
+  started() { shot game && [ "$(barrel game)" = 32 ]; }
+  until_true "typing n n on the title starts the game, the cannon at column 32" 5 started
+
+  # Right and Space held together: the cannon moves right and shots fly while it moves.
+  xdotool keydown Right keydown space
+  seen=0
+  for i in 1 2 3 4 5 6 7 8; do
+    sleep 0.1
+    shot held$i
+    seen=$((seen + $(shots held$i)))
+  done
+  column=$(barrel held8)
+  xdotool keyup space keyup Right
+  [ "$column" -gt 33 ] || fail "holding Right did not move the cannon (column $column)"
+  echo "ok: holding Right moved the cannon to column $column"
+  [ $seen -gt 0 ] || fail "holding Space with Right fired no shot"
+  echo "ok: holding Space with Right fired ($seen shot cells in 8 pictures)"
+  sleep 0.3
+  shot released1
+  sleep 0.4
+  shot released2
+  [ "$(barrel released1)" = "$(barrel released2)" ] || fail "the cannon moves on after key up"
+  echo "ok: after key up the cannon stays at column $(barrel released2)"
+
+  # The slider to its top: a middle-button press jumps the handle there, dragged beyond it.
+  xdotool mousemove $((pageX + 484)) $((pageY + 26)) mousedown 2
+  xdotool mousemove $((pageX + 484)) $((pageY - 60))
+  xdotool mouseup 2
+  sleep 2.5  # a whole second at the new speed
+  import -window root -crop 60x16+$((pageX + 414))+$((pageY + 16)) +repage label.png 2>/dev/null
+  right=$(convert label.png txt:- | awk -F'[,:() ]+' 'NR > 1 && $3 + $4 + $5 < 384 {
+    if ($1 > m) m = $1 } END { print m + 0 }')
+  # Column 0 of the crop is x = 414: the slider starts at crop column 58.
+  [ "$right" -gt 40 ] || fail "no speed label found"
+  [ "$right" -le 55 ] || fail "the speed label runs into the slider (ink to crop column $right)"
+  echo "ok: at the top of the slider the label's ink ends at $((414 + right)), the slider at 472"
+  echo "PASS"
+  exit 0
+fi
+
+# Round 2: the echo firmware (tests/WindowSmoke.sh), and no program.
+printf '\041\100\014\072\000\034\062\000\020\072\001\034\062\001\020\072' > rom.bin
+printf '\035\034\062\002\020\076\000\333\377\267\050\347\167\043\030\343' >> rom.bin
+: > code.bin
+open_window --rom rom.bin --program code.bin
+[ "$X,$Y" = "654,93" ] || fail "on 1280 x 1024 the window opened at ($X, $Y), not (654, 93)"
+echo "ok: on 1280 x 1024 the window opens at (654, 93)"
+
+# latches NAME: Fire's bit 2, Left, Right as 1 (idle) or 0 (held).
+latches() { echo "$(lit "$1" 5 5)$(lit "$1" 12 2)$(lit "$1" 18 2)"; }
+is() { shot now && [ "$(latches now)" = "$1" ] && [ "$(typed now)" = "$2" ]; }
+
+until_true "all switches idle at start, nothing typed" 10 is 111 ________
+xdotool keydown Right keydown space
+until_true "Right and Space held together hold Right and Fire" 5 is 010 ________
+cp now.png held-right-fire.png
+sleep 1.5  # long past the X server's auto-repeat delay: Space repeats all that time
+is 010 ________ || fail "auto-repeat changed the latches: $(latches now)"
+# N, typed while both are still held, lands in column 0 unless a repeat typed a space.
+xdotool key N
+until_true "1.5 s of auto-repeat typed nothing and kept both held" 5 is 010 N_______
+xdotool keyup space keyup Right
+xdotool key N
+until_true "the key ups typed one space and one R" 5 is 111 N_RN____
+
+xdotool keydown Left
+until_true "Left held" 5 is 101 N_RN____
+xdotool key Tab
+until_true "Tab takes the focus away and lets Left go" 5 is 111 N_RN____
+xdotool keyup Left
+xdotool mousemove $((panelX + 256)) $((panelY + 128)) click 1  # a click brings the focus back
+xdotool key N
+until_true "the focus loss typed nothing, the click gave the panel the keyboard again" 5 \
+  is 111 N_RNN___
+
+xdotool keydown Up
+until_true "Up holds Fire" 5 is 011 N_RNN___
+"$quorb" --rom rom.bin --program code.bin > other.log 2>&1 &
+pid2=$!
+other=$(timeout 30 xdotool search --all --sync --limit 1 --pid $pid2 --name "1978 homebrew" \
+  2>/dev/null | head -n 1)
+[ -n "$other" ] || fail "the second window did not open"
+xdotool windowmove --sync "$other" 0 440  # beside the first: the pictures stay the first's
+xdotool windowfocus --sync "$other"
+until_true "another window taking the focus lets Fire go" 5 is 111 N_RNN___
+xdotool keyup Up
+kill $pid2
+xdotool windowfocus --sync "$window"
+xdotool key N
+until_true "and typed nothing" 5 is 111 N_RNNN__
+echo "PASS"
