@@ -6,6 +6,8 @@
 #             quorb-run runs the staged demo and shows its title; the menu entry names the
 #             installed demo (also under a prefix with a space in it); the manual pages
 #             list each program's options
+#   menu      the installed menu entry, started as a desktop would under Xvfb, opens the
+#             window on the demo: its display shows what quorb-run shows on the same images
 #   desktop   desktop-file-validate passes on the installed menu entry
 #   metainfo  appstreamcli validate --no-net passes on the installed AppStream metadata,
 #             and validate-tree on the whole staged tree
@@ -105,6 +107,52 @@ case $check in
       grep -q "$option" "$scratch/$name.1" || fail "$name.1 does not list ${page#*:}"
       grep -q "^\.TH .* \"$name $version\"" "$scratch/$name.1" || fail "$name.1 does not give version $version"
     done
+    ;;
+  menu)
+    if [ -z "${INSTALL_CHECK_INNER:-}" ]; then
+      for tool in xvfb-run xdotool import compare; do need "$tool"; done
+      prefix=$scratch/prefix
+      cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
+        { cat "$scratch/install.log"; fail "cmake --install --prefix failed"; }
+      # What the window must show: the title screen, which stays still once drawn.
+      "$prefix/bin/quorb-run" --rom "$prefix/share/quorb/demo/rom.bin" \
+        --program "$prefix/share/quorb/demo/code.bin" --ticks 100 --screenshot "$scratch/want.png" ||
+        fail "quorb-run --screenshot"
+      INSTALL_CHECK_INNER=$scratch timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" \
+        sh "$0" menu "$build" "$app_id" "$version"
+      status=$?
+      [ -e "$scratch/started" ] || { echo "skipped: no X server could be started"; exit 77; }
+      [ $status -eq 0 ] || exit $status
+    else
+      scratch=$INSTALL_CHECK_INNER
+      trap - EXIT
+      : >"$scratch/started"
+      prefix=$scratch/prefix
+      # Started as a desktop starts it: the Exec key's words, the programs found on PATH, in
+      # a folder without images of its own.
+      exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/applications/$app_id.desktop")
+      mkdir "$scratch/home" && cd "$scratch/home" || exit 1
+      unset QT_QPA_PLATFORM
+      eval "set -- $exec_line"
+      PATH=$prefix/bin:$PATH "$@" >"$scratch/quorb.log" 2>&1 &
+      pid=$!
+      trap 'kill $pid 2>/dev/null' EXIT
+      window=$(timeout 30 xdotool search --sync --limit 1 --name "1978 homebrew PC emulator" |
+        head -n 1)
+      [ -n "$window" ] || { cat "$scratch/quorb.log"; fail "the window did not open within 30 s"; }
+      eval "$(xdotool getwindowgeometry --shell "$window")"
+      # The display panel sits at (8, 8) in the window. Wait up to 10 s for the title.
+      tries=0
+      while :; do
+        import -window root -crop 512x256+$((X + 8))+$((Y + 8)) +repage "$scratch/got.png" 2>/dev/null
+        differ=$(compare -metric AE "$scratch/want.png" "$scratch/got.png" null: 2>&1)
+        [ "$differ" = 0 ] && break
+        tries=$((tries + 1))
+        [ $tries -lt 50 ] || fail "the window from the menu entry does not show the demo ($differ pixels differ)"
+        sleep 0.2
+      done
+      exit 0
+    fi
     ;;
   desktop)
     need desktop-file-validate
