@@ -42,20 +42,50 @@ class FocusCue : public QWidget {
   static constexpr int kWidth = 2;
 };
 
-// One key that holds a switch, with the handlers of the switch's button.
+// One key that holds a switch, with the handlers of the switch's button. (Plain function
+// pointers: GCC 12 with -fsanitize=address,undefined called the wrong member through a
+// table of pointers to members.)
 struct SwitchKey {
   Qt::Key key;
   int switchIndex;  // keys of the same switch share it (Space and Up both hold Fire)
-  void (TForm1::*down)();
-  void (TForm1::*up)();
-  void (TForm1::*click)();
+  void (*down)(TForm1&);
+  void (*up)(TForm1&);
+  void (*click)(TForm1&);
 };
 
+void LeftDown(TForm1& form) {
+  form.Button1MouseDown();
+}
+void LeftUp(TForm1& form) {
+  form.Button1MouseUp();
+}
+void LeftClick(TForm1& form) {
+  form.Button1Click();
+}
+void RightDown(TForm1& form) {
+  form.Button2MouseDown();
+}
+void RightUp(TForm1& form) {
+  form.Button2MouseUp();
+}
+void RightClick(TForm1& form) {
+  form.Button2Click();
+}
+void FireDown(TForm1& form) {
+  form.Button3MouseDown();
+}
+void FireUp(TForm1& form) {
+  form.Button3MouseUp();
+}
+void FireClick(TForm1& form) {
+  form.Button3Click();
+}
+
 const SwitchKey kSwitchKeys[] = {
-    {Qt::Key_Left, 0, &TForm1::Button1MouseDown, &TForm1::Button1MouseUp, &TForm1::Button1Click},
-    {Qt::Key_Right, 1, &TForm1::Button2MouseDown, &TForm1::Button2MouseUp, &TForm1::Button2Click},
-    {Qt::Key_Space, 2, &TForm1::Button3MouseDown, &TForm1::Button3MouseUp, &TForm1::Button3Click},
-    {Qt::Key_Up, 2, &TForm1::Button3MouseDown, &TForm1::Button3MouseUp, &TForm1::Button3Click},
+    {Qt::Key_Left, 0, LeftDown, LeftUp, LeftClick},
+    {Qt::Key_Right, 1, RightDown, RightUp, RightClick},
+    {Qt::Key_Space, 2, FireDown, FireUp, FireClick},
+    {Qt::Key_Up, 2, FireDown, FireUp, FireClick},
 };
 constexpr int kKeyCount = sizeof kSwitchKeys / sizeof kSwitchKeys[0];
 
@@ -131,7 +161,7 @@ class KeyboardPlay : public QObject {
       if (event.isAutoRepeat() || held_[index]) return true;
       const bool alreadyHeld = SwitchHeld(kSwitchKeys[index].switchIndex);
       held_[index] = true;
-      if (!alreadyHeld) (form_.*kSwitchKeys[index].down)();
+      if (!alreadyHeld) kSwitchKeys[index].down(form_);
       return true;
     }
     if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
@@ -161,8 +191,8 @@ class KeyboardPlay : public QObject {
 
   void FinishRelease(int index) {
     held_[index] = false;
-    if (!SwitchHeld(kSwitchKeys[index].switchIndex)) (form_.*kSwitchKeys[index].up)();
-    (form_.*kSwitchKeys[index].click)();
+    if (!SwitchHeld(kSwitchKeys[index].switchIndex)) kSwitchKeys[index].up(form_);
+    kSwitchKeys[index].click(form_);
   }
 
   // A press of another key ends a repeat, so a settling release was a real one: it takes
@@ -181,7 +211,7 @@ class KeyboardPlay : public QObject {
     for (int i = 0; i < kKeyCount; ++i) {
       if (!held_[i]) continue;
       held_[i] = false;
-      if (!SwitchHeld(kSwitchKeys[i].switchIndex)) (form_.*kSwitchKeys[i].up)();
+      if (!SwitchHeld(kSwitchKeys[i].switchIndex)) kSwitchKeys[i].up(form_);
     }
   }
 

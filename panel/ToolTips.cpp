@@ -4,7 +4,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "machine/NoBackgroundPanel.h"
 #include "panel/Form1.h"
 
 void SetToolTips(TForm1& form) {
@@ -33,9 +32,6 @@ void SetToolTips(TForm1& form) {
       {form.Button3, "Fire: hold to hold the switch, a click types a space (keys: Space, Up)"},
       {form.Button1, "Left: hold to hold the switch, a click types L (key: Left arrow)"},
       {form.Button2, "Right: hold to hold the switch, a click types R (key: Right arrow)"},
-      {form.nbpPanel,
-       "Click here to play from the keyboard: letters and signs are typed, Left/Right arrows "
-       "move, Space or Up fires. Right click for more"},
   };
   for (const auto& tip : tips) tip.widget->setToolTip(QString::fromUtf8(tip.text));
 }

@@ -1,6 +1,6 @@
 // Tooltips for the controls whose use is not plain from their captions: the run-control
-// buttons (with their shortcuts), the speed slider, the flag boxes, SaveData, the switch
-// buttons (with their keys) and the display panel.
+// buttons (with their shortcuts), the speed slider, the flag boxes, SaveData and the
+// switch buttons (with their keys). The display has none: a tip would cover the picture in play.
 #pragma once
 
 class TForm1;

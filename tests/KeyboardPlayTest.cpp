@@ -407,7 +407,7 @@ TEST_F(KeyboardPlayTest, ContextMenuCopiesTheScreenAsTextAndSavesItsPicture) {
 
 TEST_F(KeyboardPlayTest, SpeedLabelAndButtonCaptionsFit) {
   TForm1& form = *form_;
-  // The window asks for the specified families and gets the fonts with their metrics.
+  // The window asks for the families it was laid out in and gets the fonts with their metrics.
   EXPECT_EQ(form.font().family(), "MS Sans Serif");
   EXPECT_EQ(QFontInfo(form.lSpeed->font()).family(), "Liberation Sans");
   EXPECT_EQ(QFontInfo(form.eRegA->font()).family(), "Liberation Mono");

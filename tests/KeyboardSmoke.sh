@@ -78,12 +78,14 @@ open_window() {
   pageY=$((Y + 298))
 }
 
-# shot NAME: the display panel's 512 x 256 pixels, as NAME.png and as a text dump NAME.txt.
-shot() {
-  import -window root -crop 512x256+$panelX+$panelY +repage "$1.png" 2>/dev/null
+# grab NAME: the display panel's 512 x 256 pixels as NAME.png; dump NAME: their text dump
+# NAME.txt, one "x y lit" line a pixel; shot NAME: both.
+grab() { import -window root -crop 512x256+$panelX+$panelY +repage "$1.png" 2>/dev/null; }
+dump() {
   convert "$1.png" txt:- 2>/dev/null |
     awk -F"[,:() ]+" 'NR > 1 { print $1, $2, ($3 > 100) ? 1 : 0 }' > "$1.txt"
 }
+shot() { grab "$1" && dump "$1"; }
 
 # lit NAME X Y: 1 if the display pixel (X, Y) is lit in shot NAME.
 lit() { awk -v x="$2" -v y="$3" '$1 == x && $2 == y { print $3; exit }' "$1.txt"; }
@@ -155,26 +157,33 @@ if [ "$KEYBOARD_SMOKE_ROUND" = demo ]; then
   started() { shot game && [ "$(barrel game)" = 32 ]; }
   until_true "typing n n on the title starts the game, the cannon at column 32" 5 started
 
-  # Right and Space held together: the cannon moves right and shots fly while it moves.
+  # Right and Space held together: the cannon moves right and shots fly while it moves. The
+  # pictures are only taken while the keys are down (a rock needs seconds to land), and
+  # looked at afterwards.
   xdotool keydown Right keydown space
-  seen=0
-  for i in 1 2 3 4 5 6 7 8; do
+  for i in 1 2 3 4 5; do
     sleep 0.1
-    shot held$i
+    grab held$i
+  done
+  xdotool keyup space keyup Right
+  seen=0
+  for i in 1 2 3 4 5; do
+    dump held$i
     seen=$((seen + $(shots held$i)))
   done
-  column=$(barrel held8)
-  xdotool keyup space keyup Right
+  column=$(barrel held5)
   [ "$column" -gt 33 ] || fail "holding Right did not move the cannon (column $column)"
   echo "ok: holding Right moved the cannon to column $column"
   [ $seen -gt 0 ] || fail "holding Space with Right fired no shot"
-  echo "ok: holding Space with Right fired ($seen shot cells in 8 pictures)"
-  sleep 0.3
+  echo "ok: holding Space with Right fired ($seen shot cells in 5 pictures)"
+  sleep 0.2
   shot released1
   sleep 0.4
   shot released2
-  [ "$(barrel released1)" = "$(barrel released2)" ] || fail "the cannon moves on after key up"
-  echo "ok: after key up the cannon stays at column $(barrel released2)"
+  after=$(barrel released1)
+  [ "$after" -ge "$column" ] && [ "$after" = "$(barrel released2)" ] ||
+    fail "the cannon did not stop at key up: $column, $after, $(barrel released2)"
+  echo "ok: after key up the cannon stays at column $after"
 
   # The slider to its top: a middle-button press jumps the handle there, dragged beyond it.
   xdotool mousemove $((pageX + 484)) $((pageY + 26)) mousedown 2
