@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -83,6 +84,7 @@ constexpr const char* kUsage =
     "  --access-png FILE     write the access maps after the last tick as a 256 x 256 PNG,\n"
     "                        one pixel per address (only in builds with the window)\n"
     "  --help                show this text\n"
+    "  --version             show the program's version\n"
     "\n"
     "Exit status: 0 done, 1 input/output failure on a file, 2 bad arguments,\n"
     "3 breakpoints given and none reached.\n";
@@ -209,6 +211,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       return argv[++i];
     };
     if (arg == "--help" || arg == "-h") return std::nullopt;
+    if (arg == "--version") {
+      std::cout << "quorb-run " QUORB_VERSION "\n" << std::flush;
+      std::exit(std::cout ? 0 : 1);
+    }
     if (arg == "--rom") {
       options.rom = value();
     } else if (arg == "--program") {
