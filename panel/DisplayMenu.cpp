@@ -12,4 +12,5 @@ void TForm1::CreateDisplayMenu() {
   connect(nbpPanel, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     if (!displayMenu->isEmpty()) displayMenu->popup(nbpPanel->mapToGlobal(at));
   });
+  AddDebuggerEntry();
 }

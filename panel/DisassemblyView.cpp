@@ -1,0 +1,121 @@
+#include "panel/DisassemblyView.h"
+
+#include <QFontDatabase>
+#include <algorithm>
+
+#include "core/CpuState.h"
+#include "host/BreakpointRunner.h"
+#include "host/Disassembler.h"
+
+namespace {
+
+const QColor kPcBackground(0xC8, 0xDC, 0xFF);
+const QColor kBreakpointForeground(0xC0, 0x00, 0x00);
+
+}  // namespace
+
+TDisassemblyView::TDisassemblyView(QWidget* parent) : QListWidget(parent) {
+  setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setUniformItemSizes(true);
+  connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    ToggleBreakpoint(AddressOf(item));
+    Refresh();
+  });
+}
+
+int TDisassemblyView::AddressOf(const QListWidgetItem* item) {
+  return item == nullptr ? -1 : item->data(Qt::UserRole).toInt();
+}
+
+// Instructions have no marker of where they start, so the lines before PC are found by
+// decoding forwards from an address before PC. A run of decoded instructions falls into step
+// with the real ones after a few instructions, so the start furthest back whose run lands
+// exactly on PC is taken, and only its last lines are kept. The list never wraps back past
+// address 0.
+int TDisassemblyView::StartBefore(int pc) {
+  constexpr int kMaxBack = 4 * kLinesBeforePc;
+  for (int back = std::min(kMaxBack, pc); back > 0; --back) {
+    int start = pc - back;
+    int address = start;
+    int lines = 0;
+    while (address < pc) {
+      address += Disassemble(address).length;
+      ++lines;
+    }
+    if (address != pc) continue;
+    for (; lines > kLinesBeforePc; --lines) start += Disassemble(start).length;
+    return start;
+  }
+  return pc;
+}
+
+void TDisassemblyView::Fill(int start) {
+  const int cursor = CursorAddress();
+  start_ = start & 0xFFFF;
+  clear();
+  int address = start_;
+  for (int line = 0; line < kLineCount && address <= 0xFFFF; ++line) {
+    const DisassembledInstruction instruction = Disassemble(address);
+    const bool atPc = address == CpuState.pc;
+    const bool breakpoint = IsBreakpoint(address);
+    const QString marks =
+        QString::fromLatin1(breakpoint ? "*" : " ") + QString::fromLatin1(atPc ? "=> " : "   ");
+    auto* item = new QListWidgetItem(marks + QString::fromStdString(ListingLine(instruction)));
+    item->setData(Qt::UserRole, address);
+    if (atPc) item->setBackground(kPcBackground);
+    if (breakpoint) item->setForeground(kBreakpointForeground);
+    addItem(item);
+    address += instruction.length;
+  }
+  if (cursor >= 0) SetCursorAddress(cursor);
+}
+
+void TDisassemblyView::FollowPc() {
+  const int pc = CpuState.pc;
+  const int row = RowOf(pc);
+  // PC well inside the lines: leave them, so stepping through a loop does not scroll.
+  if (row >= 0 && row < count() - kLinesBeforePc) {
+    Fill(start_);
+  } else {
+    Fill(StartBefore(pc));
+  }
+  SetCursorAddress(pc);
+}
+
+void TDisassemblyView::ShowFrom(int address) {
+  Fill(address);
+  if (count() > 0) {
+    setCurrentRow(0);
+    scrollToTop();
+  }
+}
+
+void TDisassemblyView::Refresh() {
+  Fill(start_);
+}
+
+int TDisassemblyView::CursorAddress() const {
+  return AddressOf(currentItem());
+}
+
+bool TDisassemblyView::SetCursorAddress(int address) {
+  const int row = RowOf(address);
+  if (row < 0) return false;
+  setCurrentRow(row);
+  scrollToItem(item(row));
+  return true;
+}
+
+int TDisassemblyView::RowOf(int address) const {
+  for (int row = 0; row < count(); ++row)
+    if (AddressOf(item(row)) == address) return row;
+  return -1;
+}
+
+void TDisassemblyView::ToggleBreakpointAtCursor() {
+  const int address = CursorAddress();
+  if (address < 0) return;
+  ToggleBreakpoint(address);
+  Refresh();
+}
