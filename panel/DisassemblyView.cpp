@@ -80,7 +80,16 @@ void TDisassemblyView::FollowPc() {
   } else {
     Fill(StartBefore(pc));
   }
-  SetCursorAddress(pc);
+  const int pcRow = RowOf(pc);
+  if (pcRow < 0) return;
+  setCurrentRow(pcRow);
+  // Scroll only when PC's line is out of view or at its edge; then put the lines before PC
+  // above it again.
+  const QRect line = visualItemRect(item(pcRow));
+  const QRect view = viewport()->rect();
+  if (line.top() < view.top() + line.height() || line.bottom() > view.bottom() - line.height()) {
+    scrollToItem(item(std::max(0, pcRow - kLinesBeforePc)), QAbstractItemView::PositionAtTop);
+  }
 }
 
 void TDisassemblyView::ShowFrom(int address) {

@@ -192,9 +192,38 @@ TEST_F(DebuggerWindowTest, DisassemblyFarFromTheStartShowsLinesBeforePc) {
   CpuState.pc = 100;
   DebuggerFollowPc();
   const int row = debugger.disassembly->RowOf(100);
+  EXPECT_TRUE(debugger.disassembly->viewport()->rect().contains(
+      debugger.disassembly->visualItemRect(debugger.disassembly->item(0))));
   EXPECT_EQ(row, TDisassemblyView::kLinesBeforePc);
   EXPECT_EQ(debugger.disassembly->CursorAddress(), 100);
   EXPECT_EQ(TDisassemblyView::AddressOf(debugger.disassembly->item(row + 1)), 103);
+
+  // Wherever the list was scrolled to, following PC brings its line into view.
+  TDisassemblyView* view = debugger.disassembly;
+  for (int scrolled = 0; scrolled < 2; ++scrolled) {
+    if (scrolled == 0) view->scrollToBottom();
+    DebuggerFollowPc();
+    const QRect line = view->visualItemRect(LineOf(debugger, 100));
+    EXPECT_TRUE(view->viewport()->rect().contains(line)) << scrolled;
+  }
+}
+
+TEST_F(DebuggerWindowTest, ADebuggerOpenedAwayFromAddressZeroShowsTheLinesBeforePc) {
+  // Made before it is first shown, the list must not keep a scroll from its size then.
+  std::vector<std::uint8_t> rom(100, 0x00);
+  rom.insert(rom.end(), {0x18, 0xFE});
+  WriteFile("rom.bin", rom);
+  form_ = std::make_unique<TForm1>();
+  form_->show();
+  form_->btnRunClick();
+  CpuState.pc = 100;
+  form_->OpenDebugger();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_->debuggerWindow, 5000));
+  TDisassemblyView* view = form_->debuggerWindow->disassembly;
+  ASSERT_EQ(TDisassemblyView::AddressOf(view->item(0)), 100 - TDisassemblyView::kLinesBeforePc);
+  EXPECT_TRUE(view->viewport()->rect().contains(view->visualItemRect(view->item(0))));
+  EXPECT_TRUE(
+      view->viewport()->rect().contains(view->visualItemRect(LineOf(*form_->debuggerWindow, 100))));
 }
 
 TEST_F(DebuggerWindowTest, BreakpointSetByDoubleClickStopsARunningMachineAndRunGoesPastIt) {
