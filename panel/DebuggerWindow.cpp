@@ -7,8 +7,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/CpuState.h"
 #include "host/BreakpointRunner.h"
@@ -124,9 +126,9 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   upper->addLayout(right);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(buttons);
-  layout->addLayout(upper, 3);
-  layout->addWidget(memoryGroup, 2);
-  resize(900, 860);
+  layout->addLayout(upper, 1);
+  layout->addWidget(memoryGroup, 1);
+  resize(920, 900);
 
   refreshTimer = new QTimer(this);
   refreshTimer->setInterval(kRefreshMilliseconds);
@@ -221,7 +223,17 @@ void TForm1::AddDebuggerEntry() {
 }
 
 void TForm1::OpenDebugger() {
-  if (debuggerWindow == nullptr) debuggerWindow = new TDebuggerWindow(this);
+  if (debuggerWindow == nullptr) {
+    debuggerWindow = new TDebuggerWindow(this);
+    // First placed left of the main window, as far as the screen allows, so that it hides as
+    // little of the display as it can; after that it stays where the operator puts it.
+    const QRect desk = screen()->availableGeometry();
+    const QRect main = frameGeometry();
+    const int x = std::max(desk.left(), main.left() - debuggerWindow->width() - 8);
+    const int y = std::clamp(main.top(), desk.top(),
+                             std::max(desk.top(), desk.bottom() - debuggerWindow->height()));
+    debuggerWindow->move(x, y);
+  }
   debuggerWindow->show();
   debuggerWindow->raise();
   debuggerWindow->activateWindow();

@@ -103,7 +103,7 @@ void TMemoryModel::RefreshAll() {
 TMemoryView::TMemoryView(QWidget* parent) : QWidget(parent) {
   model_ = new TMemoryModel;
   model_->setParent(this);
-  table_ = new QTableView(this);
+  table_ = new TMemoryTable(this);
   table_->setModel(model_);
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   table_->setFont(fixed);
@@ -174,5 +174,5 @@ void TMemoryView::ShowAddress(int address) {
 }
 
 void TMemoryView::Refresh() {
-  model_->RefreshAll();
+  if (!table_->Editing()) model_->RefreshAll();
 }

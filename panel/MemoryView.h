@@ -5,15 +5,16 @@
 // Bytes are what a read would give (the display cell in the display windows). While the
 // machine is paused a hex cell can be edited (one or two hex digits): the byte goes to memory
 // and, in the display windows, to the cell, with no access map marked (DebugPokeByte); the
-// display is refreshed at once and onEdited is called. Refresh() re-reads what is visible.
+// display is refreshed at once and onEdited is called. Refresh() re-reads what is visible,
+// except while a byte is being edited: the view would put the byte back into the editor.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QTableView>
 #include <QWidget>
 #include <functional>
 
 class QLineEdit;
-class QTableView;
 
 class TMemoryModel : public QAbstractTableModel {
  public:
@@ -34,12 +35,19 @@ class TMemoryModel : public QAbstractTableModel {
   void RefreshAll();
 };
 
+// The table, telling whether a byte is being edited.
+class TMemoryTable : public QTableView {
+ public:
+  using QTableView::QTableView;
+  bool Editing() const { return state() == QAbstractItemView::EditingState; }
+};
+
 class TMemoryView : public QWidget {
  public:
   explicit TMemoryView(QWidget* parent = nullptr);
 
   TMemoryModel* model() const { return model_; }
-  QTableView* table() const { return table_; }
+  TMemoryTable* table() const { return table_; }
   // The index of an address's hex cell.
   QModelIndex IndexOf(int address) const;
   void ShowAddress(int address);
@@ -47,6 +55,6 @@ class TMemoryView : public QWidget {
 
  private:
   TMemoryModel* model_;
-  QTableView* table_;
+  TMemoryTable* table_;
   QLineEdit* goTo_;
 };

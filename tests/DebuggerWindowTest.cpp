@@ -445,6 +445,8 @@ TEST_F(DebuggerWindowTest, AMemoryEditReachesMemoryAndCellsWithoutMarkingTheMaps
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, c.typed);
+    debugger.RefreshState();  // the refresh timer firing while the operator types
+    EXPECT_EQ(editor->text(), c.typed);
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();  // the view commits an edit from its event queue
     EXPECT_EQ(memory[c.address], c.value);
