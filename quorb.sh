@@ -74,6 +74,7 @@ run_suite() {
 fuzzers=(
   "execute fuzz/corpus/execute"
   "image fuzz/corpus/images"
+  "disassembler fuzz/corpus/disassembler"
 )
 
 run_fuzzers() {

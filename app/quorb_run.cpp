@@ -4,7 +4,8 @@
 // a line, and the run goes on.
 //
 // Exit status: 0 done; 1 an input/output failure on an existing image, on the access-map
-// file or on the screenshot; 2 bad arguments.
+// file, the screenshot, the access picture or the trace; 2 bad arguments; 3 breakpoints were
+// given and none was reached.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "host/AccessPicture.h"
+#include "host/AddressText.h"
+#include "host/BreakpointRunner.h"
+#include "host/Disassembler.h"
 #include "host/ScreenText.h"
+#include "host/Trace.h"
 #ifdef QUORB_SCREENSHOT
 #include "panel/ScreenShot.h"
 #endif
@@ -32,6 +38,8 @@ constexpr const char* kUsage =
     "usage: quorb-run [--rom FILE] [--program FILE] [--ticks N] [--budget T] [--keys TEXT]\n"
     "                 [--keys-at TICK:TEXT] [--hold LATCH:FIRST-LAST]\n"
     "                 [--registers] [--screen] [--access-map FILE] [--screenshot FILE]\n"
+    "                 [--trace FILE] [--break ADDR]... [--disassemble START[:COUNT]]\n"
+    "                 [--access-png FILE]\n"
     "\n"
     "Loads the firmware image at 0x0000 and the program image at 0xC000, resets the\n"
     "processor, queues TEXT at the keyboard port and runs N ticks of T T-states each.\n"
@@ -51,9 +59,23 @@ constexpr const char* kUsage =
     "  --access-map FILE     write the access map (98,304 bytes, CR LF lines) to FILE\n"
     "  --screenshot FILE     write the 512 x 256 display after the last tick as a PNG\n"
     "                        (only in builds with the window)\n"
+    "  --trace FILE          write one line per executed instruction to FILE ('-' for\n"
+    "                        standard output): address, bytes, instruction, then the\n"
+    "                        registers after it as --registers prints them\n"
+    "  --break ADDR          stop before the first instruction at ADDR (hexadecimal, e.g.\n"
+    "                        C000 or 0xC000); may be given more than once. On a stop the\n"
+    "                        register line and where it stopped are printed and the run\n"
+    "                        ends there; with no stop by the last tick, exit status 3\n"
+    "  --disassemble START[:COUNT]\n"
+    "                        list COUNT instructions (default 16) from hexadecimal START\n"
+    "                        of the loaded images without running them, then exit;\n"
+    "                        the listing ends early at the end of memory\n"
+    "  --access-png FILE     write the access maps after the last tick as a 256 x 256 PNG,\n"
+    "                        one pixel per address (only in builds with the window)\n"
     "  --help                show this text\n"
     "\n"
-    "Exit status: 0 done, 1 input/output failure on a file, 2 bad arguments.\n";
+    "Exit status: 0 done, 1 input/output failure on a file, 2 bad arguments,\n"
+    "3 breakpoints given and none reached.\n";
 
 struct KeysAt {
   long long tick;
@@ -79,6 +101,10 @@ struct Options {
   bool screen = false;
   std::optional<std::string> accessMap;
   std::optional<std::string> screenshot;
+  std::optional<std::string> trace;
+  std::vector<int> breaks;
+  std::optional<std::pair<int, int>> disassemble;  // start, count
+  std::optional<std::string> accessPng;
 };
 
 struct UsageError {
@@ -135,6 +161,32 @@ KeysAt ParseKeysAt(std::string_view text) {
   return keys;
 }
 
+int ParseAddressOption(std::string_view text, std::string_view option) {
+  const std::optional<int> address = ParseAddress(text);
+  if (!address) {
+    throw UsageError{std::string(option) + ": not a 16-bit hexadecimal address: '" +
+                     std::string(text) + "'"};
+  }
+  return *address;
+}
+
+constexpr int kDefaultDisassembleCount = 16;
+
+// START[:COUNT]: COUNT instructions take at least one byte each, so more than fit between
+// START and the end of memory cannot be listed.
+std::pair<int, int> ParseDisassemble(std::string_view text) {
+  const auto colon = text.find(':');
+  const int start = ParseAddressOption(text.substr(0, colon), "--disassemble");
+  if (colon == std::string_view::npos) return {start, kDefaultDisassembleCount};
+  const long long count = ParseNumber<long long>(text.substr(colon + 1), "--disassemble");
+  if (count < 1) throw UsageError{"--disassemble: COUNT must be 1 or more"};
+  if (count > 0x10000 - start) {
+    throw UsageError{"--disassemble: " + std::to_string(count) + " instructions from " +
+                     std::string(text.substr(0, colon)) + " run past the end of memory"};
+  }
+  return {start, static_cast<int>(count)};
+}
+
 // Returns nullopt when --help was asked for.
 std::optional<Options> ParseOptions(int argc, char** argv) {
   Options options;
@@ -171,6 +223,17 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 #ifndef QUORB_SCREENSHOT
       throw UsageError{"--screenshot needs a build with the window (QUORB_WINDOW)"};
 #endif
+    } else if (arg == "--trace") {
+      options.trace = std::string(value());
+    } else if (arg == "--break") {
+      options.breaks.push_back(ParseAddressOption(value(), arg));
+    } else if (arg == "--disassemble") {
+      options.disassemble = ParseDisassemble(value());
+    } else if (arg == "--access-png") {
+      options.accessPng = std::string(value());
+#ifndef QUORB_SCREENSHOT
+      throw UsageError{"--access-png needs a build with the window (QUORB_WINDOW)"};
+#endif
     } else {
       throw UsageError{"unknown argument '" + std::string(arg) + "'"};
     }
@@ -182,7 +245,8 @@ void PrintMessage(const std::string& text) {
   std::cerr << text << '\n' << std::flush;
 }
 
-void RunTicks(const Options& options) {
+// Returns the tick in which a breakpoint stopped the run, 0 when none did.
+long long RunTicks(const Options& options) {
   for (long long tick = 1; tick <= options.ticks; ++tick) {
     for (const KeysAt& keys : options.keysAt) {
       if (keys.tick == tick) keyQueue += keys.text;
@@ -190,22 +254,32 @@ void RunTicks(const Options& options) {
     for (const Hold& hold : options.holds) {
       if (hold.first == tick) memory[hold.address] = hold.heldValue;
     }
-    Execute(options.budget);
+    if (RunTick(options.budget, false).stopped) return tick;
     for (const Hold& hold : options.holds) {
       if (hold.last == tick) memory[hold.address] = kLatchIdle;
     }
   }
+  return 0;
+}
+
+// The listing stops after COUNT instructions or after the one that reaches 0xFFFF.
+void PrintDisassembly(int start, int count) {
+  int address = start;
+  for (int n = 0; n < count && address <= 0xFFFF; ++n) {
+    const DisassembledInstruction instruction = Disassemble(address);
+    std::cout << ListingLine(instruction) << '\n';
+    address += instruction.length;
+  }
+}
+
+std::string Hex4(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFF));
+  return text;
 }
 
 void PrintRegisters() {
-  std::string line;
-  for (const RegisterBoxText& box : RegisterBoxTexts()) {
-    if (!line.empty()) line += ' ';
-    line += box.name;
-    line += '=';
-    line += box.text;
-  }
-  std::cout << line << '\n';
+  std::cout << RegisterLine() << '\n';
 }
 
 }  // namespace
@@ -224,21 +298,56 @@ int main(int argc, char** argv) {
   }
 
   messageHook = PrintMessage;
+  bool breakMissed = false;
   try {
+    // The trace file is opened first, so that a name that cannot be written ends the run
+    // before anything has been done.
+    if (options->trace) StartTrace(OpenTraceFile(*options->trace), *options->trace);
     LoadImages(options->rom, options->program);
     ResetCpu();
+    if (options->disassemble) {
+      StopTrace();
+      PrintDisassembly(options->disassemble->first, options->disassemble->second);
+      if (!(std::cout << std::flush)) {
+        std::cerr << "quorb-run: standard output: write error\n";
+        return 1;
+      }
+      return 0;
+    }
     keyQueue += options->keys;
-    RunTicks(*options);
+    for (const int address : options->breaks) SetBreakpoint(address, true);
+    const long long stoppedIn = RunTicks(*options);
+    StopTrace();
+    if (stoppedIn > 0) {
+      PrintRegisters();
+      std::cout << "stopped at breakpoint " << Hex4(CpuState.pc) << " in tick " << stoppedIn << '\n'
+                << ListingLine(Disassemble(CpuState.pc)) << '\n';
+    } else if (!options->breaks.empty()) {
+      breakMissed = true;
+    }
     if (options->registers) PrintRegisters();
     if (options->screen) std::cout << ScreenText();
     std::cout << std::flush;
     if (options->accessMap) SaveAccessMap(*options->accessMap);
 #ifdef QUORB_SCREENSHOT
     if (options->screenshot) SaveScreenshot(*options->screenshot);
+    if (options->accessPng) {
+      std::vector<std::uint32_t> pixels(kAccessPicturePixels);
+      DrawAccessPicture(pixels.data());
+      SavePicture(*options->accessPng, pixels.data(), kAccessPictureSize, kAccessPictureSize);
+    }
 #endif
   } catch (const FileIoError& error) {
+    try {
+      StopTrace();  // close it; the first failure is the one reported
+    } catch (const FileIoError&) {
+    }
     std::cerr << "quorb-run: " << error.fileName() << ": " << error.description() << '\n';
     return 1;
+  }
+  if (breakMissed) {
+    std::cerr << "quorb-run: no breakpoint reached in " << options->ticks << " ticks\n";
+    return 3;
   }
   return 0;
 }

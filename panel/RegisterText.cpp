@@ -42,3 +42,14 @@ std::array<RegisterBoxText, kRegisterBoxCount> RegisterBoxTexts() {
       {"PC", Hex(s.pc, 4)},
   }};
 }
+
+std::string RegisterLine() {
+  std::string line;
+  for (const RegisterBoxText& box : RegisterBoxTexts()) {
+    if (!line.empty()) line += ' ';
+    line += box.name;
+    line += '=';
+    line += box.text;
+  }
+  return line;
+}

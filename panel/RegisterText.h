@@ -20,3 +20,7 @@ constexpr int kRegisterBoxCount = 14;
 
 // A, F, A', F', BC, BC', DE, DE', HL, HL', IX, IY, SP, PC from the current CpuState.
 std::array<RegisterBoxText, kRegisterBoxCount> RegisterBoxTexts();
+
+// The register line of the headless runner and the trace: the boxes as NAME=TEXT, in the
+// same order, joined by single spaces ("A=23 F=..5H.... A'=00 ... PC=001F").
+std::string RegisterLine();

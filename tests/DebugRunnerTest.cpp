@@ -1,0 +1,273 @@
+// quorb-run's debugging options end to end: --trace, --break, --disassemble, --access-png,
+// and their bad input; plus the access picture they and the debugger window draw from.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestMachine.h"
+#include "host/AccessPicture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// LD A,12H / LD B,A / INC B / HALT / JR $ at 0000; nothing at C000.
+const std::vector<int> kProgram = {0x3E, 0x12, 0x47, 0x04, 0x76, 0x18, 0xFE};
+
+class DebugRunner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("quorb-debug-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    rom_ = WriteImage("rom.bin", kProgram);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string WriteImage(const std::string& name, const std::vector<int>& bytes) {
+    std::ofstream out(dir_ / name, std::ios::binary);
+    for (const int b : bytes) out.put(static_cast<char>(b));
+    return (dir_ / name).string();
+  }
+
+  // Runs quorb-run on the small program (no program image: its message goes to stderr and
+  // is dropped from err), bounded in time.
+  RunResult Run(const std::vector<std::string>& args) {
+    std::string command = "cd " + Quote(dir_.string()) + " && timeout 30 " + Quote(QUORB_RUN_PATH) +
+                          " --rom " + Quote(rom_) + " --program none.bin";
+    for (const std::string& arg : args) command += ' ' + Quote(arg);
+    command += " >out.txt 2>err.txt </dev/null";
+    const int raw = std::system(command.c_str());
+    std::string err = Slurp(dir_ / "err.txt");
+    const std::string missing = "Couldn't find/read file none.bin\n";
+    if (err.rfind(missing, 0) == 0) err.erase(0, missing.size());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "out.txt"), err};
+  }
+
+  fs::path dir_;
+  std::string rom_;
+};
+
+std::string Registers(const char* a, const char* f, const char* bc, const char* pc) {
+  // The register line's order: A F A' F' BC BC' DE DE' HL HL' IX IY SP PC.
+  return std::string("A=") + a + " F=" + f + " A'=00 F'=........ BC=" + bc +
+         " BC'=0000 DE=0000 DE'=0000 HL=0000 HL'=0000 IX=0000 IY=0000 SP=0000 PC=" + pc;
+}
+
+// Two ticks of 20 T-states: LD A (7), LD B,A (11), INC B (15), HALT idles to 23; the second
+// tick is JR $ twice (12, 24).
+const std::vector<std::string> kTrace = {
+    "0000  3E 12        LD A,12H           " + Registers("12", "........", "0000", "0002"),
+    "0002  47           LD B,A             " + Registers("12", "........", "1200", "0003"),
+    "0003  04           INC B              " + Registers("12", "........", "1300", "0004"),
+    "0004  76           HALT               " + Registers("12", "........", "1300", "0005"),
+    "0005  18 FE        JR 5               " + Registers("12", "........", "1300", "0005"),
+    "0005  18 FE        JR 5               " + Registers("12", "........", "1300", "0005"),
+};
+
+TEST_F(DebugRunner, TraceToFileAndToStandardOutput) {
+  RunResult r = Run({"--ticks", "2", "--budget", "20", "--trace", "trace.txt", "--registers"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Lines(Slurp(dir_ / "trace.txt")), kTrace);
+  EXPECT_EQ(Lines(r.out), std::vector<std::string>{Registers("12", "........", "1300", "0005")});
+
+  // On standard output the trace comes first, then the register line of --registers.
+  r = Run({"--ticks", "2", "--budget", "20", "--trace", "-", "--registers"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> expected = kTrace;
+  expected.push_back(Registers("12", "........", "1300", "0005"));
+  EXPECT_EQ(Lines(r.out), expected);
+}
+
+TEST_F(DebugRunner, BreakStopsBeforeTheFirstBreakpointReached) {
+  const RunResult r = Run({"--ticks", "5", "--budget", "20", "--break", "0005", "--break", "3"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{Registers("12", "........", "1200", "0003"),
+                                                    "stopped at breakpoint 0003 in tick 1",
+                                                    "0003  04           INC B"}));
+
+  // Past the HALT: the second tick stops at once.
+  const RunResult second = Run({"--ticks", "5", "--budget", "20", "--break", "0x0005"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(Lines(second.out)[1], "stopped at breakpoint 0005 in tick 2");
+}
+
+TEST_F(DebugRunner, BreakNeverReachedExitsThreeAfterTheOutputs) {
+  const RunResult r = Run({"--ticks", "4", "--break", "C000", "--registers"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "quorb-run: no breakpoint reached in 4 ticks\n");
+  EXPECT_EQ(Lines(r.out), std::vector<std::string>{Registers("12", "........", "1300", "0005")});
+}
+
+TEST_F(DebugRunner, DisassembleListsWithoutRunning) {
+  RunResult r = Run({"--disassemble", "0:4", "--registers"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out),
+            (std::vector<std::string>{"0000  3E 12        LD A,12H", "0002  47           LD B,A",
+                                      "0003  04           INC B", "0004  76           HALT"}));
+  r = Run({"--disassemble", "5"});
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 16u);  // the default count
+  EXPECT_EQ(lines[0], "0005  18 FE        JR 5");
+  EXPECT_EQ(lines[15], "0015  00           NOP");
+
+  // The last instruction of memory wraps its operand to 0000; the listing ends there.
+  std::vector<int> program(0x3FFE, 0x00);
+  program.push_back(0x21);  // LD HL,nn at FFFE, its high byte at 0000
+  program.push_back(0x34);
+  WriteImage("top.bin", program);
+  r = Run({"--program", "top.bin", "--disassemble", "FFFE:2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out), std::vector<std::string>{"FFFE  21 34 3E     LD HL,3E34H"});
+}
+
+#ifdef QUORB_SCREENSHOT
+TEST_F(DebugRunner, AccessPngIsTheMapPicture) {
+  const RunResult r = Run({"--ticks", "1", "--access-png", "map.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string png = Slurp(dir_ / "map.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_EQ(png.substr(16, 8), std::string("\0\0\1\0\0\0\1\0", 8));  // 256 x 256
+
+  const RunResult bad = Run({"--ticks", "1", "--access-png", "no-such-dir/m.png"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err,
+            "quorb-run: no-such-dir/m.png: Cannot open device for writing: No such file or "
+            "directory\n");
+}
+#endif
+
+struct BadInput {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  const char* message;  // the first line of standard error
+};
+
+class DebugRunnerBadInput : public DebugRunner, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(DebugRunnerBadInput, OneClearLine) {
+  const BadInput& c = GetParam();
+  const RunResult r = Run(c.args);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_EQ(Lines(r.err).at(0), c.message);
+  EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, DebugRunnerBadInput,
+    ::testing::Values(
+        BadInput{"break too big",
+                 {"--break", "10000"},
+                 2,
+                 "quorb-run: --break: not a 16-bit hexadecimal address: '10000'"},
+        BadInput{"break not hex",
+                 {"--break", "C0G0"},
+                 2,
+                 "quorb-run: --break: not a 16-bit hexadecimal address: 'C0G0'"},
+        BadInput{"break empty",
+                 {"--break", ""},
+                 2,
+                 "quorb-run: --break: not a 16-bit hexadecimal address: ''"},
+        BadInput{"break negative",
+                 {"--break", "-1"},
+                 2,
+                 "quorb-run: --break: not a 16-bit hexadecimal address: '-1'"},
+        BadInput{"break missing", {"--break"}, 2, "quorb-run: --break needs a value"},
+        BadInput{"count zero",
+                 {"--disassemble", "C000:0"},
+                 2,
+                 "quorb-run: --disassemble: COUNT must be 1 or more"},
+        BadInput{"count past the end",
+                 {"--disassemble", "FFF0:17"},
+                 2,
+                 "quorb-run: --disassemble: 17 instructions from FFF0 run past the end of "
+                 "memory"},
+        BadInput{"count not a number",
+                 {"--disassemble", "C000:x"},
+                 2,
+                 "quorb-run: --disassemble: not a number: 'x'"},
+        BadInput{"start not an address",
+                 {"--disassemble", "START"},
+                 2,
+                 "quorb-run: --disassemble: not a 16-bit hexadecimal address: 'START'"},
+        BadInput{"trace in a missing folder",
+                 {"--trace", "no-such-dir/t.txt"},
+                 1,
+                 "quorb-run: no-such-dir/t.txt: No such file or directory"},
+        BadInput{"trace on a full device",
+                 {"--ticks", "3", "--trace", "/dev/full"},
+                 1,
+                 "quorb-run: /dev/full: No space left on device"},
+        BadInput{"trace into a folder", {"--trace", "."}, 1, "quorb-run: .: Is a directory"}),
+    NameOfCase{});
+
+// A FIFO nobody reads must not hold the run up: it is refused at once.
+TEST_F(DebugRunner, TraceIntoFifoWithoutReaderFails) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const RunResult r = Run({"--trace", "fifo"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "quorb-run: fifo: No such device or address\n");
+}
+
+// One pixel per address, row by row, one colour per state, the four colours all different.
+TEST(AccessPicture, OnePixelPerAddressOneColourPerState) {
+  ZeroMachine();
+  readMap[0x0001] = 1;
+  writeMap[0x0100] = 1;
+  readMap[0xFFFF] = 1;
+  writeMap[0xFFFF] = 1;
+  std::vector<std::uint32_t> pixels(kAccessPicturePixels);
+  DrawAccessPicture(pixels.data());
+  EXPECT_EQ(pixels[0], AccessColour(AccessState::kUntouched));
+  EXPECT_EQ(pixels[1], AccessColour(AccessState::kRead));
+  EXPECT_EQ(pixels[1 * 256 + 0], AccessColour(AccessState::kWritten));
+  EXPECT_EQ(pixels[255 * 256 + 255], AccessColour(AccessState::kBoth));
+  const std::uint32_t colours[] = {
+      AccessColour(AccessState::kUntouched), AccessColour(AccessState::kRead),
+      AccessColour(AccessState::kWritten), AccessColour(AccessState::kBoth)};
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j) EXPECT_NE(colours[i], colours[j]);
+  ZeroMachine();
+}
+
+}  // namespace
