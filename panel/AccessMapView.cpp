@@ -6,7 +6,7 @@
 #include "panel/AccessColours.h"
 
 TAccessMapView::TAccessMapView(QWidget* parent)
-    : QWidget(parent), picture_(256, 256, QImage::Format_RGB32) {
+    : QWidget(parent), picture_(kAccessPictureSize, kAccessPictureSize, QImage::Format_RGB32) {
   setFixedSize(256, 256);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -14,11 +14,10 @@ TAccessMapView::TAccessMapView(QWidget* parent)
 }
 
 void TAccessMapView::Refresh() {
-  for (int row = 0; row < 256; ++row) {
-    auto* line = reinterpret_cast<std::uint32_t*>(picture_.scanLine(row));
-    for (int column = 0; column < 256; ++column)
-      line[column] = AccessRgb(AccessStateOf(row * 256 + column));
-  }
+  // 256 pixels of 4 bytes make a row of 1,024 bytes, so the image's rows lie end to end.
+  auto* pixels = reinterpret_cast<std::uint32_t*>(picture_.bits());
+  DrawAccessPicture(pixels);
+  for (int n = 0; n < kAccessPicturePixels; ++n) pixels[n] |= 0xFF000000u;
   update();
 }
 
@@ -45,5 +44,5 @@ QString AccessMapHoverText(int address) {
   return QStringLiteral("%1 %2")
       .arg(address, 4, 16, QLatin1Char('0'))
       .toUpper()
-      .arg(QString::fromLatin1(AccessStateName(AccessStateOf(address))));
+      .arg(QString::fromLatin1(AccessStateName(AccessStateAt(address))));
 }

@@ -15,6 +15,7 @@
 #include "core/CpuState.h"
 #include "host/BreakpointRunner.h"
 #include "panel/AccessMapView.h"
+#include "panel/AddressBox.h"
 #include "panel/DebugRegisterView.h"
 #include "panel/DisassemblyView.h"
 #include "panel/Form1.h"
@@ -76,13 +77,10 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   QGroupBox* code = Group("Code", this);
   disassembly = new TDisassemblyView(code);
   eGoTo = new QLineEdit(code);
-  eGoTo->setMaxLength(4);
   eGoTo->setPlaceholderText(QStringLiteral("address"));
   eGoTo->setFixedWidth(80);
   connect(eGoTo, &QLineEdit::returnPressed, this, [this] {
-    bool ok = false;
-    const int address = eGoTo->text().toInt(&ok, 16);
-    if (ok) disassembly->ShowFrom(address);
+    if (const auto address = ReadAddressBox(eGoTo)) disassembly->ShowFrom(*address);
   });
   auto* goTo = new QHBoxLayout;
   goTo->addWidget(new QLabel(QStringLiteral("Go to:"), code));

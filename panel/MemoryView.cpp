@@ -12,6 +12,7 @@
 #include "host/ScreenText.h"
 #include "machine/Display.h"
 #include "panel/AccessColours.h"
+#include "panel/AddressBox.h"
 
 namespace {
 
@@ -53,14 +54,14 @@ QVariant TMemoryModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
       return QStringLiteral("%1").arg(DebugPeekByte(address), 2, 16, QLatin1Char('0')).toUpper();
     case Qt::BackgroundRole: {
-      const QColor colour = AccessCellColour(AccessStateOf(address));
+      const QColor colour = AccessCellColour(AccessStateAt(address));
       return colour.isValid() ? QVariant(colour) : QVariant();
     }
     case Qt::ToolTipRole:
       return QStringLiteral("%1: %2")
           .arg(address, 4, 16, QLatin1Char('0'))
           .toUpper()
-          .arg(QString::fromLatin1(AccessStateName(AccessStateOf(address))));
+          .arg(QString::fromLatin1(AccessStateName(AccessStateAt(address))));
     case Qt::TextAlignmentRole: return int(Qt::AlignCenter);
     default: return {};
   }
@@ -84,10 +85,15 @@ Qt::ItemFlags TMemoryModel::flags(const QModelIndex& index) const {
 
 bool TMemoryModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+  // One or two hex digits, nothing else.
   const QString text = value.toString().trimmed();
-  bool ok = false;
-  const int byte = text.toInt(&ok, 16);
-  if (!ok || text.size() > 2 || byte < 0 || byte > 0xFF) return false;
+  if (text.isEmpty() || text.size() > 2) return false;
+  int byte = 0;
+  for (const QChar c : text) {
+    const int digit = QStringLiteral("0123456789ABCDEF").indexOf(c.toUpper());
+    if (digit < 0) return false;
+    byte = byte * 16 + digit;
+  }
   DebugPokeByte(AddressOf(index), byte);
   RefreshScreen();
   emit dataChanged(this->index(index.row(), 0), this->index(index.row(), kCharactersColumn));
@@ -125,13 +131,10 @@ TMemoryView::TMemoryView(QWidget* parent) : QWidget(parent) {
 
   goTo_ = new QLineEdit(this);
   goTo_->setPlaceholderText(QStringLiteral("address"));
-  goTo_->setMaxLength(4);
   goTo_->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("00000000")));
   goTo_->setFont(fixed);
   connect(goTo_, &QLineEdit::returnPressed, this, [this] {
-    bool ok = false;
-    const int address = goTo_->text().toInt(&ok, 16);
-    if (ok) ShowAddress(address);
+    if (const auto address = ReadAddressBox(goTo_)) ShowAddress(*address);
   });
 
   auto* top = new QHBoxLayout;
@@ -145,7 +148,7 @@ TMemoryView::TMemoryView(QWidget* parent) : QWidget(parent) {
        {AccessState::kUntouched, AccessState::kRead, AccessState::kWritten, AccessState::kBoth}) {
     auto* swatch = new QLabel(QString::fromLatin1(AccessStateName(state)), this);
     const QColor cell = AccessCellColour(state);
-    const QColor pixel = QColor::fromRgb(AccessRgb(state));
+    const QColor pixel = QColor::fromRgb(AccessPixel(state));
     // The swatch shows both: the cell colour inside, the picture's colour as its border.
     swatch->setStyleSheet(
         QStringLiteral("QLabel { background: %1; border: 3px solid %2; "

@@ -226,6 +226,29 @@ TEST_F(DebuggerWindowTest, ADebuggerOpenedAwayFromAddressZeroShowsTheLinesBefore
       view->viewport()->rect().contains(view->visualItemRect(LineOf(*form_->debuggerWindow, 100))));
 }
 
+TEST_F(DebuggerWindowTest, GoToBoxesShowAnAddressAndRefuseOtherText) {
+  TDebuggerWindow& debugger = Debugger(kLoop);
+  QLineEdit* memoryBox = debugger.memoryView->findChild<QLineEdit*>();
+  ASSERT_NE(memoryBox, nullptr);
+  const struct {
+    const char* typed;
+    int address;  // -1: refused, nothing moves
+  } cases[] = {{"0005", 0x0005}, {"0x7", 0x0007}, {"2000h", 0x2000}, {"XYZ", -1}, {"10000", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    debugger.disassembly->ShowFrom(0x0100);
+    debugger.memoryView->ShowAddress(0x0100);
+    for (QLineEdit* box : {debugger.eGoTo, memoryBox}) {
+      box->setText(QString::fromLatin1(c.typed));
+      QTest::keyClick(box, Qt::Key_Return);
+      EXPECT_EQ(box->styleSheet().contains("red"), c.address < 0);
+    }
+    const int shown = c.address < 0 ? 0x0100 : c.address;
+    EXPECT_EQ(TDisassemblyView::AddressOf(debugger.disassembly->item(0)), shown);
+    EXPECT_EQ(TMemoryModel::AddressOf(debugger.memoryView->table()->currentIndex()), shown);
+  }
+}
+
 TEST_F(DebuggerWindowTest, BreakpointSetByDoubleClickStopsARunningMachineAndRunGoesPastIt) {
   TDebuggerWindow& debugger = Debugger(kLoop);
   DoubleClickLine(debugger, kLoopJr);
@@ -463,7 +486,7 @@ TEST_F(DebuggerWindowTest, AMemoryEditReachesMemoryAndCellsWithoutMarkingTheMaps
   // Text that is not one byte in hex changes nothing.
   TMemoryModel* model = debugger.memoryView->model();
   const QModelIndex at = debugger.memoryView->IndexOf(0x2000);
-  for (const char* bad : {"XZ", "100", "", "-1"}) {
+  for (const char* bad : {"XZ", "100", "", "-1", "+5", "0x5"}) {
     EXPECT_FALSE(model->setData(at, QString::fromLatin1(bad), Qt::EditRole)) << bad;
     EXPECT_EQ(memory[0x2000], 0x09) << bad;
   }
@@ -521,10 +544,10 @@ TEST_F(DebuggerWindowTest, AccessPictureShowsEachAddressAndTheAddressUnderThePoi
   const QImage& picture = debugger.accessMap->Picture();
   ASSERT_EQ(picture.size(), QSize(256, 256));
   // Column: the address's low byte; row: its high byte.
-  EXPECT_EQ(picture.pixel(0x41, 0x0C), AccessRgb(AccessState::kBoth));
-  EXPECT_EQ(picture.pixel(0x01, 0x00), AccessRgb(AccessState::kRead));
-  EXPECT_EQ(picture.pixel(0x00, 0xFF), AccessRgb(AccessState::kWritten));
-  EXPECT_EQ(picture.pixel(0x42, 0x0C), AccessRgb(AccessState::kUntouched));
+  EXPECT_EQ(picture.pixel(0x41, 0x0C), AccessPixel(AccessState::kBoth));
+  EXPECT_EQ(picture.pixel(0x01, 0x00), AccessPixel(AccessState::kRead));
+  EXPECT_EQ(picture.pixel(0x00, 0xFF), AccessPixel(AccessState::kWritten));
+  EXPECT_EQ(picture.pixel(0x42, 0x0C), AccessPixel(AccessState::kUntouched));
 
   QMouseEvent move(QEvent::MouseMove, QPointF(0x41, 0x0C), QPointF(), Qt::NoButton, Qt::NoButton,
                    Qt::NoModifier);
@@ -540,7 +563,8 @@ TEST_F(DebuggerWindowTest, AccessPictureFollowsARunningMachine) {
   TDebuggerWindow& debugger = Debugger(kLoop, /*paused=*/false);
   const QImage& picture = debugger.accessMap->Picture();
   // The loop's JR is fetched at 0007 as soon as the machine runs.
-  EXPECT_TRUE(WaitFor([&] { return picture.pixel(kLoopJr, 0) == AccessRgb(AccessState::kRead); }));
+  EXPECT_TRUE(
+      WaitFor([&] { return picture.pixel(kLoopJr, 0) == AccessPixel(AccessState::kRead); }));
   EXPECT_TRUE(WaitFor([&] { return debugger.registers->ValueLabel("PC")->text() != "0000"; }));
 }
 
