@@ -142,13 +142,25 @@ TEST_F(DebuggerWindowTest, OpensFromTheDisplayMenuAndCtrlDAsAWindowOfItsOwn) {
   EXPECT_EQ(form.size(), size);
   EXPECT_EQ(form.btnRun->text(), "Wait");  // opening it leaves the machine running
 
-  // Closed and opened again: the same window comes back.
+  // Closed, then Ctrl+D in the main window: the same window comes back.
   TDebuggerWindow* first = form.debuggerWindow;
   first->close();
   EXPECT_FALSE(first->isVisible());
-  form.OpenDebugger();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form, 5000));
+  QTest::keyClick(form.btnStep, Qt::Key_D, Qt::ControlModifier);
   EXPECT_EQ(form.debuggerWindow, first);
   EXPECT_TRUE(first->isVisible());
+}
+
+TEST_F(DebuggerWindowTest, ABreakpointStopShowsTheDebuggerAgainWhenItWasClosed) {
+  TDebuggerWindow& debugger = Debugger(kLoop);
+  SetBreakpoint(kLoopJr, true);
+  debugger.close();
+  Form().btnRunClick();
+  ASSERT_TRUE(WaitForPause());
+  EXPECT_TRUE(debugger.isVisible());
+  EXPECT_EQ(debugger.disassembly->CursorAddress(), kLoopJr);
 }
 
 TEST_F(DebuggerWindowTest, DisassemblyShowsTheLinesRoundPcAndFollowsEveryStep) {
