@@ -134,9 +134,10 @@ class TForm1 : public QWidget {
   void CreateDisplayMenu();
   void AddDebuggerEntry();
 
-  int runTickDepth_ = 0;    // run ticks under way, counting those run from inside a box
-  QTimer* tickRelay_;       // delivers the run ticks while a box opened by a tick is open
-  bool resumeRun_ = false;  // the first tick after Run runs past a breakpoint at PC
+  int runTickDepth_ = 0;  // run ticks under way, counting those run from inside a box
+  QTimer* tickRelay_;     // delivers the run ticks while a box opened by a tick is open
+  // Set by Run: the first tick after it runs past a breakpoint that PC stands on.
+  bool resumeRun_ = false;
 };
 
 extern TForm1* Form1;
