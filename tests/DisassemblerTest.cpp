@@ -308,14 +308,31 @@ INSTANTIATE_TEST_SUITE_P(
     NameOfCase{});
 
 // A debugger look: display-window bytes come from the cells the machine would read, and no
-// access map is marked by disassembling all 65,536 addresses.
-TEST_F(Disassembler, ReadsCellsAndMarksNoMap) {
+// access map is marked by disassembling all 65,536 start addresses of a random image, each
+// instruction 1 to 4 bytes read from its own address on, wrapping at 0xFFFF.
+TEST_F(Disassembler, EveryStartAddressReadsCellsAndMarksNoMap) {
   memory[0x0C00] = 0x00;
   videoCells[0] = 0x100 + 0x3E;  // font cell holding 3E: LD A,n
   videoCells[1] = 0x07;
   EXPECT_EQ(Disassemble(0x0C00).text, "LD A,7");
   EXPECT_EQ(Disassemble(0x1000).text, "LD A,7");
-  for (int address = 0; address < 0x10000; ++address) Disassemble(address);
+
+  unsigned seed = 99;
+  auto random = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) & 0xFF);
+  };
+  for (std::uint8_t& byte : memory) byte = static_cast<std::uint8_t>(random());
+  for (std::uint16_t& cell : videoCells) cell = static_cast<std::uint16_t>(random() * 2);
+  for (int address = 0; address < 0x10000; ++address) {
+    const DisassembledInstruction d = Disassemble(address);
+    ASSERT_TRUE(d.length >= 1 && d.length <= 4) << address;
+    for (int k = 0; k < d.length; ++k) {
+      const int at = (address + k) & 0xFFFF;
+      const bool cell = at >= 0x0C00 && at < 0x1400;
+      ASSERT_EQ(d.bytes[k], cell ? (videoCells[at & 0x3FF] & 0xFF) : memory[at]) << address;
+    }
+  }
   for (int address = 0; address < 0x10000; ++address) {
     ASSERT_EQ(readMap[address], 0) << address;
     ASSERT_EQ(writeMap[address], 0) << address;
