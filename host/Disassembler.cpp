@@ -422,3 +422,32 @@ std::string ListingLine(const DisassembledInstruction& instruction) {
   text.resize(4 + 2 + 11, ' ');
   return text + "  " + instruction.text;
 }
+
+ListingAround DisassembleAround(int address, int before, int after) {
+  address &= 0xFFFF;
+  ListingAround listing;
+  // From the farthest start back, the first whose instructions land exactly on `address`
+  // with at least `before` of them; the farther back decoding starts, the likelier it has
+  // fallen into step with the code by the time it gets there.
+  std::vector<DisassembledInstruction> best;
+  for (int back = 4 * before; back >= 1 && static_cast<int>(best.size()) < before; --back) {
+    std::vector<DisassembledInstruction> run;
+    int offset = 0;
+    while (offset < back) {
+      run.push_back(Disassemble(address - back + offset));
+      offset += run.back().length;
+    }
+    if (offset == back && run.size() > best.size()) best = std::move(run);
+  }
+  const std::size_t keep = best.size() < static_cast<std::size_t>(before)
+                               ? best.size()
+                               : static_cast<std::size_t>(before);
+  listing.lines.assign(best.end() - static_cast<std::ptrdiff_t>(keep), best.end());
+  listing.current = static_cast<int>(listing.lines.size());
+  int next = address;
+  for (int n = 0; n <= after; ++n) {
+    listing.lines.push_back(Disassemble(next));
+    next = (next + listing.lines.back().length) & 0xFFFF;
+  }
+  return listing;
+}

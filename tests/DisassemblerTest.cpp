@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "TestMachine.h"
+#include "host/DebugMemory.h"
 #include "host/Disassembler.h"
 
 namespace {
@@ -337,6 +339,57 @@ TEST_F(Disassembler, EveryStartAddressReadsCellsAndMarksNoMap) {
     ASSERT_EQ(readMap[address], 0) << address;
     ASSERT_EQ(writeMap[address], 0) << address;
   }
+}
+
+// The debugger's reads and edits give and change what the bus's would, at the edges of both
+// display windows too, and mark neither map.
+TEST_F(Disassembler, DebugMemoryIsTheBusWithoutTheMaps) {
+  const int addresses[] = {0x0000, 0x0BFF, 0x0C00, 0x0C41, 0x0FFF, 0x1000,
+                           0x1041, 0x13FF, 0x1400, 0x1C00, 0xFFFF};
+  std::vector<std::uint8_t> busMemory(0x10000);
+  std::vector<std::uint16_t> busCells(kVideoCellCount);
+  int value = 0x5A;
+  for (const int address : addresses) PokeByte(address, value++);
+  std::copy(memory, memory + 0x10000, busMemory.begin());
+  std::copy(videoCells, videoCells + kVideoCellCount, busCells.begin());
+  std::vector<int> busReads;
+  for (int address = 0; address < 0x10000; ++address) busReads.push_back(PeekByte(address));
+
+  ZeroMachine();
+  value = 0x5A;
+  for (const int address : addresses) DebugPokeByte(address, value++);
+  EXPECT_TRUE(std::equal(busMemory.begin(), busMemory.end(), memory));
+  EXPECT_TRUE(std::equal(busCells.begin(), busCells.end(), videoCells));
+  for (int address = 0; address < 0x10000; ++address) {
+    ASSERT_EQ(DebugPeekByte(address), busReads[address]) << address;
+    ASSERT_EQ(readMap[address] | writeMap[address], 0) << address;
+  }
+  EXPECT_EQ(DebugPeekByte(0x10000 + 0x0C41), DebugPeekByte(0x0C41));  // only 16 bits count
+}
+
+// The listing round PC lines up on PC even when decoding from further back starts in the
+// middle of an instruction, and wraps below 0x0000.
+TEST_F(Disassembler, ListingAroundLinesUpOnTheAddress) {
+  Load(0x4000, {0x21, 0x34, 0x12,        // LD HL,1234H
+                0x3E, 0x05,              // LD A,5
+                0x00,                    // NOP
+                0xDD, 0x36, 0x05, 0xFF,  // LD (IX+5),0FFH
+                0xCD, 0x00, 0x50,        // CALL 5000H
+                0x18, 0xFE});            // 400D: JR $
+  ListingAround around = DisassembleAround(0x400D, 3, 1);
+  ASSERT_EQ(around.lines.size(), 5u);
+  EXPECT_EQ(around.current, 3);
+  std::vector<std::string> texts;
+  for (const DisassembledInstruction& d : around.lines) texts.push_back(d.text);
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"NOP", "LD (IX+5),0FFH", "CALL 5000H", "JR 400DH", "NOP"}));
+
+  around = DisassembleAround(0x0001, 2, 0);
+  ASSERT_EQ(around.lines.size(), 3u);
+  EXPECT_EQ(around.lines[0].address, 0xFFFF);
+  EXPECT_EQ(around.lines[1].address, 0x0000);
+  EXPECT_EQ(around.lines[2].address, 0x0001);
+  EXPECT_EQ(around.current, 2);
 }
 
 }  // namespace
