@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <algorithm>
+#include <vector>
 
 #include "core/CpuState.h"
 #include "host/BreakpointRunner.h"
@@ -28,35 +29,22 @@ int TDisassemblyView::AddressOf(const QListWidgetItem* item) {
   return item == nullptr ? -1 : item->data(Qt::UserRole).toInt();
 }
 
-// Instructions have no marker of where they start, so the lines before PC are found by
-// decoding forwards from an address before PC. A run of decoded instructions falls into step
-// with the real ones after a few instructions, so the start furthest back whose run lands
-// exactly on PC is taken, and only its last lines are kept. The list never wraps back past
-// address 0.
-int TDisassemblyView::StartBefore(int pc) {
-  constexpr int kMaxBack = 4 * kLinesBeforePc;
-  for (int back = std::min(kMaxBack, pc); back > 0; --back) {
-    int start = pc - back;
-    int address = start;
-    int lines = 0;
-    while (address < pc) {
-      address += Disassemble(address).length;
-      ++lines;
-    }
-    if (address != pc) continue;
-    for (; lines > kLinesBeforePc; --lines) start += Disassemble(start).length;
-    return start;
+void TDisassemblyView::Fill(int start) {
+  std::vector<DisassembledInstruction> lines;
+  int address = start & 0xFFFF;
+  for (int line = 0; line < kLineCount; ++line) {
+    lines.push_back(Disassemble(address));
+    address = (address + lines.back().length) & 0xFFFF;  // on past 0xFFFF as the fetches go
   }
-  return pc;
+  Fill(lines);
 }
 
-void TDisassemblyView::Fill(int start) {
+void TDisassemblyView::Fill(const std::vector<DisassembledInstruction>& lines) {
   const int cursor = CursorAddress();
-  start_ = start & 0xFFFF;
+  start_ = lines.empty() ? 0 : lines.front().address;
   clear();
-  int address = start_;
-  for (int line = 0; line < kLineCount && address <= 0xFFFF; ++line) {
-    const DisassembledInstruction instruction = Disassemble(address);
+  for (const DisassembledInstruction& instruction : lines) {
+    const int address = instruction.address;
     const bool atPc = address == CpuState.pc;
     const bool breakpoint = IsBreakpoint(address);
     const QString marks =
@@ -66,7 +54,6 @@ void TDisassemblyView::Fill(int start) {
     if (atPc) item->setBackground(kPcBackground);
     if (breakpoint) item->setForeground(kBreakpointForeground);
     addItem(item);
-    address += instruction.length;
   }
   if (cursor >= 0) SetCursorAddress(cursor);
 }
@@ -78,7 +65,7 @@ void TDisassemblyView::FollowPc() {
   if (row >= 0 && row < count() - kLinesBeforePc) {
     Fill(start_);
   } else {
-    Fill(StartBefore(pc));
+    Fill(DisassembleAround(pc, kLinesBeforePc, kLineCount - kLinesBeforePc - 1).lines);
   }
   const int pcRow = RowOf(pc);
   if (pcRow < 0) return;

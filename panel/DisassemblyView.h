@@ -4,12 +4,15 @@
 // Run to cursor; a double click toggles the breakpoint of the line clicked.
 //
 // FollowPc() keeps the lines where they are while PC stays well inside them, and otherwise
-// starts the list a few instructions before PC, found by disassembling forwards from
-// addresses before PC until one chain of instructions lands exactly on it. Disassembling only
+// starts the list a few instructions before PC (DisassembleAround lines them up on PC). The
+// list goes on past 0xFFFF at 0x0000, as the processor's fetches do. Disassembling only
 // looks at memory (DebugPeekByte): the access maps never see it.
 #pragma once
 
 #include <QListWidget>
+#include <vector>
+
+#include "host/Disassembler.h"
 
 class TDisassemblyView : public QListWidget {
  public:
@@ -36,8 +39,8 @@ class TDisassemblyView : public QListWidget {
   static constexpr int kLinesBeforePc = 8;
 
  private:
-  static int StartBefore(int pc);
   void Fill(int start);
+  void Fill(const std::vector<DisassembledInstruction>& lines);
 
   int start_ = 0;
 };

@@ -170,18 +170,22 @@ TEST_F(DebuggerWindowTest, DisassemblyShowsTheLinesRoundPcAndFollowsEveryStep) {
   ASSERT_EQ(CpuState.pc, kLoopIncB);
 
   TDisassemblyView* view = debugger.disassembly;
-  // From the first instruction (no line before address 0) through the loop and past it.
+  // From the first instruction through the loop and past it.
+  const int pcRow = view->RowOf(kLoopIncB);
+  ASSERT_GE(pcRow, 2);
   const int expected[] = {0x0000, 0x0002, 0x0004, 0x0005, 0x0007, 0x0009};
-  for (int row = 0; row < 6; ++row) {
+  for (int n = 0; n < 6; ++n) {
+    const int row = pcRow - 2 + n;
     ASSERT_GT(view->count(), row);
     const int address = TDisassemblyView::AddressOf(view->item(row));
-    EXPECT_EQ(address, expected[row]) << row;
+    EXPECT_EQ(address, expected[n]) << row;
     const QString listing = QString::fromStdString(ListingLine(Disassemble(address)));
     EXPECT_TRUE(view->item(row)->text().endsWith(listing)) << view->item(row)->text().toStdString();
     EXPECT_EQ(view->item(row)->text().contains("=>"), address == kLoopIncB) << row;
   }
   EXPECT_TRUE(LineOf(debugger, kLoopIncB)->text().endsWith("INC B"));
   EXPECT_EQ(view->CursorAddress(), kLoopIncB);
+  const int firstShown = TDisassemblyView::AddressOf(view->item(0));
 
   // Step, from the main window or the debugger, moves the mark with PC.
   Form().btnStepClick();
@@ -192,7 +196,7 @@ TEST_F(DebuggerWindowTest, DisassemblyShowsTheLinesRoundPcAndFollowsEveryStep) {
   debugger.btnStep->click();
   EXPECT_EQ(CpuState.pc, kLoopIncB);
   EXPECT_EQ(view->CursorAddress(), kLoopIncB);
-  EXPECT_EQ(view->item(0)->data(Qt::UserRole).toInt(), 0x0000);  // no scrolling in a loop
+  EXPECT_EQ(TDisassemblyView::AddressOf(view->item(0)), firstShown);  // a loop stays put
 }
 
 TEST_F(DebuggerWindowTest, DisassemblyFarFromTheStartShowsLinesBeforePc) {
@@ -218,6 +222,19 @@ TEST_F(DebuggerWindowTest, DisassemblyFarFromTheStartShowsLinesBeforePc) {
     const QRect line = view->visualItemRect(LineOf(debugger, 100));
     EXPECT_TRUE(view->viewport()->rect().contains(line)) << scrolled;
   }
+}
+
+TEST_F(DebuggerWindowTest, DisassemblyGoesOnPastTheEndOfMemoryAtAddressZero) {
+  TDebuggerWindow& debugger = Debugger(kLoop);
+  memory[0xFFFF] = 0x3E;  // LD A,n whose operand is the byte at 0000
+  debugger.disassembly->ShowFrom(0xFFFE);
+  TDisassemblyView* view = debugger.disassembly;
+  ASSERT_EQ(view->count(), TDisassemblyView::kLineCount);
+  EXPECT_EQ(TDisassemblyView::AddressOf(view->item(0)), 0xFFFE);
+  EXPECT_EQ(TDisassemblyView::AddressOf(view->item(1)), 0xFFFF);
+  EXPECT_TRUE(
+      view->item(1)->text().endsWith(QString::fromStdString(ListingLine(Disassemble(0xFFFF)))));
+  EXPECT_EQ(TDisassemblyView::AddressOf(view->item(2)), 0x0001);
 }
 
 TEST_F(DebuggerWindowTest, ADebuggerOpenedAwayFromAddressZeroShowsTheLinesBeforePc) {
