@@ -15,5 +15,6 @@ void TForm1::CreateDisplayMenu() {
     if (!displayMenu->isEmpty()) displayMenu->popup(nbpPanel->mapToGlobal(at));
   });
   AddScreenMenuEntries(*this);
+  AddDebuggerEntry();
   AddSnapshotMenu(*this);
 }

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <string>
 
+class QAction;
 class QDialog;
 class QFrame;
 class QLabel;
@@ -22,6 +23,7 @@ class QPushButton;
 class QScrollBar;
 class QTabWidget;
 class QTimer;
+class TDebuggerWindow;
 class TNoBackgroundPanel;
 struct StartNames;
 
@@ -82,6 +84,12 @@ class TForm1 : public QWidget {
   // The display panel's context menu; the window's extra tools add their entries to it.
   QMenu* displayMenu;
 
+  // The debugger window (panel/DebuggerWindow.h), made on first opening; "Debugger..." in the
+  // display's menu and Ctrl+D open it.
+  QAction* actDebugger = nullptr;
+  TDebuggerWindow* debuggerWindow = nullptr;
+  void OpenDebugger();
+
   // Window events.
   void FormCreate();
   void FormDestroy();
@@ -128,9 +136,12 @@ class TForm1 : public QWidget {
   void CreateNotesPage();
   void ConnectHandlers();
   void CreateDisplayMenu();
+  void AddDebuggerEntry();
 
   int runTickDepth_ = 0;  // run ticks under way, counting those run from inside a box
   QTimer* tickRelay_;     // delivers the run ticks while a box opened by a tick is open
+  // Set by Run: the first tick after it runs past a breakpoint that PC stands on.
+  bool resumeRun_ = false;
 };
 
 extern TForm1* Form1;

@@ -11,11 +11,13 @@
 #include <cstdio>
 
 #include "core/modZ80.h"
+#include "host/BreakpointRunner.h"
 #include "machine/Display.h"
 #include "machine/FileIoError.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
 #include "machine/NoBackgroundPanel.h"
+#include "panel/DebuggerWindow.h"
 #include "panel/Form1.h"
 #include "panel/HostBoxes.h"
 #include "panel/RegisterText.h"
@@ -62,6 +64,7 @@ void TForm1::btnResetClick() {
   ResetCpu();
   RefreshScreen();
   keyQueue.clear();
+  DebuggerFollowPc();
 }
 
 void TForm1::btnStepClick() {
@@ -72,6 +75,7 @@ void TForm1::btnStepClick() {
   Execute(kStepBudget);
   ShowRegisters();
   RefreshScreen();
+  DebuggerFollowPc();
 }
 
 // The caption names what a click will do next.
@@ -79,17 +83,35 @@ void TForm1::btnRunClick() {
   if (RunTimer->isActive()) {
     RunTimer->stop();
     btnRun->setText(QStringLiteral("RUN"));
+    DebuggerFollowPc();
   } else {
     RunTimer->start();
     btnRun->setText(QStringLiteral("WAIT"));
+    resumeRun_ = true;
   }
 }
 
 void TForm1::RunTimerTimer() {
   ++runTickDepth_;
-  Execute(kBudgetBase - sbSpeed->value());
+  const std::int32_t budget = kBudgetBase - sbSpeed->value();
+  // With a breakpoint or a stop address set the tick runs instruction by instruction within
+  // the same budget and may stop early; with none it is the plain Execute.
+  const bool resume = resumeRun_;
+  resumeRun_ = false;
+  bool stopped = false;
+  if (AnyBreakpoint() || StopAddress() >= 0) {
+    stopped = RunTick(budget, resume).stopped;
+  } else {
+    Execute(budget);
+  }
   ShowRegisters();
   RefreshScreen();
+  // Stopped before a breakpoint: paused exactly as Step leaves the machine.
+  if (stopped) {
+    RunTimer->stop();
+    btnRun->setText(QStringLiteral("RUN"));
+    DebuggerFollowPc(true);
+  }
   --runTickDepth_;
 }
 

@@ -1,0 +1,46 @@
+// The debugger's disassembly: a list of listing lines ("C000  DD 36 05 FF  LD (IX+5),0FFH"),
+// each item holding its address. The instruction at PC is marked "=>" and highlighted; a
+// breakpoint is marked "*" in red. The list has a cursor line (the current item) for F9 and
+// Run to cursor; a double click toggles the breakpoint of the line clicked.
+//
+// FollowPc() keeps the lines where they are while PC stays well inside them, and otherwise
+// starts the list a few instructions before PC (DisassembleAround lines them up on PC). The
+// list goes on past 0xFFFF at 0x0000, as the processor's fetches do. Disassembling only
+// looks at memory (DebugPeekByte): the access maps never see it.
+#pragma once
+
+#include <QListWidget>
+#include <vector>
+
+#include "host/Disassembler.h"
+
+class TDisassemblyView : public QListWidget {
+ public:
+  explicit TDisassemblyView(QWidget* parent = nullptr);
+
+  // Shows the lines round PC with PC's line marked and made the cursor line.
+  void FollowPc();
+  // Shows the lines from an address (the go-to box); PC's line stays marked if it is shown.
+  void ShowFrom(int address);
+  // Disassembles the shown lines again (memory or breakpoints changed), keeping the cursor.
+  void Refresh();
+
+  // The address of the cursor line, -1 when there is none.
+  int CursorAddress() const;
+  // Makes the line of an address the cursor line; false when it is not shown.
+  bool SetCursorAddress(int address);
+  // The row showing an address, -1 when none does.
+  int RowOf(int address) const;
+  static int AddressOf(const QListWidgetItem* item);
+
+  void ToggleBreakpointAtCursor();
+
+  static constexpr int kLineCount = 64;
+  static constexpr int kLinesBeforePc = 8;
+
+ private:
+  void Fill(int start);
+  void Fill(const std::vector<DisassembledInstruction>& lines);
+
+  int start_ = 0;
+};
