@@ -123,7 +123,9 @@ TEST_P(SpecialImageFile, LoadsWithoutWaiting) {
   if (c.outcome == Outcome::kFull) {
     // Random bytes equal the old value one time in 256.
     EXPECT_GT(copied, 0xF000);
-    if (name == "/dev/zero") EXPECT_EQ(copied, 0x10000);
+    if (name == "/dev/zero") {
+      EXPECT_EQ(copied, 0x10000);
+    }
   } else {
     EXPECT_EQ(copied, 0);
   }
