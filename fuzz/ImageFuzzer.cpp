@@ -181,6 +181,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char line[kAccessMapLineLength];
     Check(::pread(dump.fd, line, sizeof line, 0) == kAccessMapLineLength);
     Check(std::memcmp(line, "0000: ", 6) == 0 && line[22] == '\r' && line[23] == '\n');
+    // Any line of the file is the line the dump's formatter gives for it.
+    const int index = (data[1] << 4 | data[2]) % kAccessMapLineCount;
+    Check(::pread(dump.fd, line, sizeof line, index * kAccessMapLineLength) ==
+          kAccessMapLineLength);
+    Check(std::memcmp(line, AccessMapLine(index).data(), kAccessMapLineLength) == 0);
   }
   return 0;
 }
