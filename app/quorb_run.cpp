@@ -1,22 +1,28 @@
 // quorb-run: the headless host. It does what the window does at start (load both images,
 // reset the processor), queues the given keys, runs the given number of run-timer ticks and
 // prints what was asked. Messages the window would show in a box go to standard error, one
-// a line, and the run goes on.
+// a line, and the run goes on; but an image file named on the command line that is missing
+// ends the run after its message (unless --allow-missing).
 //
-// Exit status: 0 done; 1 an input/output failure on an existing image, on the access-map
-// file, the screenshot, the access picture, the trace or a snapshot (also one that is
-// refused); 2 bad arguments; 3 breakpoints were given and none was reached.
+// Exit status: 0 done; 1 a named image missing, or an input/output failure on an existing
+// image, on the access-map file, the screenshot, the access picture, the trace, a snapshot
+// (also one that is refused) or on standard output (the first one ends the run); 2 bad
+// arguments (one line, then a pointer to --help); 3 breakpoints were given and none was
+// reached.
 #include <algorithm>
-#include <charconv>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/RunArguments.h"
 #include "host/AccessPicture.h"
 #include "host/AddressText.h"
 #include "host/BreakpointRunner.h"
@@ -38,31 +44,40 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorb-run [--rom FILE] [--program FILE] [--ticks N] [--budget T] [--keys TEXT]\n"
-    "                 [--keys-at TICK:TEXT] [--hold LATCH:FIRST-LAST]\n"
-    "                 [--registers] [--screen] [--access-map FILE] [--screenshot FILE]\n"
+    "usage: quorb-run [--rom FILE] [--program FILE] [--allow-missing] [--ticks N]\n"
+    "                 [--budget T] [--keys TEXT] [--keys-at TICK:TEXT]\n"
+    "                 [--hold LATCH:FIRST-LAST] [--registers] [--screen]\n"
+    "                 [--access-map FILE] [--screenshot FILE]\n"
     "                 [--load-state FILE] [--save-state FILE]\n"
     "                 [--trace FILE] [--break ADDR]... [--disassemble START[:COUNT]]\n"
-    "                 [--access-png FILE]\n"
+    "                 [--access-png FILE] [--version]\n"
     "\n"
     "Loads the firmware image at 0x0000 and the program image at 0xC000, resets the\n"
     "processor, queues TEXT at the keyboard port and runs N ticks of T T-states each.\n"
     "\n"
     "  --rom FILE            firmware image (default .\\rom.bin)\n"
     "  --program FILE        program image (default .\\code.bin)\n"
-    "  --ticks N             number of run-timer ticks, N >= 0 (default 100)\n"
-    "  --budget T            T-state budget of each tick (default 30000)\n"
+    "                        A missing default is reported and the run goes on; a\n"
+    "                        missing FILE named here ends the run with status 1 after\n"
+    "                        the same message. /dev/null loads nothing.\n"
+    "  --allow-missing       go on after a missing named image too, as the window does\n"
+    "  --ticks N             number of run-timer ticks, 0 <= N (default 100)\n"
+    "  --budget T            T-state budget of each tick, a 32-bit signed number\n"
+    "                        (default 30000); 0 or less runs one instruction a tick,\n"
+    "                        as the window's slider does at its bottom end\n"
     "  --keys TEXT           append TEXT to the key queue before the first tick\n"
     "  --keys-at TICK:TEXT   append TEXT just before tick TICK (ticks count from 1);\n"
-    "                        may be given more than once\n"
+    "                        may be given more than once; a TICK past N is warned of\n"
     "  --hold LATCH:FIRST-LAST\n"
     "                        hold the joystick switch LATCH (fire, left or right) from\n"
-    "                        tick FIRST through tick LAST; may be given more than once\n"
+    "                        tick FIRST through tick LAST; may be given more than once;\n"
+    "                        a FIRST past N is warned of\n"
     "  --registers           print the fourteen register boxes as NAME=TEXT on one line\n"
     "  --screen              print the display as 16 lines of 64 characters\n"
     "  --access-map FILE     write the access map (98,304 bytes, CR LF lines) to FILE\n"
-    "  --screenshot FILE     write the 512 x 256 display after the last tick as a PNG\n"
-    "                        (only in builds with the window)\n"
+    "  --screenshot FILE     write the 512 x 256 display after the last tick as a\n"
+    "                        picture in the format FILE's extension names (png, jpg,\n"
+    "                        bmp, ...; PNG without one); only in builds with the window\n"
     "  --load-state FILE     start from the snapshot FILE instead of loading the images\n"
     "                        and resetting; the other options then work as usual\n"
     "                        (--keys and tick 1 follow the snapshot's moment)\n"
@@ -81,17 +96,27 @@ constexpr const char* kUsage =
     "                        list COUNT instructions (default 16) from hexadecimal START\n"
     "                        of the loaded images without running them, then exit;\n"
     "                        the listing ends early at the end of memory\n"
-    "  --access-png FILE     write the access maps after the last tick as a 256 x 256 PNG,\n"
-    "                        one pixel per address (only in builds with the window)\n"
+    "  --access-png FILE     write the access maps after the last tick as a 256 x 256\n"
+    "                        picture, one pixel per address, in the format FILE's\n"
+    "                        extension names as for --screenshot; only in builds with\n"
+    "                        the window\n"
     "  --help                show this text\n"
     "  --version             show the program's version\n"
     "\n"
-    "Exit status: 0 done, 1 input/output failure on a file, 2 bad arguments,\n"
-    "3 breakpoints given and none reached.\n";
+    "Images are read without waiting: a FIFO with no writer is an empty image, a pipe\n"
+    "or device with no bytes ready is an input/output failure. An output FIFO needs\n"
+    "its reader already there.\n"
+    "\n"
+    "Exit status: 0 done; 1 a named image missing, or an input/output failure on a\n"
+    "file or on standard output; 2 bad arguments; 3 breakpoints given and none\n"
+    "reached.\n";
+
+constexpr long long kMaxTick = std::numeric_limits<long long>::max();
 
 struct KeysAt {
   long long tick;
   std::string text;
+  std::string given;  // the argument as given, for warnings
 };
 
 struct Hold {
@@ -99,11 +124,15 @@ struct Hold {
   std::uint8_t heldValue;
   long long first;
   long long last;
+  std::string given;
 };
 
 struct Options {
   std::string rom = ".\\rom.bin";
   std::string program = ".\\code.bin";
+  bool romNamed = false;
+  bool programNamed = false;
+  bool allowMissing = false;
   long long ticks = 100;
   std::int32_t budget = 30000;
   std::string keys;
@@ -121,21 +150,6 @@ struct Options {
   std::optional<std::string> accessPng;
 };
 
-struct UsageError {
-  std::string what;
-};
-
-template <typename T>
-T ParseNumber(std::string_view text, std::string_view option) {
-  T value{};
-  const auto* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end) {
-    throw UsageError{std::string(option) + ": not a number: '" + std::string(text) + "'"};
-  }
-  return value;
-}
-
 Hold ParseHold(std::string_view text) {
   const auto colon = text.find(':');
   const auto dash = text.find('-', colon == std::string_view::npos ? 0 : colon);
@@ -144,6 +158,7 @@ Hold ParseHold(std::string_view text) {
   }
   const std::string_view latch = text.substr(0, colon);
   Hold hold{};
+  hold.given = std::string(text);
   if (latch == "fire") {
     hold.address = kFireLatch;
     hold.heldValue = kFireHeld;
@@ -156,8 +171,9 @@ Hold ParseHold(std::string_view text) {
   } else {
     throw UsageError{"--hold: unknown latch '" + std::string(latch) + "' (fire, left, right)"};
   }
-  hold.first = ParseNumber<long long>(text.substr(colon + 1, dash - colon - 1), "--hold");
-  hold.last = ParseNumber<long long>(text.substr(dash + 1), "--hold");
+  hold.first =
+      ParseNumber<long long>(text.substr(colon + 1, dash - colon - 1), "--hold", 1, kMaxTick);
+  hold.last = ParseNumber<long long>(text.substr(dash + 1), "--hold", 1, kMaxTick);
   if (hold.first < 1 || hold.last < hold.first) {
     throw UsageError{"--hold: ticks must satisfy 1 <= FIRST <= LAST"};
   }
@@ -169,10 +185,8 @@ KeysAt ParseKeysAt(std::string_view text) {
   if (colon == std::string_view::npos) {
     throw UsageError{"--keys-at: expected TICK:TEXT, got '" + std::string(text) + "'"};
   }
-  KeysAt keys{ParseNumber<long long>(text.substr(0, colon), "--keys-at"),
-              std::string(text.substr(colon + 1))};
-  if (keys.tick < 1) throw UsageError{"--keys-at: TICK must be 1 or more"};
-  return keys;
+  return KeysAt{ParseNumber<long long>(text.substr(0, colon), "--keys-at", 1, kMaxTick),
+                std::string(text.substr(colon + 1)), std::string(text)};
 }
 
 int ParseAddressOption(std::string_view text, std::string_view option) {
@@ -201,27 +215,39 @@ std::pair<int, int> ParseDisassemble(std::string_view text) {
   return {start, static_cast<int>(count)};
 }
 
+#ifdef QUORB_SCREENSHOT
+// A picture is written in the format its name's extension asks for; refuse one Qt cannot
+// write before anything runs.
+void RequirePictureFormat(std::string_view option, const std::string& fileName) {
+  if (PictureFormat(fileName).empty()) {
+    throw UsageError{std::string(option) + ": no picture format for '" + fileName +
+                     "' (extensions: " + PictureFormatList() + "; none: png)"};
+  }
+}
+#endif
+
 // Returns nullopt when --help was asked for.
 std::optional<Options> ParseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    auto value = [&]() -> std::string_view {
-      if (i + 1 >= argc) throw UsageError{std::string(arg) + " needs a value"};
-      return argv[++i];
-    };
+    auto value = [&] { return OptionValue(argc, argv, i); };
+    auto fileName = [&] { return FileNameValue(arg, OptionValue(argc, argv, i)); };
     if (arg == "--help" || arg == "-h") return std::nullopt;
     if (arg == "--version") {
       std::cout << "quorb-run " QUORB_VERSION "\n" << std::flush;
       std::exit(std::cout ? 0 : 1);
     }
     if (arg == "--rom") {
-      options.rom = value();
+      options.rom = fileName();
+      options.romNamed = true;
     } else if (arg == "--program") {
-      options.program = value();
+      options.program = fileName();
+      options.programNamed = true;
+    } else if (arg == "--allow-missing") {
+      options.allowMissing = true;
     } else if (arg == "--ticks") {
-      options.ticks = ParseNumber<long long>(value(), arg);
-      if (options.ticks < 0) throw UsageError{"--ticks must be 0 or more"};
+      options.ticks = ParseNumber<long long>(value(), arg, 0, kMaxTick);
     } else if (arg == "--budget") {
       options.budget = ParseNumber<std::int32_t>(value(), arg);
     } else if (arg == "--keys") {
@@ -235,25 +261,29 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     } else if (arg == "--screen") {
       options.screen = true;
     } else if (arg == "--access-map") {
-      options.accessMap = std::string(value());
+      options.accessMap = fileName();
     } else if (arg == "--screenshot") {
-      options.screenshot = std::string(value());
-#ifndef QUORB_SCREENSHOT
+      options.screenshot = fileName();
+#ifdef QUORB_SCREENSHOT
+      RequirePictureFormat(arg, *options.screenshot);
+#else
       throw UsageError{"--screenshot needs a build with the window (QUORB_WINDOW)"};
 #endif
     } else if (arg == "--load-state") {
-      options.loadState = std::string(value());
+      options.loadState = fileName();
     } else if (arg == "--save-state") {
-      options.saveState = std::string(value());
+      options.saveState = fileName();
     } else if (arg == "--trace") {
-      options.trace = std::string(value());
+      options.trace = fileName();
     } else if (arg == "--break") {
       options.breaks.push_back(ParseAddressOption(value(), arg));
     } else if (arg == "--disassemble") {
       options.disassemble = ParseDisassemble(value());
     } else if (arg == "--access-png") {
-      options.accessPng = std::string(value());
-#ifndef QUORB_SCREENSHOT
+      options.accessPng = fileName();
+#ifdef QUORB_SCREENSHOT
+      RequirePictureFormat(arg, *options.accessPng);
+#else
       throw UsageError{"--access-png needs a build with the window (QUORB_WINDOW)"};
 #endif
     } else {
@@ -263,8 +293,34 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   return options;
 }
 
+// A missing image is the runner's own finding and carries its name like its other messages;
+// the processor's messages are printed as the window's box shows them.
 void PrintMessage(const std::string& text) {
+  if (text.rfind(kMissingImageMessage, 0) == 0) std::cerr << "quorb-run: ";
   std::cerr << text << '\n' << std::flush;
+}
+
+// Entries that the run never reaches do nothing; say so rather than drop them unseen.
+void WarnAboutEntriesPastTheEnd(const Options& options) {
+  const std::string last = " is past the last tick (" + std::to_string(options.ticks) + ")";
+  for (const KeysAt& keys : options.keysAt) {
+    if (keys.tick > options.ticks) PrintWarning("--keys-at " + keys.given + last + ": never typed");
+  }
+  for (const Hold& hold : options.holds) {
+    if (hold.first > options.ticks) PrintWarning("--hold " + hold.given + last + ": never held");
+  }
+}
+
+// Standard output is buffered (std::cout writes into stdout's buffer), so a full disk or a
+// failing device shows only when it is flushed.
+// The reason is the errno of the write that failed, which may have been one made before this
+// flush when the text was larger than the buffer; main clears errno before any output.
+void FlushStandardOutput() {
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno != 0 ? errno : EIO;
+  if (!flushed || std::ferror(stdout) || !std::cout) {
+    throw FileIoError("standard output", std::strerror(error));
+  }
 }
 
 // Returns the tick in which a breakpoint stopped the run, 0 when none did.
@@ -329,17 +385,20 @@ int main(int argc, char** argv) {
   try {
     options = ParseOptions(argc, argv);
   } catch (const UsageError& error) {
-    std::cerr << "quorb-run: " << error.what << "\n\n" << kUsage;
+    PrintUsageError(error);
     return 2;
   }
-  if (!options) {
-    std::cout << kUsage;
-    return 0;
-  }
 
-  messageHook = PrintMessage;
   bool breakMissed = false;
+  errno = 0;
   try {
+    if (!options) {
+      std::cout << kUsage;
+      FlushStandardOutput();
+      return 0;
+    }
+    WarnAboutEntriesPastTheEnd(*options);
+    messageHook = PrintMessage;
     // The trace file is opened first, so that a name that cannot be written ends the run
     // before anything has been done.
     if (options->trace) StartTrace(OpenTraceFile(*options->trace), *options->trace);
@@ -347,16 +406,19 @@ int main(int argc, char** argv) {
     if (options->loadState) {
       loaded = LoadSnapshot(*options->loadState);
     } else {
-      LoadImages(options->rom, options->program);
+      const ImagesFound found = LoadImages(options->rom, options->program);
+      const bool namedMissing =
+          (options->romNamed && !found.firmware) || (options->programNamed && !found.program);
+      if (namedMissing && !options->allowMissing) {
+        StopTrace();
+        return 1;
+      }
       ResetCpu();
     }
     if (options->disassemble) {
       StopTrace();
       PrintDisassembly(options->disassemble->first, options->disassemble->second);
-      if (!(std::cout << std::flush)) {
-        std::cerr << "quorb-run: standard output: write error\n";
-        return 1;
-      }
+      FlushStandardOutput();
       return 0;
     }
     keyQueue += options->keys;
@@ -372,7 +434,7 @@ int main(int argc, char** argv) {
     }
     if (options->registers) PrintRegisters();
     if (options->screen) std::cout << ScreenText();
-    std::cout << std::flush;
+    FlushStandardOutput();
     if (options->accessMap) SaveAccessMap(*options->accessMap);
 #ifdef QUORB_SCREENSHOT
     if (options->screenshot) SaveScreenshot(*options->screenshot);

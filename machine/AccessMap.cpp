@@ -1,12 +1,6 @@
 #include "machine/AccessMap.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "machine/FileIoError.h"
+#include "machine/HostFiles.h"
 #include "machine/HostPath.h"
 #include "machine/MemoryBus.h"
 
@@ -40,18 +34,5 @@ void SaveAccessMap(const std::string& fileName) {
   text.reserve(kAccessMapFileBytes);
   for (int i = 0; i < kAccessMapLineCount; ++i) AppendLine(text, i);
 
-  const int fd = ::open(HostPath(fileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw FileIoError(fileName, std::strerror(errno));
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t put = ::write(fd, text.data() + written, text.size() - written);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throw FileIoError(fileName, std::strerror(error));
-    }
-    written += static_cast<std::size_t>(put);
-  }
-  if (::close(fd) != 0) throw FileIoError(fileName, std::strerror(errno));
+  WriteFileAnew(HostPath(fileName), fileName, text.data(), text.size());
 }

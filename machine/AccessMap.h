@@ -13,6 +13,7 @@ constexpr int kAccessMapFileBytes = kAccessMapLineCount * kAccessMapLineLength;
 // Line i of the dump, with its CR LF.
 std::string AccessMapLine(int lineIndex);
 
-// Creates or empties the file and writes the whole map. A failure to create or write it
-// throws FileIoError after the file is closed; lines written before it stay in the file.
+// Creates or empties the file and writes the whole map. A failure to create or write it (a
+// FIFO with no reader included: it fails at once) throws FileIoError after the file is
+// closed; lines written before it stay in the file.
 void SaveAccessMap(const std::string& fileName);

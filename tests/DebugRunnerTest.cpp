@@ -65,18 +65,15 @@ class DebugRunner : public ::testing::Test {
     return (dir_ / name).string();
   }
 
-  // Runs quorb-run on the small program (no program image: its message goes to stderr and
-  // is dropped from err), bounded in time.
+  // Runs quorb-run on the small program (an empty program image), bounded in time.
   RunResult Run(const std::vector<std::string>& args) {
     std::string command = "cd " + Quote(dir_.string()) + " && timeout 30 " + Quote(QUORB_RUN_PATH) +
-                          " --rom " + Quote(rom_) + " --program none.bin";
+                          " --rom " + Quote(rom_) + " --program /dev/null";
     for (const std::string& arg : args) command += ' ' + Quote(arg);
     command += " >out.txt 2>err.txt </dev/null";
     const int raw = std::system(command.c_str());
-    std::string err = Slurp(dir_ / "err.txt");
-    const std::string missing = "Couldn't find/read file none.bin\n";
-    if (err.rfind(missing, 0) == 0) err.erase(0, missing.size());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "out.txt"), err};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "out.txt"),
+            Slurp(dir_ / "err.txt")};
   }
 
   fs::path dir_;
@@ -169,9 +166,7 @@ TEST_F(DebugRunner, AccessPngIsTheMapPicture) {
 
   const RunResult bad = Run({"--ticks", "1", "--access-png", "no-such-dir/m.png"});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err,
-            "quorb-run: no-such-dir/m.png: Cannot open device for writing: No such file or "
-            "directory\n");
+  EXPECT_EQ(bad.err, "quorb-run: no-such-dir/m.png: No such file or directory\n");
 }
 #endif
 

@@ -120,7 +120,8 @@ TEST_P(DemoNoProgram, TheFirmwareSaysSoAndWaits) {
     std::ofstream(program, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes), sizeof bytes);
   }
-  const DemoRun run = RunDemo({"--ticks", "200"}, program);
+  // A missing program named on the command line would end the run; the window goes on.
+  const DemoRun run = RunDemo({"--ticks", "200", "--allow-missing"}, program);
   if (program != "no-such-program.bin") std::filesystem::remove(program);
   ExpectWellFormed(run);
   EXPECT_EQ(run.screen[0].rfind("Homebrew 1978 firmware 1.0", 0), 0u);

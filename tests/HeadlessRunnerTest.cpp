@@ -100,10 +100,10 @@ const std::vector<int> kMultiply = {
 
 TEST_F(HeadlessRunner, RunsAProgramAndPrintsRegistersScreenAndAccessMap) {
   const std::string rom = WriteImage("prog.bin", kMultiply);
-  const RunResult r = Run({"--rom", rom, "--program", "none.bin", "--ticks", "3", "--registers",
-                           "--screen", "--access-map", "map.txt"});
+  const RunResult r = Run({"--rom", rom, "--program", "none.bin", "--allow-missing", "--ticks", "3",
+                           "--registers", "--screen", "--access-map", "map.txt"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "Couldn't find/read file none.bin\n");
+  EXPECT_EQ(r.err, "quorb-run: Couldn't find/read file none.bin\n");
   const std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 17u) << r.out;
   // Flags of the last ADD (30 + 5: half carry, bit 5 of 0x23); PC just past the HALT.
@@ -200,7 +200,7 @@ TEST_F(HeadlessRunner, DefaultNamesFindImagesInTheCurrentFolder) {
   EXPECT_EQ(r.out.substr(0, 5), "A=23 ");
 }
 
-TEST_F(HeadlessRunner, BadArgumentsPrintUsageAndExitWithStatusTwo) {
+TEST_F(HeadlessRunner, BadArgumentsPointToHelpAndExitWithStatusTwo) {
   const std::vector<std::vector<std::string>> kBad = {
       {"--bogus"},          {"--ticks"},
       {"--ticks", "-1"},    {"--ticks", "ten"},
@@ -212,7 +212,10 @@ TEST_F(HeadlessRunner, BadArgumentsPrintUsageAndExitWithStatusTwo) {
   for (const auto& args : kBad) {
     const RunResult r = Run(args);
     EXPECT_EQ(r.status, 2) << args[0];
-    EXPECT_NE(r.err.find("usage: quorb-run"), std::string::npos) << args[0];
+    EXPECT_EQ(r.err.rfind("quorb-run: ", 0), 0u) << args[0];
+    EXPECT_EQ(Lines(r.err),
+              (std::vector<std::string>{Lines(r.err).at(0), "Try 'quorb-run --help'."}))
+        << args[0];
     EXPECT_EQ(r.out, "");
   }
   const RunResult help = Run({"--help"});

@@ -1,0 +1,248 @@
+// quorb-run given what a careful user might try to break it with: FIFOs in place of images
+// and output files, outputs on a full disk, numbers out of range, empty and missing names.
+// Each case gives the exit status and the first words of standard error; each run is killed
+// after a few seconds, so a hang fails its case instead of blocking the suite.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTimedOut = 124;  // timeout(1)'s status for a child it had to stop
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A folder with a small program (ok.bin: HALT; JR back), a FIFO nobody has open (fifo) and a
+// FIFO whose writer is this test, which never writes to it (silent).
+class Folder {
+ public:
+  Folder() {
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : test) c = c == '/' ? '_' : c;
+    path_ =
+        fs::temp_directory_path() / ("quorb-hostile-" + std::to_string(::getpid()) + "-" + test);
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+    std::ofstream(path_ / "ok.bin", std::ios::binary).write("\x76\x18\xFD", 3);
+    EXPECT_EQ(::mkfifo((path_ / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(::mkfifo((path_ / "silent").c_str(), 0600), 0);
+    silentWriter_ = ::open((path_ / "silent").c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(silentWriter_, 0);
+  }
+  ~Folder() {
+    ::close(silentWriter_);
+    fs::remove_all(path_);
+  }
+  const fs::path& path() const { return path_; }
+
+  // Runs quorb-run in the folder with standard output to stdoutTo (a file when empty).
+  RunResult Run(const std::vector<std::string>& args, const std::string& stdoutTo = "") const {
+    std::ostringstream command;
+    command << "cd " << Quote(path_.string()) << " && timeout -k 2 10 " << Quote(QUORB_RUN_PATH);
+    for (const std::string& arg : args) command << ' ' << Quote(arg);
+    command << " >" << (stdoutTo.empty() ? "out.txt" : Quote(stdoutTo)) << " 2>err.txt </dev/null";
+    const int raw = std::system(command.str().c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(path_ / "out.txt"),
+            Slurp(path_ / "err.txt")};
+  }
+
+ private:
+  fs::path path_;
+  int silentWriter_ = -1;
+};
+
+struct HostileCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* stdoutTo;  // "" for a file
+  int status;
+  const char* message;  // the start of standard error; "" for none at all
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const char kFull[] = "/dev/full";
+const std::vector<std::string> kOk = {"--rom", "ok.bin", "--program", "ok.bin", "--ticks", "2"};
+
+std::vector<std::string> Ok(std::vector<std::string> more) {
+  more.insert(more.begin(), kOk.begin(), kOk.end());
+  return more;
+}
+
+const HostileCase kCases[] = {
+    // FIFOs as inputs: no writer is an empty image, a silent writer a read failure.
+    {"RomFifoWithNoWriter", {"--rom", "fifo", "--program", "ok.bin"}, "", 0, ""},
+    {"ProgramFifoWithNoWriter", {"--rom", "ok.bin", "--program", "fifo"}, "", 0, ""},
+    {"RomFifoWithSilentWriter",
+     {"--rom", "silent", "--program", "ok.bin"},
+     "",
+     1,
+     "quorb-run: silent: Resource temporarily unavailable"},
+    {"ProgramFifoWithSilentWriter",
+     {"--rom", "ok.bin", "--program", "silent"},
+     "",
+     1,
+     "quorb-run: silent: Resource temporarily unavailable"},
+    {"DevZeroAndUrandomStillLoad", {"--rom", "/dev/zero", "--program", "/dev/urandom"}, "", 0, ""},
+    // FIFOs and a full disk as outputs.
+    {"AccessMapFifoWithNoReader", Ok({"--access-map", "fifo"}), "", 1,
+     "quorb-run: fifo: No such device or address"},
+    {"AccessMapOnFullDisk", Ok({"--access-map", kFull}), "", 1,
+     "quorb-run: /dev/full: No space left on device"},
+#ifdef QUORB_SCREENSHOT
+    {"ScreenshotFifoWithNoReader", Ok({"--screenshot", "fifo"}), "", 1,
+     "quorb-run: fifo: No such device or address"},
+    {"ScreenshotOnFullDisk", Ok({"--screenshot", kFull}), "", 1,
+     "quorb-run: /dev/full: No space left on device"},
+    {"ScreenshotOfUnknownFormat", Ok({"--screenshot", "shot.xyz"}), "", 2,
+     "quorb-run: --screenshot: no picture format for 'shot.xyz'"},
+#endif
+    {"ScreenOnFullStandardOutput", Ok({"--screen"}), kFull, 1,
+     "quorb-run: standard output: No space left on device"},
+    {"RegistersOnFullStandardOutput", Ok({"--registers"}), kFull, 1,
+     "quorb-run: standard output: No space left on device"},
+    {"HelpOnFullStandardOutput",
+     {"--help"},
+     kFull,
+     1,
+     "quorb-run: standard output: No space left on device"},
+    // Numbers out of range name the range.
+    {"TicksTooLarge", Ok({"--ticks", "99999999999999999999"}), "", 2,
+     "quorb-run: --ticks: out of range: '99999999999999999999' (0 to 9223372036854775807)"},
+    {"TicksNegative", Ok({"--ticks", "-5"}), "", 2, "quorb-run: --ticks: out of range: '-5' (0 to"},
+    {"BudgetTooLarge", Ok({"--budget", "2147483648"}), "", 2,
+     "quorb-run: --budget: out of range: '2147483648' (-2147483648 to 2147483647)"},
+    {"BudgetNegativeRunsOneInstructionATick", Ok({"--budget", "-1"}), "", 0, ""},
+    {"KeysAtTickTooLarge", Ok({"--keys-at", "99999999999999999999:N"}), "", 2,
+     "quorb-run: --keys-at: out of range"},
+    {"HoldLastTooLarge", Ok({"--hold", "left:1-99999999999999999999"}), "", 2,
+     "quorb-run: --hold: out of range"},
+    {"TicksNotANumber", Ok({"--ticks", "ten"}), "", 2, "quorb-run: --ticks: not a number: 'ten'"},
+    // Empty names name their option.
+    {"EmptyRomName", {"--rom", ""}, "", 2, "quorb-run: --rom: empty file name"},
+    {"EmptyProgramName", {"--program", ""}, "", 2, "quorb-run: --program: empty file name"},
+    {"EmptyAccessMapName", {"--access-map", ""}, "", 2, "quorb-run: --access-map: empty file name"},
+    {"EmptyScreenshotName",
+     {"--screenshot", ""},
+     "",
+     2,
+     "quorb-run: --screenshot: empty file name"},
+    // A named image that is missing ends the run, unless allowed; a missing default does not.
+    {"NamedRomMissing",
+     {"--rom", "nosuch.bin", "--program", "ok.bin"},
+     "",
+     1,
+     "quorb-run: Couldn't find/read file nosuch.bin"},
+    {"NamedProgramMissing",
+     {"--rom", "ok.bin", "--program", "nosuch.bin"},
+     "",
+     1,
+     "quorb-run: Couldn't find/read file nosuch.bin"},
+    {"NamedRomIsAFolder",
+     {"--rom", ".", "--program", "ok.bin"},
+     "",
+     1,
+     "quorb-run: Couldn't find/read file ."},
+    {"NamedRomMissingAllowed",
+     {"--rom", "nosuch.bin", "--program", "ok.bin", "--allow-missing"},
+     "",
+     0,
+     "quorb-run: Couldn't find/read file nosuch.bin"},
+    {"DefaultRomMissing",
+     {"--program", "ok.bin"},
+     "",
+     0,
+     "quorb-run: Couldn't find/read file .\\rom.bin"},
+    // Entries the run never reaches are warned of.
+    {"KeysAtPastTheLastTick", Ok({"--keys-at", "3:N"}), "", 0,
+     "quorb-run: warning: --keys-at 3:N is past the last tick (2)"},
+    {"HoldPastTheLastTick", Ok({"--hold", "fire:3-4"}), "", 0,
+     "quorb-run: warning: --hold fire:3-4 is past the last tick (2)"},
+};
+
+class HostileRunner : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileRunner, ExitsWithItsStatusAndSaysWhy) {
+  const HostileCase& c = GetParam();
+  const Folder folder;
+  const RunResult r = folder.Run(c.args, c.stdoutTo);
+  ASSERT_NE(r.status, kTimedOut) << "quorb-run hung";
+  EXPECT_EQ(r.status, c.status) << r.err;
+  const std::string message = c.message;
+  if (message.empty()) {
+    EXPECT_EQ(r.err, "");
+    return;
+  }
+  EXPECT_EQ(r.err.substr(0, message.size()), message) << r.err;
+  // One line of its own; an argument error adds the pointer to --help and nothing else.
+  const std::vector<std::string> lines = Lines(r.err);
+  if (c.status == 2) {
+    ASSERT_EQ(lines.size(), 2u) << r.err;
+    EXPECT_EQ(lines[1], "Try 'quorb-run --help'.");
+  } else {
+    EXPECT_EQ(lines.size(), 1u) << r.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileRunner, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+#ifdef QUORB_SCREENSHOT
+// The name's extension picks the picture's format, in any case; no extension is a PNG.
+TEST(HostileRunnerScreenshot, FormatFollowsTheName) {
+  const struct {
+    const char* name;
+    std::string magic;
+  } kFormats[] = {
+      {"shot.png", "\x89PNG"},       {"shot", "\x89PNG"}, {"shot.JPG", "\xFF\xD8\xFF"},
+      {"shot.jpeg", "\xFF\xD8\xFF"}, {"shot.bmp", "BM"},  {".hidden", "\x89PNG"},
+  };
+  const Folder folder;
+  for (const auto& format : kFormats) {
+    const RunResult r = folder.Run(Ok({"--screenshot", format.name}));
+    ASSERT_EQ(r.status, 0) << format.name << ": " << r.err;
+    EXPECT_EQ(Slurp(folder.path() / format.name).substr(0, format.magic.size()), format.magic)
+        << format.name;
+  }
+}
+#endif
+
+}  // namespace
