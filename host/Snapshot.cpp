@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "machine/HostFiles.h"
 #include "machine/HostPath.h"
 
 namespace {
@@ -110,8 +111,8 @@ void WriteFileAtomically(const std::string& fileName, const std::string& bytes) 
 }
 
 std::string ReadWholeFile(const std::string& fileName, std::size_t maxBytes) {
-  // O_NONBLOCK: opening a FIFO with no writer would otherwise wait for one.
-  const int fd = ::open(HostPath(fileName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // The open never waits for a FIFO's writer; anything but a regular file is refused.
+  const int fd = OpenInputFile(HostPath(fileName));
   if (fd < 0) ThrowErrno(fileName, errno);
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
@@ -122,12 +123,6 @@ std::string ReadWholeFile(const std::string& fileName, std::size_t maxBytes) {
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
     throw SnapshotRefused(fileName, SnapshotRefusal::NotRegularFile, "not a regular file");
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    const int error = errno;
-    ::close(fd);
-    ThrowErrno(fileName, error);
   }
   // One byte more than allowed tells a file that is too long from one that just fits.
   std::string bytes(maxBytes + 1, '\0');

@@ -1,6 +1,5 @@
 #include "host/Trace.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include "core/CpuState.h"
 #include "host/BreakpointRunner.h"
 #include "machine/FileIoError.h"
+#include "machine/HostFiles.h"
 #include "panel/RegisterText.h"
 
 namespace {
@@ -41,17 +41,9 @@ std::string TraceLine(const DisassembledInstruction& instruction) {
 
 std::FILE* OpenTraceFile(const std::string& fileName) {
   if (fileName == "-") return stdout;
-  // O_NONBLOCK makes a FIFO without a reader fail with ENXIO instead of waiting; it is
-  // cleared again so that writes to a slow reader wait as usual.
-  const int fd =
-      ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  // A FIFO without a reader fails at once instead of waiting for one.
+  const int fd = OpenOutputFile(fileName);
   if (fd < 0) throw FileIoError(fileName, std::strerror(errno));
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-    const int error = errno;
-    ::close(fd);
-    throw FileIoError(fileName, std::strerror(error));
-  }
   std::FILE* file = ::fdopen(fd, "w");
   if (file == nullptr) {
     const int error = errno;
