@@ -16,15 +16,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FuzzCheck.h"
 #include "host/DebugMemory.h"
 #include "host/Disassembler.h"
 #include "machine/MemoryBus.h"
 
 namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
 
 void CheckAt(int address) {
   address &= 0xFFFF;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FuzzCheck.h"
 #include "core/modZ80.h"
 #include "machine/HostMessages.h"
 #include "machine/MemoryBus.h"
@@ -16,10 +17,6 @@
 namespace {
 
 constexpr std::size_t kHeader = 32;
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
 
 bool Byte(std::int32_t v) {
   return v >= 0 && v <= 0xFF;

@@ -14,7 +14,6 @@
 // may wait, the dump must be 98,304 bytes of well-formed lines or throw, and loading must never
 // reach past memory.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -27,6 +26,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FuzzCheck.h"
 #include "core/modZ80.h"
 #include "machine/AccessMap.h"
 #include "machine/FileIoError.h"
@@ -35,22 +35,6 @@
 #include "machine/MemoryBus.h"
 
 namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-// A file that lives in memory; its name under /proc/self/fd opens like any other file.
-struct MemoryFile {
-  explicit MemoryFile(const char* name) : fd(::memfd_create(name, MFD_CLOEXEC)) { Check(fd >= 0); }
-  ~MemoryFile() { ::close(fd); }
-  std::string Path() const { return "/proc/self/fd/" + std::to_string(fd); }
-  void Fill(const std::uint8_t* data, std::size_t size) {
-    Check(::ftruncate(fd, 0) == 0);
-    Check(::pwrite(fd, data, size, 0) == static_cast<ssize_t>(size));
-  }
-  int fd;
-};
 
 // The special files, made once in a folder of their own and removed at exit.
 struct SpecialFiles {

@@ -3,7 +3,6 @@
 // bytes replaced by the right checksum, so that mutations also reach the field checks behind
 // it. A refused file must leave the machine exactly as it was; an accepted one must encode
 // back to the very same bytes, and the restored machine must run within its invariants.
-#include <sys/mman.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -13,27 +12,12 @@
 #include <memory>
 #include <string>
 
+#include "FuzzCheck.h"
 #include "core/modZ80.h"
 #include "host/Snapshot.h"
 #include "machine/HostMessages.h"
 
 namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-// A file that lives in memory; its name under /proc/self/fd opens like any other file.
-struct MemoryFile {
-  explicit MemoryFile(const char* name) : fd(::memfd_create(name, MFD_CLOEXEC)) { Check(fd >= 0); }
-  ~MemoryFile() { ::close(fd); }
-  std::string Path() const { return "/proc/self/fd/" + std::to_string(fd); }
-  void Fill(const std::string& bytes) {
-    Check(::ftruncate(fd, 0) == 0);
-    Check(::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()));
-  }
-  int fd;
-};
 
 void IgnoreMessage(const std::string&) {}
 
@@ -63,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (size < 4) break;
       WithChecksumMended(bytes);
     }
-    file.Fill(bytes);
+    file.Fill(bytes.data(), bytes.size());
     const std::string before = MachineBytes();
     try {
       const SnapshotHostState host = LoadSnapshot(file.Path());

@@ -5,13 +5,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
 
 #include "TestMachine.h"
+#include "WindowTestSupport.h"
 #include "machine/Display.h"
 #include "machine/MemoryBus.h"
 #include "panel/CommandLine.h"
@@ -145,17 +145,12 @@ TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
   ASSERT_TRUE(folder.isValid());
   const QString previous = QDir::currentPath();
   QDir::setCurrent(folder.path());
-  const auto write = [](const char* name, const QByteArray& bytes) {
-    QFile file(QString::fromLatin1(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  };
   // The default names hold other bytes, so a load from them would show.
-  write("rom.bin", QByteArray("\x11", 1));
-  write("code.bin", QByteArray("\x22", 1));
+  WriteFile("rom.bin", QByteArray("\x11", 1));
+  WriteFile("code.bin", QByteArray("\x22", 1));
   QDir().mkdir(QStringLiteral("images"));
-  write("images/first.bin", QByteArray("\x3E\x07", 2));
-  write("images/second.bin", QByteArray("\x44", 1));
+  WriteFile("images/first.bin", QByteArray("\x3E\x07", 2));
+  WriteFile("images/second.bin", QByteArray("\x44", 1));
   {
     const StartNames names{QStringLiteral("images/first.bin"), QStringLiteral("images\\second.bin"),
                            QStringLiteral("map.txt")};
@@ -179,11 +174,3 @@ TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // Test discovery runs this program too, outside CTest's environment.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

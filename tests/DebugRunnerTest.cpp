@@ -2,15 +2,14 @@
 // and their bad input; plus the access picture they and the debugger window draw from.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "RunProcess.h"
 #include "TestMachine.h"
 #include "host/AccessPicture.h"
 
@@ -18,43 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // LD A,12H / LD B,A / INC B / HALT / JR $ at 0000; nothing at C000.
 const std::vector<int> kProgram = {0x3E, 0x12, 0x47, 0x04, 0x76, 0x18, 0xFE};
 
 class DebugRunner : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quorb-debug-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = FreshTestFolder("quorb-debug");
     rom_ = WriteImage("rom.bin", kProgram);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -67,13 +36,9 @@ class DebugRunner : public ::testing::Test {
 
   // Runs quorb-run on the small program (an empty program image), bounded in time.
   RunResult Run(const std::vector<std::string>& args) {
-    std::string command = "cd " + Quote(dir_.string()) + " && timeout 30 " + Quote(QUORB_RUN_PATH) +
-                          " --rom " + Quote(rom_) + " --program /dev/null";
-    for (const std::string& arg : args) command += ' ' + Quote(arg);
-    command += " >out.txt 2>err.txt </dev/null";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "out.txt"),
-            Slurp(dir_ / "err.txt")};
+    std::vector<std::string> command = {QUORB_RUN_PATH, "--rom", rom_, "--program", "/dev/null"};
+    command.insert(command.end(), args.begin(), args.end());
+    return RunBounded(dir_, command, 30);
   }
 
   fs::path dir_;

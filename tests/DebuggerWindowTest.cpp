@@ -5,24 +5,19 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "TestMachine.h"
+#include "WindowTestSupport.h"
 #include "core/modZ80.h"
 #include "host/BreakpointRunner.h"
 #include "host/Disassembler.h"
@@ -45,33 +40,16 @@ constexpr int kLoopIncB = 0x0004;
 constexpr int kLoopJr = 0x0007;
 
 void WriteFile(const QString& name, const std::vector<std::uint8_t>& bytes) {
-  QFile file(name);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  ::WriteFile(name, QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                               static_cast<qsizetype>(bytes.size())));
 }
 
-// Lets the event loop run until the condition holds or the time is up.
-template <typename Condition>
-bool WaitFor(Condition condition, int milliseconds = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > milliseconds) return false;
-    QTest::qWait(5);
-  }
-  return true;
-}
-
-class DebuggerWindowTest : public ::testing::Test {
+class DebuggerWindowTest : public WindowFixture {
  protected:
   void SetUp() override {
-    ZeroMachine();
-    std::memset(videoShadow, 0, sizeof videoShadow);
+    ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
     ClearBreakpoints();
     SetStopAddress(-1);
-    ASSERT_TRUE(folder_.isValid());
-    previousFolder_ = QDir::currentPath();
-    QDir::setCurrent(folder_.path());
     WriteFile("code.bin", {0x00});
   }
 
@@ -79,7 +57,7 @@ class DebuggerWindowTest : public ::testing::Test {
     form_.reset();
     ClearBreakpoints();
     SetStopAddress(-1);
-    QDir::setCurrent(previousFolder_);
+    WindowFixture::TearDown();
   }
 
   // The main window on a firmware image, paused before its first tick, with the debugger open.
@@ -116,8 +94,6 @@ class DebuggerWindowTest : public ::testing::Test {
     return WaitFor([this] { return form_->btnRun->text() == "RUN"; });
   }
 
-  QTemporaryDir folder_;
-  QString previousFolder_;
   std::unique_ptr<TForm1> form_;
 };
 
@@ -598,11 +574,3 @@ TEST_F(DebuggerWindowTest, AccessPictureFollowsARunningMachine) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // Test discovery runs this program too, outside CTest's environment.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -6,16 +6,16 @@
 // row 15 the cannon (three lit cells centred on its column, starting at column 32). The
 // firmware needs about a quarter of a second (25 ticks) before the game's title shows.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "RunProcess.h"
 
 namespace {
 
@@ -24,33 +24,16 @@ struct DemoRun {
   std::vector<std::string> screen;  // 16 rows when --screen printed
 };
 
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// Runs quorb-run on the demo images with --screen and the given extra arguments.
+// Runs quorb-run on the demo images with --screen and the given extra arguments, in a folder
+// of its own and bounded in time.
 DemoRun RunDemo(const std::vector<std::string>& args, const std::string& program = DEMO_CODE) {
-  std::string command =
-      Quote(QUORB_RUN) + " --rom " + Quote(DEMO_ROM) + " --program " + Quote(program) + " --screen";
-  for (const std::string& arg : args) command += " " + Quote(arg);
-  command += " 2>/dev/null";
-  DemoRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  const int wait = ::pclose(pipe);
-  run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-  for (std::size_t start = 0; start < out.size();) {
-    std::size_t end = out.find('\n', start);
-    if (end == std::string::npos) end = out.size();
-    run.screen.push_back(out.substr(start, end - start));
-    start = end + 1;
-  }
-  return run;
+  std::vector<std::string> command = {QUORB_RUN,   "--rom", DEMO_ROM,
+                                      "--program", program, "--screen"};
+  command.insert(command.end(), args.begin(), args.end());
+  const std::filesystem::path folder = FreshTestFolder("quorb-demo-run");
+  const RunResult run = RunBounded(folder, command, 60);
+  std::filesystem::remove_all(folder);
+  return {run.status, Lines(run.out)};
 }
 
 DemoRun RunTicks(int ticks, std::vector<std::string> args = {}) {

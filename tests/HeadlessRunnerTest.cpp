@@ -1,34 +1,21 @@
 // quorb-run end to end: small images written by the test, the program run as a child
 // process, its output and exit status checked.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "RunProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-
 class HeadlessRunner : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quorb-run-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = FreshTestFolder("quorb-run"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string WriteImage(const std::string& name, const std::vector<int>& bytes) {
@@ -38,41 +25,11 @@ class HeadlessRunner : public ::testing::Test {
     return path.string();
   }
 
-  static std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  static std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (const char c : s) {
-      if (c == '\'') {
-        q.append("'\\''");
-      } else {
-        q.push_back(c);
-      }
-    }
-    q.push_back('\'');
-    return q;
-  }
-
+  // quorb-run in the test's folder; the bound stops a run that hangs.
   RunResult Run(const std::vector<std::string>& args) {
-    std::ostringstream command;
-    command << "cd " << Quote(dir_.string()) << " && " << Quote(QUORB_RUN_PATH);
-    for (const std::string& arg : args) command << ' ' << Quote(arg);
-    command << " >out.txt 2>err.txt </dev/null";
-    const int raw = std::system(command.str().c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "out.txt"),
-            Slurp(dir_ / "err.txt")};
-  }
-
-  static std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    std::vector<std::string> command = {QUORB_RUN_PATH};
+    command.insert(command.end(), args.begin(), args.end());
+    return RunBounded(dir_, command, 60);
   }
 
   fs::path dir_;

@@ -5,58 +5,25 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "RunProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kTimedOut = 124;  // timeout(1)'s status for a child it had to stop
-
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // A folder with a small program (ok.bin: HALT; JR back), a FIFO nobody has open (fifo) and a
 // FIFO whose writer is this test, which never writes to it (silent).
 class Folder {
  public:
   Folder() {
-    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : test) c = c == '/' ? '_' : c;
-    path_ =
-        fs::temp_directory_path() / ("quorb-hostile-" + std::to_string(::getpid()) + "-" + test);
-    fs::remove_all(path_);
-    fs::create_directories(path_);
+    path_ = FreshTestFolder("quorb-hostile");
     std::ofstream(path_ / "ok.bin", std::ios::binary).write("\x76\x18\xFD", 3);
     EXPECT_EQ(::mkfifo((path_ / "fifo").c_str(), 0600), 0);
     EXPECT_EQ(::mkfifo((path_ / "silent").c_str(), 0600), 0);
@@ -71,13 +38,9 @@ class Folder {
 
   // Runs quorb-run in the folder with standard output to stdoutTo (a file when empty).
   RunResult Run(const std::vector<std::string>& args, const std::string& stdoutTo = "") const {
-    std::ostringstream command;
-    command << "cd " << Quote(path_.string()) << " && timeout -k 2 10 " << Quote(QUORB_RUN_PATH);
-    for (const std::string& arg : args) command << ' ' << Quote(arg);
-    command << " >" << (stdoutTo.empty() ? "out.txt" : Quote(stdoutTo)) << " 2>err.txt </dev/null";
-    const int raw = std::system(command.str().c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(path_ / "out.txt"),
-            Slurp(path_ / "err.txt")};
+    std::vector<std::string> command = {QUORB_RUN_PATH};
+    command.insert(command.end(), args.begin(), args.end());
+    return RunBounded(path_, command, 10, stdoutTo);
   }
 
  private:

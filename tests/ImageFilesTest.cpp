@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "TestFiles.h"
 #include "TestMachine.h"
 #include "machine/FileIoError.h"
 #include "machine/ImageFiles.h"
@@ -18,11 +19,7 @@ class ImageFiles : public TestMachine {
  protected:
   void SetUp() override {
     TestMachine::SetUp();
-    dir_ = fs::temp_directory_path() /
-           ("quorb-images-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = FreshTestFolder("quorb-images");
   }
   void TearDown() override {
     fs::remove_all(dir_);

@@ -7,9 +7,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,13 +15,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <cstring>
 #include <memory>
 
 #include "TestMachine.h"
+#include "WindowTestSupport.h"
 #include "core/modZ80.h"
 #include "host/ScreenText.h"
 #include "machine/Display.h"
@@ -39,25 +34,13 @@ namespace {
 // JR $ : the machine idles while the tests drive the window.
 const char kIdle[] = {0x18, char(0xFE)};
 
-class KeyboardPlayTest : public ::testing::Test {
+class KeyboardPlayTest : public WindowFixture {
  protected:
   void SetUp() override {
-    ZeroMachine();
-    std::memset(videoShadow, 0, sizeof videoShadow);
-    ASSERT_TRUE(folder_.isValid());
-    previousFolder_ = QDir::currentPath();
-    QDir::setCurrent(folder_.path());
-    Write("rom.bin", QByteArray(kIdle, sizeof kIdle));
-    Write("code.bin", QByteArray("\x00", 1));
-    QObject::connect(&boxCloser_, &QTimer::timeout, [this] {
-      for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (box == nullptr || !box->isVisible()) continue;
-        boxTexts_.push_back(box->text());
-        box->button(QMessageBox::Ok)->click();
-      }
-    });
-    boxCloser_.start(5);
+    ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
+    WriteFile("rom.bin", QByteArray(kIdle, sizeof kIdle));
+    WriteFile("code.bin", QByteArray("\x00", 1));
+    boxCloser_.Start();
     form_ = std::make_unique<TForm1>();
     form_->btnRunClick();  // paused: nothing runs unless a test asks
     form_->show();
@@ -68,14 +51,8 @@ class KeyboardPlayTest : public ::testing::Test {
 
   void TearDown() override {
     form_.reset();
-    boxCloser_.stop();
-    QDir::setCurrent(previousFolder_);
-  }
-
-  static void Write(const char* name, const QByteArray& bytes) {
-    QFile file(QString::fromLatin1(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    boxCloser_.Stop();
+    WindowFixture::TearDown();
   }
 
   // A key event as the host delivers it to the focused panel.
@@ -104,10 +81,8 @@ class KeyboardPlayTest : public ::testing::Test {
     return nullptr;
   }
 
-  QTemporaryDir folder_;
-  QString previousFolder_;
-  QTimer boxCloser_;
   std::vector<QString> boxTexts_;
+  BoxCloser boxCloser_{[this](QMessageBox* box) { boxTexts_.push_back(box->text()); }};
   std::unique_ptr<TForm1> form_;
 };
 
@@ -464,11 +439,3 @@ TEST_F(KeyboardPlayTest, WindowOpensWithItsWholeFrameOnTheScreen) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // Test discovery runs this program too, outside CTest's environment.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,11 +15,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <cstring>
 #include <memory>
 
 #include "TestMachine.h"
+#include "WindowTestSupport.h"
 #include "core/modZ80.h"
 #include "host/Snapshot.h"
 #include "machine/Display.h"
@@ -42,43 +40,18 @@ QString FakeChooser(QWidget*, bool, const QString& startFolder) {
   return chooserAnswer;
 }
 
-QList<QMessageBox*> OpenBoxes() {
-  QList<QMessageBox*> boxes;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<QMessageBox*>(widget);
-    if (box != nullptr && box->isVisible()) boxes.append(box);
-  }
-  return boxes;
-}
-
-class SnapshotMenuTest : public ::testing::Test {
+class SnapshotMenuTest : public WindowFixture {
  protected:
   void SetUp() override {
-    ZeroMachine();
-    std::memset(videoShadow, 0, sizeof videoShadow);
-    ASSERT_TRUE(folder_.isValid());
-    previousFolder_ = QDir::currentPath();
-    QDir::setCurrent(folder_.path());
-    QFile rom("rom.bin");
-    ASSERT_TRUE(rom.open(QIODevice::WriteOnly));
-    rom.write(kCounter, sizeof kCounter);
-    rom.close();
-    QFile code("code.bin");
-    ASSERT_TRUE(code.open(QIODevice::WriteOnly));
-    code.close();
+    ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
+    ASSERT_NO_FATAL_FAILURE(WriteFile("rom.bin", QByteArray(kCounter, sizeof kCounter)));
+    ASSERT_NO_FATAL_FAILURE(WriteFile("code.bin", QByteArray()));
     QFile::remove(QuickSnapshotFileName());
     QSettings(QStringLiteral("Quorb"), QStringLiteral("quorb")).clear();  // no folder used yet
     snapshotFileChooser = FakeChooser;
     chooserAnswer.clear();
     chooserFolders.clear();
-    // Every box is noted and closed with OK, as an operator would.
-    QObject::connect(&boxCloser_, &QTimer::timeout, [this] {
-      for (QMessageBox* box : OpenBoxes()) {
-        boxes_.append(box->text());
-        box->button(QMessageBox::Ok)->click();
-      }
-    });
-    boxCloser_.start(5);
+    boxCloser_.Start();
     form_ = std::make_unique<TForm1>();
     form_->show();
     form_->activateWindow();
@@ -87,8 +60,8 @@ class SnapshotMenuTest : public ::testing::Test {
 
   void TearDown() override {
     form_.reset();
-    boxCloser_.stop();
-    QDir::setCurrent(previousFolder_);
+    boxCloser_.Stop();
+    WindowFixture::TearDown();
   }
 
   TForm1& Form() { return *form_; }
@@ -106,24 +79,12 @@ class SnapshotMenuTest : public ::testing::Test {
     QTest::keySequence(QApplication::focusWidget(), keys);
   }
 
-  template <typename Condition>
-  static bool WaitFor(Condition condition, int milliseconds = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-      if (clock.elapsed() > milliseconds) return false;
-      QTest::qWait(5);
-    }
-    return true;
-  }
-
   QString Path(const QString& name) const { return folder_.filePath(name); }
 
-  QTemporaryDir folder_;
-  QString previousFolder_;
   std::unique_ptr<TForm1> form_;
-  QTimer boxCloser_;
   QStringList boxes_;
+  // Every box is noted and closed with OK, as an operator would.
+  BoxCloser boxCloser_{[this](QMessageBox* box) { boxes_.append(box->text()); }};
 };
 
 TEST_F(SnapshotMenuTest, TheDisplayMenuHoldsTheEntriesAndTheWindowTheirShortcuts) {
@@ -297,13 +258,9 @@ TEST_F(SnapshotMenuTest, FailuresShowTheErrorBoxAndChangeNothing) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Test discovery runs this program too, outside CTest's environment.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The remembered folder and the quick slot go to a home of the test's own.
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
   qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
-  QApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return RunWindowTests(argc, argv);
 }

@@ -2,61 +2,29 @@
 // cut in two at a snapshot ends exactly where one uninterrupted run does, and every failure
 // is one line and exit status 1.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "RunProcess.h"
 #include "host/Snapshot.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-
 class SnapshotRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quorb-snapshot-run-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = FreshTestFolder("quorb-snapshot-run"); }
   void TearDown() override { fs::remove_all(dir_); }
 
-  static std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  static std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-  }
-
-  // quorb-run in the test's folder on the demo images; timeout bounds a run that hangs.
+  // quorb-run in the test's folder on the demo images; the bound stops a run that hangs.
   RunResult Demo(const std::vector<std::string>& args) {
-    std::string command = "cd " + Quote(dir_.string()) + " && timeout 60 " + Quote(QUORB_RUN) +
-                          " --rom " + Quote(DEMO_ROM) + " --program " + Quote(DEMO_CODE);
-    for (const std::string& arg : args) command += " " + Quote(arg);
-    command += " >out.txt 2>err.txt </dev/null";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "out.txt"),
-            Slurp(dir_ / "err.txt")};
+    std::vector<std::string> command = {QUORB_RUN, "--rom", DEMO_ROM, "--program", DEMO_CODE};
+    command.insert(command.end(), args.begin(), args.end());
+    return RunBounded(dir_, command, 60);
   }
 
   fs::path dir_;

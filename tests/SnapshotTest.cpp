@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
 #include "TestMachine.h"
 #include "host/ScreenText.h"
 #include "host/Snapshot.h"
@@ -77,13 +78,6 @@ std::unique_ptr<MachineSnapshot> Live() {
   return s;
 }
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 void Spit(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -100,11 +94,7 @@ class SnapshotTest : public TestMachine {
   void SetUp() override {
     TestMachine::SetUp();
     alarm(60);  // a read that blocked (a FIFO) would otherwise hang the suite
-    dir_ = fs::temp_directory_path() /
-           ("quorb-snapshot-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = FreshTestFolder("quorb-snapshot");
   }
   void TearDown() override {
     alarm(0);

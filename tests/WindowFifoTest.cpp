@@ -8,19 +8,15 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <cstring>
 #include <memory>
 
 #include "TestMachine.h"
+#include "WindowTestSupport.h"
 #include "core/modZ80.h"
 #include "machine/Display.h"
 #include "machine/MemoryBus.h"
@@ -33,39 +29,20 @@ struct SeenBox {
   QMessageBox::Icon icon;
 };
 
-class WindowFifo : public ::testing::Test {
+class WindowFifo : public WindowFixture {
  protected:
   void SetUp() override {
-    ZeroMachine();
-    std::memset(videoShadow, 0, sizeof videoShadow);
-    ASSERT_TRUE(folder_.isValid());
-    previousFolder_ = QDir::currentPath();
-    QDir::setCurrent(folder_.path());
+    ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
     WriteFile("rom.bin", QByteArray(1, '\0'));         // NOP, then cleared memory: NOPs on and on
     WriteFile("code.bin", QByteArray("\x18\xFE", 2));  // JR $
-    // Every box is noted and closed with OK, as an operator would.
-    QObject::connect(&boxCloser_, &QTimer::timeout, [this] {
-      for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (box == nullptr || !box->isVisible()) continue;
-        seen_.push_back({box->text(), box->icon()});
-        box->button(QMessageBox::Ok)->click();
-      }
-    });
-    boxCloser_.start(5);
+    boxCloser_.Start();
   }
 
   void TearDown() override {
     form_.reset();
-    boxCloser_.stop();
+    boxCloser_.Stop();
     if (writer_ >= 0) ::close(writer_);
-    QDir::setCurrent(previousFolder_);
-  }
-
-  static void WriteFile(const QString& name, const QByteArray& bytes) {
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    WindowFixture::TearDown();
   }
 
   // Replaces a file of that name.
@@ -89,19 +66,12 @@ class WindowFifo : public ::testing::Test {
   // The window goes on running its ticks: the program counter moves on its own.
   static bool Runs() {
     CpuState.pc = 0x8000;  // cleared memory: NOPs all the way
-    QElapsedTimer clock;
-    clock.start();
-    while (CpuState.pc == 0x8000) {
-      if (clock.elapsed() > 5000) return false;
-      QTest::qWait(5);
-    }
-    return true;
+    return WaitFor([] { return CpuState.pc != 0x8000; });
   }
 
-  QTemporaryDir folder_;
-  QString previousFolder_;
-  QTimer boxCloser_;
   std::vector<SeenBox> seen_;
+  // Every box is noted and closed with OK, as an operator would.
+  BoxCloser boxCloser_{[this](QMessageBox* box) { seen_.push_back({box->text(), box->icon()}); }};
   std::unique_ptr<TForm1> form_;
   int writer_ = -1;
 };
@@ -157,11 +127,3 @@ TEST_F(WindowFifo, SaveDataIntoAFifoWithNoReaderShowsTheErrorBox) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // Test discovery runs this program too, outside CTest's environment.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -17,13 +16,13 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
 #include <memory>
 
 #include "TestMachine.h"
+#include "WindowTestSupport.h"
 #include "core/modZ80.h"
 #include "machine/Display.h"
 #include "machine/HostMessages.h"
@@ -47,47 +46,19 @@ struct SeenBox {
   int buttonCount;
 };
 
-void WriteFile(const QString& name, const QByteArray& bytes) {
-  QFile file(name);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
-QList<QMessageBox*> OpenBoxes() {
-  QList<QMessageBox*> boxes;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<QMessageBox*>(widget);
-    if (box != nullptr && box->isVisible()) boxes.append(box);
-  }
-  return boxes;
-}
-
-class WindowTest : public ::testing::Test {
+class WindowTest : public WindowFixture {
  protected:
   void SetUp() override {
-    ZeroMachine();
-    std::memset(videoShadow, 0, sizeof videoShadow);
-    ASSERT_TRUE(folder_.isValid());
-    previousFolder_ = QDir::currentPath();
-    QDir::setCurrent(folder_.path());
+    ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
     WriteFile("rom.bin", QByteArray(kStepProgram, sizeof kStepProgram));
     WriteFile("code.bin", QByteArray("\x01\x02", 2));
-    // Every box the window opens is noted and closed with OK, as an operator would.
-    QObject::connect(&boxCloser_, &QTimer::timeout, [this] {
-      if (!closeBoxes_) return;
-      for (QMessageBox* box : OpenBoxes()) {
-        seen_.push_back({box->windowTitle(), box->text(), box->icon(),
-                         static_cast<int>(box->buttons().size())});
-        box->button(QMessageBox::Ok)->click();
-      }
-    });
-    boxCloser_.start(5);
+    boxCloser_.Start();
   }
 
   void TearDown() override {
     form_.reset();
-    boxCloser_.stop();
-    QDir::setCurrent(previousFolder_);
+    boxCloser_.Stop();
+    WindowFixture::TearDown();
   }
 
   TForm1& Form() {
@@ -105,24 +76,13 @@ class WindowTest : public ::testing::Test {
     return form;
   }
 
-  // Lets the event loop run until the condition holds (boxes are closed meanwhile).
-  template <typename Condition>
-  static bool WaitFor(Condition condition, int milliseconds = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-      if (clock.elapsed() > milliseconds) return false;
-      QTest::qWait(5);
-    }
-    return true;
-  }
-
-  QTemporaryDir folder_;
-  QString previousFolder_;
   std::unique_ptr<TForm1> form_;
-  QTimer boxCloser_;
-  bool closeBoxes_ = true;
   std::vector<SeenBox> seen_;
+  // Every box the window opens is noted and closed with OK, as an operator would.
+  BoxCloser boxCloser_{[this](QMessageBox* box) {
+    seen_.push_back(
+        {box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())});
+  }};
 };
 
 TEST_F(WindowTest, OpensWithTheControlsOfTheForm) {
@@ -468,7 +428,7 @@ TEST_F(WindowTest, SaveDataIntoAMissingFolderShowsTheErrorBox) {
 
 TEST_F(WindowTest, OnlyOneUnknownOpcodeBoxIsOpenAtATimeWhileTicksGoOn) {
   WriteFile("rom.bin", QByteArray(kUnknownOpcodeLoop, sizeof kUnknownOpcodeLoop));
-  closeBoxes_ = false;
+  boxCloser_.leaveOpen = true;
   TForm1& form = Form();
   form.sbSpeed->setValue(199000);  // 1,000 T-states a tick: 38 rounds, 38 unknown opcodes
   int mostOpen = 0;
@@ -486,10 +446,10 @@ TEST_F(WindowTest, OnlyOneUnknownOpcodeBoxIsOpenAtATimeWhileTicksGoOn) {
       text = boxes.front()->text();
     }
     const bool enoughRounds = roundsAtOpen >= 0 && CpuState.hl >= roundsAtOpen + 20 * 38;
-    if ((enoughRounds || clock.elapsed() > 3000) && !closeBoxes_) {
+    if ((enoughRounds || clock.elapsed() > 3000) && boxCloser_.leaveOpen) {
       ranOnWhileOpen = enoughRounds;
       form.btnRunClick();  // pause, then let the box be closed
-      closeBoxes_ = true;
+      boxCloser_.leaveOpen = false;
     }
   });
   probe.start(2);
@@ -553,7 +513,7 @@ TEST_F(WindowTest, StepAndResetInEveryStateLeaveAConsistentMachine) {
   }
 
   // Now leave the boxes open and press the buttons from inside the box's own loop.
-  closeBoxes_ = false;
+  boxCloser_.leaveOpen = true;
   bool pressedInside = false;
   QTimer probe;
   QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -564,7 +524,7 @@ TEST_F(WindowTest, StepAndResetInEveryStateLeaveAConsistentMachine) {
       form.btnStep->click();
       form.btnStep->click();
       form.btnRun->click();
-      closeBoxes_ = true;
+      boxCloser_.leaveOpen = false;
     }
   });
   probe.start(2);
@@ -676,11 +636,3 @@ TEST(NoBackgroundPanelTest, OptionsStartEmptyAndEraseDecidesTheBackground) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // Test discovery runs this program too, outside CTest's environment.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
