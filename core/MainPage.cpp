@@ -8,6 +8,9 @@
 #include <limits>
 #include <utility>
 
+#include "core/BitPage.h"
+#include "core/ExtendedPage.h"
+#include "core/IndexPages.h"
 #include "core/modZ80.h"
 
 namespace {
@@ -17,16 +20,16 @@ namespace {
 // away at every case and the switch stays one flat dispatch.
 
 // The 8-bit operation of bits 5..3: ADD ADC SUB SBC AND XOR OR CP.
-inline void Arithmetic(int operation, int n) {
+inline void Arithmetic(auto& s, int operation, int n) {
   switch (operation & 7) {
-    case 0: Add8(n); break;
-    case 1: Adc8(n); break;
-    case 2: Sub8(n); break;
-    case 3: Sbc8(n); break;
-    case 4: And8(n); break;
-    case 5: Xor8(n); break;
-    case 6: Or8(n); break;
-    default: Cp8(n); break;
+    case 0: Add8(s, n); break;
+    case 1: Adc8(s, n); break;
+    case 2: Sub8(s, n); break;
+    case 3: Sbc8(s, n); break;
+    case 4: And8(s, n); break;
+    case 5: Xor8(s, n); break;
+    case 6: Or8(s, n); break;
+    default: Cp8(s, n); break;
   }
 }
 
@@ -35,42 +38,41 @@ inline bool UsesMemoryOperand(int field) {
 }
 
 // LD r,r': a memory operand on either side takes one extra read or write cycle.
-inline int LoadRegister(int op) {
-  SetRegister(op >> 3, GetRegister(op));
+inline int LoadRegister(auto& s, int op) {
+  SetRegister(s, op >> 3, GetRegister(s, op));
   return UsesMemoryOperand(op >> 3) || UsesMemoryOperand(op) ? 7 : 4;
 }
 
 // LD r,n: for (HL) the immediate is fetched first, then stored.
-inline int LoadImmediate(int op) {
-  SetRegister(op >> 3, FetchByte());
+inline int LoadImmediate(auto& s, int op) {
+  SetRegister(s, op >> 3, FetchByte(s));
   return UsesMemoryOperand(op >> 3) ? 10 : 7;
 }
 
 // INC r / DEC r: (HL) is read once, changed, written once.
-inline int IncrementRegister(int op) {
-  SetRegister(op >> 3, Inc8(GetRegister(op >> 3)));
+inline int IncrementRegister(auto& s, int op) {
+  SetRegister(s, op >> 3, Inc8(s, GetRegister(s, op >> 3)));
   return UsesMemoryOperand(op >> 3) ? 11 : 4;
 }
 
-inline int DecrementRegister(int op) {
-  SetRegister(op >> 3, Dec8(GetRegister(op >> 3)));
+inline int DecrementRegister(auto& s, int op) {
+  SetRegister(s, op >> 3, Dec8(s, GetRegister(s, op >> 3)));
   return UsesMemoryOperand(op >> 3) ? 11 : 4;
 }
 
-inline int ArithmeticRegister(int op) {
-  Arithmetic(op >> 3, GetRegister(op));
+inline int ArithmeticRegister(auto& s, int op) {
+  Arithmetic(s, op >> 3, GetRegister(s, op));
   return UsesMemoryOperand(op) ? 7 : 4;
 }
 
-inline int ArithmeticImmediate(int op) {
-  Arithmetic(op >> 3, FetchByte());
+inline int ArithmeticImmediate(auto& s, int op) {
+  Arithmetic(s, op >> 3, FetchByte(s));
   return 7;
 }
 
 // XOR A clears A whatever it held, so the flags are those of a zero result: Z and even
 // parity set, everything else clear.
-inline void XorA() {
-  CpuRecord& s = CpuState;
+inline void XorA(auto& s) {
   s.a = 0;
   s.flagS = 0;
   s.flagZ = 1;
@@ -82,132 +84,134 @@ inline void XorA() {
   s.flagC = 0;
 }
 
-inline int LoadPairImmediate(int op) {
-  SetPair(op >> 4, FetchWord());
+inline int LoadPairImmediate(auto& s, int op) {
+  SetPair(s, op >> 4, FetchWord(s));
   return 10;
 }
 
-inline int IncrementPair(int op) {
-  SetPair(op >> 4, Inc16(GetPair(op >> 4)));
+inline int IncrementPair(auto& s, int op) {
+  SetPair(s, op >> 4, Inc16(GetPair(s, op >> 4)));
   return 6;
 }
 
-inline int DecrementPair(int op) {
-  SetPair(op >> 4, Dec16(GetPair(op >> 4)));
+inline int DecrementPair(auto& s, int op) {
+  SetPair(s, op >> 4, Dec16(GetPair(s, op >> 4)));
   return 6;
 }
 
-inline int AddPair(int op) {
-  CpuState.hl = Add16(CpuState.hl, GetPair(op >> 4));
+inline int AddPair(auto& s, int op) {
+  s.hl = Add16(s, s.hl, GetPair(s, op >> 4));
   return 11;
 }
 
 // ---- jumps, calls, returns ----------------------------------------------------------------
 
 // The displacement is signed and counts from the byte after it.
-inline void JumpRelative() {
-  int e = FetchByte();
+inline void JumpRelative(auto& s) {
+  int e = FetchByte(s);
   if (e >= 0x80) e -= 256;
-  CpuState.pc = (CpuState.pc + e) & 0xFFFF;
+  s.pc = (s.pc + e) & 0xFFFF;
 }
 
 // A branch not taken never reads its operand: it is stepped over.
-inline void SkipOperand(int bytes) {
-  CpuState.pc = (CpuState.pc + bytes) & 0xFFFF;
+inline void SkipOperand(auto& s, int bytes) {
+  s.pc = (s.pc + bytes) & 0xFFFF;
 }
 
 // JR cc has room for only the first four conditions (NZ Z NC C), in bits 4..3.
-inline int JumpRelativeIf(int op) {
-  if (Condition((op >> 3) & 3)) {
-    JumpRelative();
+inline int JumpRelativeIf(auto& s, int op) {
+  if (Condition(s, (op >> 3) & 3)) {
+    JumpRelative(s);
     return 12;
   }
-  SkipOperand(1);
+  SkipOperand(s, 1);
   return 7;
 }
 
 // B counts down without touching the flags; the loop ends when it reaches zero, so B = 0
 // on entry runs 256 times.
-inline int DecrementJumpNonZero() {
-  CpuState.b = Dec8NoFlags(CpuState.b);
-  if (CpuState.b != 0) {
-    JumpRelative();
+inline int DecrementJumpNonZero(auto& s) {
+  s.b = Dec8NoFlags(s.b);
+  if (s.b != 0) {
+    JumpRelative(s);
     return 13;
   }
-  SkipOperand(1);
+  SkipOperand(s, 1);
   return 8;
 }
 
-inline int JumpIf(int op) {
-  if (Condition(op >> 3)) {
-    CpuState.pc = FetchWord();
+inline int JumpIf(auto& s, int op) {
+  if (Condition(s, op >> 3)) {
+    s.pc = FetchWord(s);
   } else {
-    SkipOperand(2);
+    SkipOperand(s, 2);
   }
   return 10;
 }
 
 // The return address is pushed before the target is read, so a stack that overlaps the
 // operand bytes is seen in that order.
-inline void Call() {
-  PushWord((CpuState.pc + 2) & 0xFFFF);
-  CpuState.pc = FetchWord();
+inline void Call(auto& s) {
+  PushWord(s, (s.pc + 2) & 0xFFFF);
+  s.pc = FetchWord(s);
 }
 
-inline int CallIf(int op) {
-  if (Condition(op >> 3)) {
-    Call();
+inline int CallIf(auto& s, int op) {
+  if (Condition(s, op >> 3)) {
+    Call(s);
     return 17;
   }
-  SkipOperand(2);
+  SkipOperand(s, 2);
   return 10;
 }
 
-inline int ReturnIf(int op) {
-  if (Condition(op >> 3)) {
-    PopPC();
+inline int ReturnIf(auto& s, int op) {
+  if (Condition(s, op >> 3)) {
+    PopPC(s);
     return 11;
   }
   return 5;
 }
 
 // RST p: a one-byte call to page-zero address 8 * k.
-inline void Restart(int op) {
-  PushPC();
-  CpuState.pc = op & 0x38;
+inline void Restart(auto& s, int op) {
+  PushPC(s);
+  s.pc = op & 0x38;
 }
 
 // ---- the rest -------------------------------------------------------------------------------
 
 // Both stack bytes are read before either is written.
-inline void ExchangeStackTop() {
-  const int old = CpuState.hl;
-  CpuState.hl = PeekWord(CpuState.sp);
-  PokeWord(CpuState.sp, old);
+inline void ExchangeStackTop(auto& s) {
+  const int old = s.hl;
+  s.hl = PeekWord(s.sp);
+  PokeWord(s.sp, old);
 }
 
 // IN A,(n) puts A on the upper half of the address bus, so the port number is A * 256 + n.
 // No flags change.
-inline void InputImmediate() {
-  const int n = FetchByte();
-  CpuState.a = PortIn((CpuState.a << 8) | n);
+inline void InputImmediate(auto& s) {
+  const int n = FetchByte(s);
+  s.a = PortIn((s.a << 8) | n);
 }
 
 // HALT idles in 4-T-state cycles until the time slice is used up: m cycles, at least one,
 // with count + 4m reaching the budget. Every idle cycle after the first is an opcode fetch
 // the processor makes on its own, so it refreshes once more. PC already points past the
 // HALT, so the next slice resumes after it.
-inline std::int64_t Halt(std::int32_t budget, std::int64_t count) {
+inline std::int64_t Halt(auto& s, std::int32_t budget, std::int64_t count) {
   const std::int64_t remaining = budget - count;
   const std::int64_t cycles = remaining > 0 ? (remaining + 3) / 4 : 1;
-  CpuState.r = static_cast<std::int32_t>((CpuState.r + (cycles - 1)) & 0x7F);
+  s.r = static_cast<std::int32_t>((s.r + (cycles - 1)) & 0x7F);
   return 4 * cycles;
 }
 
 }  // namespace
 
-// Flattened: every primitive, bus access and flag operation is inlined into the one loop,
-// which keeps the registers the loop works on out of call boundaries.
+// Flattened: every primitive, bus access, flag operation and prefixed page is inlined into
+// the one loop, which works on a copy of the register record held in locals. The copy goes
+// back to CpuState when the call ends, and around the one call that can see the record
+// meanwhile (the unknown-opcode message, whose box runs the window's ticks).
 [[gnu::flatten]] std::int32_t Execute(std::int32_t budget) {
   // The speed display's sum wraps like the 32-bit counter it is.
   tStateTotal = static_cast<std::int32_t>(static_cast<std::uint32_t>(tStateTotal) +
@@ -215,831 +219,834 @@ inline std::int64_t Halt(std::int32_t budget, std::int64_t count) {
   // Wide enough that a budget near the 32-bit limit cannot wrap it while the last
   // instruction overshoots.
   std::int64_t count = 0;
+  LocalRegisters s;
+  LoadLocalRegisters(s);
   do {
-    switch (FetchByte()) {
+    switch (FetchByte(s)) {
       case 0x00:  // NOP
         count += 4;
         break;
       case 0x01:  // LD BC,nn
-        count += LoadPairImmediate(0x01);
+        count += LoadPairImmediate(s, 0x01);
         break;
       case 0x02:  // LD (BC),A
-        PokeByte(GetBC(), CpuState.a);
+        PokeByte(GetBC(s), s.a);
         count += 7;
         break;
       case 0x03:  // INC BC
-        count += IncrementPair(0x03);
+        count += IncrementPair(s, 0x03);
         break;
       case 0x04:  // INC B
-        count += IncrementRegister(0x04);
+        count += IncrementRegister(s, 0x04);
         break;
       case 0x05:  // DEC B
-        count += DecrementRegister(0x05);
+        count += DecrementRegister(s, 0x05);
         break;
       case 0x06:  // LD B,n
-        count += LoadImmediate(0x06);
+        count += LoadImmediate(s, 0x06);
         break;
       case 0x07:  // RLCA
-        Rlca();
+        Rlca(s);
         count += 4;
         break;
       case 0x08:  // EX AF,AF'
-        ExAF();
+        ExAF(s);
         count += 4;
         break;
       case 0x09:  // ADD HL,BC
-        count += AddPair(0x09);
+        count += AddPair(s, 0x09);
         break;
       case 0x0A:  // LD A,(BC)
-        CpuState.a = PeekByte(GetBC());
+        s.a = PeekByte(GetBC(s));
         count += 7;
         break;
       case 0x0B:  // DEC BC
-        count += DecrementPair(0x0B);
+        count += DecrementPair(s, 0x0B);
         break;
       case 0x0C:  // INC C
-        count += IncrementRegister(0x0C);
+        count += IncrementRegister(s, 0x0C);
         break;
       case 0x0D:  // DEC C
-        count += DecrementRegister(0x0D);
+        count += DecrementRegister(s, 0x0D);
         break;
       case 0x0E:  // LD C,n
-        count += LoadImmediate(0x0E);
+        count += LoadImmediate(s, 0x0E);
         break;
       case 0x0F:  // RRCA
-        Rrca();
+        Rrca(s);
         count += 4;
         break;
       case 0x10:  // DJNZ e
-        count += DecrementJumpNonZero();
+        count += DecrementJumpNonZero(s);
         break;
       case 0x11:  // LD DE,nn
-        count += LoadPairImmediate(0x11);
+        count += LoadPairImmediate(s, 0x11);
         break;
       case 0x12:  // LD (DE),A
-        PokeByte(CpuState.de, CpuState.a);
+        PokeByte(s.de, s.a);
         count += 7;
         break;
       case 0x13:  // INC DE
-        count += IncrementPair(0x13);
+        count += IncrementPair(s, 0x13);
         break;
       case 0x14:  // INC D
-        count += IncrementRegister(0x14);
+        count += IncrementRegister(s, 0x14);
         break;
       case 0x15:  // DEC D
-        count += DecrementRegister(0x15);
+        count += DecrementRegister(s, 0x15);
         break;
       case 0x16:  // LD D,n
-        count += LoadImmediate(0x16);
+        count += LoadImmediate(s, 0x16);
         break;
       case 0x17:  // RLA
-        Rla();
+        Rla(s);
         count += 4;
         break;
       case 0x18:  // JR e
-        JumpRelative();
+        JumpRelative(s);
         count += 12;
         break;
       case 0x19:  // ADD HL,DE
-        count += AddPair(0x19);
+        count += AddPair(s, 0x19);
         break;
       case 0x1A:  // LD A,(DE)
-        CpuState.a = PeekByte(CpuState.de);
+        s.a = PeekByte(s.de);
         count += 7;
         break;
       case 0x1B:  // DEC DE
-        count += DecrementPair(0x1B);
+        count += DecrementPair(s, 0x1B);
         break;
       case 0x1C:  // INC E
-        count += IncrementRegister(0x1C);
+        count += IncrementRegister(s, 0x1C);
         break;
       case 0x1D:  // DEC E
-        count += DecrementRegister(0x1D);
+        count += DecrementRegister(s, 0x1D);
         break;
       case 0x1E:  // LD E,n
-        count += LoadImmediate(0x1E);
+        count += LoadImmediate(s, 0x1E);
         break;
       case 0x1F:  // RRA
-        Rra();
+        Rra(s);
         count += 4;
         break;
       case 0x20:  // JR NZ,e
-        count += JumpRelativeIf(0x20);
+        count += JumpRelativeIf(s, 0x20);
         break;
       case 0x21:  // LD HL,nn
-        count += LoadPairImmediate(0x21);
+        count += LoadPairImmediate(s, 0x21);
         break;
       case 0x22:  // LD (nn),HL
-        PokeWord(FetchWord(), CpuState.hl);
+        PokeWord(FetchWord(s), s.hl);
         count += 16;
         break;
       case 0x23:  // INC HL
-        count += IncrementPair(0x23);
+        count += IncrementPair(s, 0x23);
         break;
       case 0x24:  // INC H
-        count += IncrementRegister(0x24);
+        count += IncrementRegister(s, 0x24);
         break;
       case 0x25:  // DEC H
-        count += DecrementRegister(0x25);
+        count += DecrementRegister(s, 0x25);
         break;
       case 0x26:  // LD H,n
-        count += LoadImmediate(0x26);
+        count += LoadImmediate(s, 0x26);
         break;
       case 0x27:  // DAA
-        Daa();
+        Daa(s);
         count += 4;
         break;
       case 0x28:  // JR Z,e
-        count += JumpRelativeIf(0x28);
+        count += JumpRelativeIf(s, 0x28);
         break;
       case 0x29:  // ADD HL,HL
-        count += AddPair(0x29);
+        count += AddPair(s, 0x29);
         break;
       case 0x2A:  // LD HL,(nn)
-        CpuState.hl = PeekWord(FetchWord());
+        s.hl = PeekWord(FetchWord(s));
         count += 16;
         break;
       case 0x2B:  // DEC HL
-        count += DecrementPair(0x2B);
+        count += DecrementPair(s, 0x2B);
         break;
       case 0x2C:  // INC L
-        count += IncrementRegister(0x2C);
+        count += IncrementRegister(s, 0x2C);
         break;
       case 0x2D:  // DEC L
-        count += DecrementRegister(0x2D);
+        count += DecrementRegister(s, 0x2D);
         break;
       case 0x2E:  // LD L,n
-        count += LoadImmediate(0x2E);
+        count += LoadImmediate(s, 0x2E);
         break;
       case 0x2F:  // CPL
-        Cpl();
+        Cpl(s);
         count += 4;
         break;
       case 0x30:  // JR NC,e
-        count += JumpRelativeIf(0x30);
+        count += JumpRelativeIf(s, 0x30);
         break;
       case 0x31:  // LD SP,nn
-        count += LoadPairImmediate(0x31);
+        count += LoadPairImmediate(s, 0x31);
         break;
       case 0x32:  // LD (nn),A
-        PokeByte(FetchWord(), CpuState.a);
+        PokeByte(FetchWord(s), s.a);
         count += 13;
         break;
       case 0x33:  // INC SP
-        count += IncrementPair(0x33);
+        count += IncrementPair(s, 0x33);
         break;
       case 0x34:  // INC (HL)
-        count += IncrementRegister(0x34);
+        count += IncrementRegister(s, 0x34);
         break;
       case 0x35:  // DEC (HL)
-        count += DecrementRegister(0x35);
+        count += DecrementRegister(s, 0x35);
         break;
       case 0x36:  // LD (HL),n
-        count += LoadImmediate(0x36);
+        count += LoadImmediate(s, 0x36);
         break;
       case 0x37:  // SCF
-        Scf();
+        Scf(s);
         count += 4;
         break;
       case 0x38:  // JR C,e
-        count += JumpRelativeIf(0x38);
+        count += JumpRelativeIf(s, 0x38);
         break;
       case 0x39:  // ADD HL,SP
-        count += AddPair(0x39);
+        count += AddPair(s, 0x39);
         break;
       case 0x3A:  // LD A,(nn)
-        CpuState.a = PeekByte(FetchWord());
+        s.a = PeekByte(FetchWord(s));
         count += 13;
         break;
       case 0x3B:  // DEC SP
-        count += DecrementPair(0x3B);
+        count += DecrementPair(s, 0x3B);
         break;
       case 0x3C:  // INC A
-        count += IncrementRegister(0x3C);
+        count += IncrementRegister(s, 0x3C);
         break;
       case 0x3D:  // DEC A
-        count += DecrementRegister(0x3D);
+        count += DecrementRegister(s, 0x3D);
         break;
       case 0x3E:  // LD A,n
-        count += LoadImmediate(0x3E);
+        count += LoadImmediate(s, 0x3E);
         break;
       case 0x3F:  // CCF
-        Ccf();
+        Ccf(s);
         count += 4;
         break;
       case 0x40:  // LD B,B
-        count += LoadRegister(0x40);
+        count += LoadRegister(s, 0x40);
         break;
       case 0x41:  // LD B,C
-        count += LoadRegister(0x41);
+        count += LoadRegister(s, 0x41);
         break;
       case 0x42:  // LD B,D
-        count += LoadRegister(0x42);
+        count += LoadRegister(s, 0x42);
         break;
       case 0x43:  // LD B,E
-        count += LoadRegister(0x43);
+        count += LoadRegister(s, 0x43);
         break;
       case 0x44:  // LD B,H
-        count += LoadRegister(0x44);
+        count += LoadRegister(s, 0x44);
         break;
       case 0x45:  // LD B,L
-        count += LoadRegister(0x45);
+        count += LoadRegister(s, 0x45);
         break;
       case 0x46:  // LD B,(HL)
-        count += LoadRegister(0x46);
+        count += LoadRegister(s, 0x46);
         break;
       case 0x47:  // LD B,A
-        count += LoadRegister(0x47);
+        count += LoadRegister(s, 0x47);
         break;
       case 0x48:  // LD C,B
-        count += LoadRegister(0x48);
+        count += LoadRegister(s, 0x48);
         break;
       case 0x49:  // LD C,C
-        count += LoadRegister(0x49);
+        count += LoadRegister(s, 0x49);
         break;
       case 0x4A:  // LD C,D
-        count += LoadRegister(0x4A);
+        count += LoadRegister(s, 0x4A);
         break;
       case 0x4B:  // LD C,E
-        count += LoadRegister(0x4B);
+        count += LoadRegister(s, 0x4B);
         break;
       case 0x4C:  // LD C,H
-        count += LoadRegister(0x4C);
+        count += LoadRegister(s, 0x4C);
         break;
       case 0x4D:  // LD C,L
-        count += LoadRegister(0x4D);
+        count += LoadRegister(s, 0x4D);
         break;
       case 0x4E:  // LD C,(HL)
-        count += LoadRegister(0x4E);
+        count += LoadRegister(s, 0x4E);
         break;
       case 0x4F:  // LD C,A
-        count += LoadRegister(0x4F);
+        count += LoadRegister(s, 0x4F);
         break;
       case 0x50:  // LD D,B
-        count += LoadRegister(0x50);
+        count += LoadRegister(s, 0x50);
         break;
       case 0x51:  // LD D,C
-        count += LoadRegister(0x51);
+        count += LoadRegister(s, 0x51);
         break;
       case 0x52:  // LD D,D
-        count += LoadRegister(0x52);
+        count += LoadRegister(s, 0x52);
         break;
       case 0x53:  // LD D,E
-        count += LoadRegister(0x53);
+        count += LoadRegister(s, 0x53);
         break;
       case 0x54:  // LD D,H
-        count += LoadRegister(0x54);
+        count += LoadRegister(s, 0x54);
         break;
       case 0x55:  // LD D,L
-        count += LoadRegister(0x55);
+        count += LoadRegister(s, 0x55);
         break;
       case 0x56:  // LD D,(HL)
-        count += LoadRegister(0x56);
+        count += LoadRegister(s, 0x56);
         break;
       case 0x57:  // LD D,A
-        count += LoadRegister(0x57);
+        count += LoadRegister(s, 0x57);
         break;
       case 0x58:  // LD E,B
-        count += LoadRegister(0x58);
+        count += LoadRegister(s, 0x58);
         break;
       case 0x59:  // LD E,C
-        count += LoadRegister(0x59);
+        count += LoadRegister(s, 0x59);
         break;
       case 0x5A:  // LD E,D
-        count += LoadRegister(0x5A);
+        count += LoadRegister(s, 0x5A);
         break;
       case 0x5B:  // LD E,E
-        count += LoadRegister(0x5B);
+        count += LoadRegister(s, 0x5B);
         break;
       case 0x5C:  // LD E,H
-        count += LoadRegister(0x5C);
+        count += LoadRegister(s, 0x5C);
         break;
       case 0x5D:  // LD E,L
-        count += LoadRegister(0x5D);
+        count += LoadRegister(s, 0x5D);
         break;
       case 0x5E:  // LD E,(HL)
-        count += LoadRegister(0x5E);
+        count += LoadRegister(s, 0x5E);
         break;
       case 0x5F:  // LD E,A
-        count += LoadRegister(0x5F);
+        count += LoadRegister(s, 0x5F);
         break;
       case 0x60:  // LD H,B
-        count += LoadRegister(0x60);
+        count += LoadRegister(s, 0x60);
         break;
       case 0x61:  // LD H,C
-        count += LoadRegister(0x61);
+        count += LoadRegister(s, 0x61);
         break;
       case 0x62:  // LD H,D
-        count += LoadRegister(0x62);
+        count += LoadRegister(s, 0x62);
         break;
       case 0x63:  // LD H,E
-        count += LoadRegister(0x63);
+        count += LoadRegister(s, 0x63);
         break;
       case 0x64:  // LD H,H
-        count += LoadRegister(0x64);
+        count += LoadRegister(s, 0x64);
         break;
       case 0x65:  // LD H,L
-        count += LoadRegister(0x65);
+        count += LoadRegister(s, 0x65);
         break;
       case 0x66:  // LD H,(HL)
-        count += LoadRegister(0x66);
+        count += LoadRegister(s, 0x66);
         break;
       case 0x67:  // LD H,A
-        count += LoadRegister(0x67);
+        count += LoadRegister(s, 0x67);
         break;
       case 0x68:  // LD L,B
-        count += LoadRegister(0x68);
+        count += LoadRegister(s, 0x68);
         break;
       case 0x69:  // LD L,C
-        count += LoadRegister(0x69);
+        count += LoadRegister(s, 0x69);
         break;
       case 0x6A:  // LD L,D
-        count += LoadRegister(0x6A);
+        count += LoadRegister(s, 0x6A);
         break;
       case 0x6B:  // LD L,E
-        count += LoadRegister(0x6B);
+        count += LoadRegister(s, 0x6B);
         break;
       case 0x6C:  // LD L,H
-        count += LoadRegister(0x6C);
+        count += LoadRegister(s, 0x6C);
         break;
       case 0x6D:  // LD L,L
-        count += LoadRegister(0x6D);
+        count += LoadRegister(s, 0x6D);
         break;
       case 0x6E:  // LD L,(HL)
-        count += LoadRegister(0x6E);
+        count += LoadRegister(s, 0x6E);
         break;
       case 0x6F:  // LD L,A
-        count += LoadRegister(0x6F);
+        count += LoadRegister(s, 0x6F);
         break;
       case 0x70:  // LD (HL),B
-        count += LoadRegister(0x70);
+        count += LoadRegister(s, 0x70);
         break;
       case 0x71:  // LD (HL),C
-        count += LoadRegister(0x71);
+        count += LoadRegister(s, 0x71);
         break;
       case 0x72:  // LD (HL),D
-        count += LoadRegister(0x72);
+        count += LoadRegister(s, 0x72);
         break;
       case 0x73:  // LD (HL),E
-        count += LoadRegister(0x73);
+        count += LoadRegister(s, 0x73);
         break;
       case 0x74:  // LD (HL),H
-        count += LoadRegister(0x74);
+        count += LoadRegister(s, 0x74);
         break;
       case 0x75:  // LD (HL),L
-        count += LoadRegister(0x75);
+        count += LoadRegister(s, 0x75);
         break;
       case 0x76:  // HALT
-        count += Halt(budget, count);
+        count += Halt(s, budget, count);
         break;
       case 0x77:  // LD (HL),A
-        count += LoadRegister(0x77);
+        count += LoadRegister(s, 0x77);
         break;
       case 0x78:  // LD A,B
-        count += LoadRegister(0x78);
+        count += LoadRegister(s, 0x78);
         break;
       case 0x79:  // LD A,C
-        count += LoadRegister(0x79);
+        count += LoadRegister(s, 0x79);
         break;
       case 0x7A:  // LD A,D
-        count += LoadRegister(0x7A);
+        count += LoadRegister(s, 0x7A);
         break;
       case 0x7B:  // LD A,E
-        count += LoadRegister(0x7B);
+        count += LoadRegister(s, 0x7B);
         break;
       case 0x7C:  // LD A,H
-        count += LoadRegister(0x7C);
+        count += LoadRegister(s, 0x7C);
         break;
       case 0x7D:  // LD A,L
-        count += LoadRegister(0x7D);
+        count += LoadRegister(s, 0x7D);
         break;
       case 0x7E:  // LD A,(HL)
-        count += LoadRegister(0x7E);
+        count += LoadRegister(s, 0x7E);
         break;
       case 0x7F:  // LD A,A
-        count += LoadRegister(0x7F);
+        count += LoadRegister(s, 0x7F);
         break;
       case 0x80:  // ADD A,B
-        count += ArithmeticRegister(0x80);
+        count += ArithmeticRegister(s, 0x80);
         break;
       case 0x81:  // ADD A,C
-        count += ArithmeticRegister(0x81);
+        count += ArithmeticRegister(s, 0x81);
         break;
       case 0x82:  // ADD A,D
-        count += ArithmeticRegister(0x82);
+        count += ArithmeticRegister(s, 0x82);
         break;
       case 0x83:  // ADD A,E
-        count += ArithmeticRegister(0x83);
+        count += ArithmeticRegister(s, 0x83);
         break;
       case 0x84:  // ADD A,H
-        count += ArithmeticRegister(0x84);
+        count += ArithmeticRegister(s, 0x84);
         break;
       case 0x85:  // ADD A,L
-        count += ArithmeticRegister(0x85);
+        count += ArithmeticRegister(s, 0x85);
         break;
       case 0x86:  // ADD A,(HL)
-        count += ArithmeticRegister(0x86);
+        count += ArithmeticRegister(s, 0x86);
         break;
       case 0x87:  // ADD A,A
-        count += ArithmeticRegister(0x87);
+        count += ArithmeticRegister(s, 0x87);
         break;
       case 0x88:  // ADC A,B
-        count += ArithmeticRegister(0x88);
+        count += ArithmeticRegister(s, 0x88);
         break;
       case 0x89:  // ADC A,C
-        count += ArithmeticRegister(0x89);
+        count += ArithmeticRegister(s, 0x89);
         break;
       case 0x8A:  // ADC A,D
-        count += ArithmeticRegister(0x8A);
+        count += ArithmeticRegister(s, 0x8A);
         break;
       case 0x8B:  // ADC A,E
-        count += ArithmeticRegister(0x8B);
+        count += ArithmeticRegister(s, 0x8B);
         break;
       case 0x8C:  // ADC A,H
-        count += ArithmeticRegister(0x8C);
+        count += ArithmeticRegister(s, 0x8C);
         break;
       case 0x8D:  // ADC A,L
-        count += ArithmeticRegister(0x8D);
+        count += ArithmeticRegister(s, 0x8D);
         break;
       case 0x8E:  // ADC A,(HL)
-        count += ArithmeticRegister(0x8E);
+        count += ArithmeticRegister(s, 0x8E);
         break;
       case 0x8F:  // ADC A,A
-        count += ArithmeticRegister(0x8F);
+        count += ArithmeticRegister(s, 0x8F);
         break;
       case 0x90:  // SUB B
-        count += ArithmeticRegister(0x90);
+        count += ArithmeticRegister(s, 0x90);
         break;
       case 0x91:  // SUB C
-        count += ArithmeticRegister(0x91);
+        count += ArithmeticRegister(s, 0x91);
         break;
       case 0x92:  // SUB D
-        count += ArithmeticRegister(0x92);
+        count += ArithmeticRegister(s, 0x92);
         break;
       case 0x93:  // SUB E
-        count += ArithmeticRegister(0x93);
+        count += ArithmeticRegister(s, 0x93);
         break;
       case 0x94:  // SUB H
-        count += ArithmeticRegister(0x94);
+        count += ArithmeticRegister(s, 0x94);
         break;
       case 0x95:  // SUB L
-        count += ArithmeticRegister(0x95);
+        count += ArithmeticRegister(s, 0x95);
         break;
       case 0x96:  // SUB (HL)
-        count += ArithmeticRegister(0x96);
+        count += ArithmeticRegister(s, 0x96);
         break;
       case 0x97:  // SUB A
-        count += ArithmeticRegister(0x97);
+        count += ArithmeticRegister(s, 0x97);
         break;
       case 0x98:  // SBC A,B
-        count += ArithmeticRegister(0x98);
+        count += ArithmeticRegister(s, 0x98);
         break;
       case 0x99:  // SBC A,C
-        count += ArithmeticRegister(0x99);
+        count += ArithmeticRegister(s, 0x99);
         break;
       case 0x9A:  // SBC A,D
-        count += ArithmeticRegister(0x9A);
+        count += ArithmeticRegister(s, 0x9A);
         break;
       case 0x9B:  // SBC A,E
-        count += ArithmeticRegister(0x9B);
+        count += ArithmeticRegister(s, 0x9B);
         break;
       case 0x9C:  // SBC A,H
-        count += ArithmeticRegister(0x9C);
+        count += ArithmeticRegister(s, 0x9C);
         break;
       case 0x9D:  // SBC A,L
-        count += ArithmeticRegister(0x9D);
+        count += ArithmeticRegister(s, 0x9D);
         break;
       case 0x9E:  // SBC A,(HL)
-        count += ArithmeticRegister(0x9E);
+        count += ArithmeticRegister(s, 0x9E);
         break;
       case 0x9F:  // SBC A,A
-        count += ArithmeticRegister(0x9F);
+        count += ArithmeticRegister(s, 0x9F);
         break;
       case 0xA0:  // AND B
-        count += ArithmeticRegister(0xA0);
+        count += ArithmeticRegister(s, 0xA0);
         break;
       case 0xA1:  // AND C
-        count += ArithmeticRegister(0xA1);
+        count += ArithmeticRegister(s, 0xA1);
         break;
       case 0xA2:  // AND D
-        count += ArithmeticRegister(0xA2);
+        count += ArithmeticRegister(s, 0xA2);
         break;
       case 0xA3:  // AND E
-        count += ArithmeticRegister(0xA3);
+        count += ArithmeticRegister(s, 0xA3);
         break;
       case 0xA4:  // AND H
-        count += ArithmeticRegister(0xA4);
+        count += ArithmeticRegister(s, 0xA4);
         break;
       case 0xA5:  // AND L
-        count += ArithmeticRegister(0xA5);
+        count += ArithmeticRegister(s, 0xA5);
         break;
       case 0xA6:  // AND (HL)
-        count += ArithmeticRegister(0xA6);
+        count += ArithmeticRegister(s, 0xA6);
         break;
       case 0xA7:  // AND A
-        count += ArithmeticRegister(0xA7);
+        count += ArithmeticRegister(s, 0xA7);
         break;
       case 0xA8:  // XOR B
-        count += ArithmeticRegister(0xA8);
+        count += ArithmeticRegister(s, 0xA8);
         break;
       case 0xA9:  // XOR C
-        count += ArithmeticRegister(0xA9);
+        count += ArithmeticRegister(s, 0xA9);
         break;
       case 0xAA:  // XOR D
-        count += ArithmeticRegister(0xAA);
+        count += ArithmeticRegister(s, 0xAA);
         break;
       case 0xAB:  // XOR E
-        count += ArithmeticRegister(0xAB);
+        count += ArithmeticRegister(s, 0xAB);
         break;
       case 0xAC:  // XOR H
-        count += ArithmeticRegister(0xAC);
+        count += ArithmeticRegister(s, 0xAC);
         break;
       case 0xAD:  // XOR L
-        count += ArithmeticRegister(0xAD);
+        count += ArithmeticRegister(s, 0xAD);
         break;
       case 0xAE:  // XOR (HL)
-        count += ArithmeticRegister(0xAE);
+        count += ArithmeticRegister(s, 0xAE);
         break;
       case 0xAF:  // XOR A
-        XorA();
+        XorA(s);
         count += 4;
         break;
       case 0xB0:  // OR B
-        count += ArithmeticRegister(0xB0);
+        count += ArithmeticRegister(s, 0xB0);
         break;
       case 0xB1:  // OR C
-        count += ArithmeticRegister(0xB1);
+        count += ArithmeticRegister(s, 0xB1);
         break;
       case 0xB2:  // OR D
-        count += ArithmeticRegister(0xB2);
+        count += ArithmeticRegister(s, 0xB2);
         break;
       case 0xB3:  // OR E
-        count += ArithmeticRegister(0xB3);
+        count += ArithmeticRegister(s, 0xB3);
         break;
       case 0xB4:  // OR H
-        count += ArithmeticRegister(0xB4);
+        count += ArithmeticRegister(s, 0xB4);
         break;
       case 0xB5:  // OR L
-        count += ArithmeticRegister(0xB5);
+        count += ArithmeticRegister(s, 0xB5);
         break;
       case 0xB6:  // OR (HL)
-        count += ArithmeticRegister(0xB6);
+        count += ArithmeticRegister(s, 0xB6);
         break;
       case 0xB7:  // OR A
-        count += ArithmeticRegister(0xB7);
+        count += ArithmeticRegister(s, 0xB7);
         break;
       case 0xB8:  // CP B
-        count += ArithmeticRegister(0xB8);
+        count += ArithmeticRegister(s, 0xB8);
         break;
       case 0xB9:  // CP C
-        count += ArithmeticRegister(0xB9);
+        count += ArithmeticRegister(s, 0xB9);
         break;
       case 0xBA:  // CP D
-        count += ArithmeticRegister(0xBA);
+        count += ArithmeticRegister(s, 0xBA);
         break;
       case 0xBB:  // CP E
-        count += ArithmeticRegister(0xBB);
+        count += ArithmeticRegister(s, 0xBB);
         break;
       case 0xBC:  // CP H
-        count += ArithmeticRegister(0xBC);
+        count += ArithmeticRegister(s, 0xBC);
         break;
       case 0xBD:  // CP L
-        count += ArithmeticRegister(0xBD);
+        count += ArithmeticRegister(s, 0xBD);
         break;
       case 0xBE:  // CP (HL)
-        count += ArithmeticRegister(0xBE);
+        count += ArithmeticRegister(s, 0xBE);
         break;
       case 0xBF:  // CP A
-        count += ArithmeticRegister(0xBF);
+        count += ArithmeticRegister(s, 0xBF);
         break;
       case 0xC0:  // RET NZ
-        count += ReturnIf(0xC0);
+        count += ReturnIf(s, 0xC0);
         break;
       case 0xC1:  // POP BC
-        SetBC(PopWord());
+        SetBC(s, PopWord(s));
         count += 10;
         break;
       case 0xC2:  // JP NZ,nn
-        count += JumpIf(0xC2);
+        count += JumpIf(s, 0xC2);
         break;
       case 0xC3:  // JP nn
-        CpuState.pc = PeekWord(CpuState.pc);
+        s.pc = PeekWord(s.pc);
         count += 10;
         break;
       case 0xC4:  // CALL NZ,nn
-        count += CallIf(0xC4);
+        count += CallIf(s, 0xC4);
         break;
       case 0xC5:  // PUSH BC
-        PushWord(GetBC());
+        PushWord(s, GetBC(s));
         count += 11;
         break;
       case 0xC6:  // ADD A,n
-        count += ArithmeticImmediate(0xC6);
+        count += ArithmeticImmediate(s, 0xC6);
         break;
       case 0xC7:  // RST 0x00
-        Restart(0xC7);
+        Restart(s, 0xC7);
         count += 11;
         break;
       case 0xC8:  // RET Z
-        count += ReturnIf(0xC8);
+        count += ReturnIf(s, 0xC8);
         break;
       case 0xC9:  // RET
-        PopPC();
+        PopPC(s);
         count += 10;
         break;
       case 0xCA:  // JP Z,nn
-        count += JumpIf(0xCA);
+        count += JumpIf(s, 0xCA);
         break;
       case 0xCB:  // bit-operation prefix
-        count += ExecuteCB();
+        count += BitPage(s);
         break;
       case 0xCC:  // CALL Z,nn
-        count += CallIf(0xCC);
+        count += CallIf(s, 0xCC);
         break;
       case 0xCD:  // CALL nn
-        Call();
+        Call(s);
         count += 17;
         break;
       case 0xCE:  // ADC A,n
-        count += ArithmeticImmediate(0xCE);
+        count += ArithmeticImmediate(s, 0xCE);
         break;
       case 0xCF:  // RST 0x08
-        Restart(0xCF);
+        Restart(s, 0xCF);
         count += 11;
         break;
       case 0xD0:  // RET NC
-        count += ReturnIf(0xD0);
+        count += ReturnIf(s, 0xD0);
         break;
       case 0xD1:  // POP DE
-        CpuState.de = PopWord();
+        s.de = PopWord(s);
         count += 10;
         break;
       case 0xD2:  // JP NC,nn
-        count += JumpIf(0xD2);
+        count += JumpIf(s, 0xD2);
         break;
       case 0xD3:  // OUT (n),A
-        PortOut(FetchByte(), CpuState.a);
+        PortOut(FetchByte(s), s.a);
         count += 11;
         break;
       case 0xD4:  // CALL NC,nn
-        count += CallIf(0xD4);
+        count += CallIf(s, 0xD4);
         break;
       case 0xD5:  // PUSH DE
-        PushWord(CpuState.de);
+        PushWord(s, s.de);
         count += 11;
         break;
       case 0xD6:  // SUB n
-        count += ArithmeticImmediate(0xD6);
+        count += ArithmeticImmediate(s, 0xD6);
         break;
       case 0xD7:  // RST 0x10
-        Restart(0xD7);
+        Restart(s, 0xD7);
         count += 11;
         break;
       case 0xD8:  // RET C
-        count += ReturnIf(0xD8);
+        count += ReturnIf(s, 0xD8);
         break;
       case 0xD9:  // EXX
-        Exx();
+        Exx(s);
         count += 4;
         break;
       case 0xDA:  // JP C,nn
-        count += JumpIf(0xDA);
+        count += JumpIf(s, 0xDA);
         break;
       case 0xDB:  // IN A,(n)
-        InputImmediate();
+        InputImmediate(s);
         count += 11;
         break;
       case 0xDC:  // CALL C,nn
-        count += CallIf(0xDC);
+        count += CallIf(s, 0xDC);
         break;
       case 0xDD:  // IX prefix
-        CpuState.idx = CpuState.ix;
-        count += ExecuteIndex();
-        CpuState.ix = CpuState.idx;
+        s.idx = s.ix;
+        count += IndexPage(s);
+        s.ix = s.idx;
         break;
       case 0xDE:  // SBC A,n
-        count += ArithmeticImmediate(0xDE);
+        count += ArithmeticImmediate(s, 0xDE);
         break;
       case 0xDF:  // RST 0x18
-        Restart(0xDF);
+        Restart(s, 0xDF);
         count += 11;
         break;
       case 0xE0:  // RET PO
-        count += ReturnIf(0xE0);
+        count += ReturnIf(s, 0xE0);
         break;
       case 0xE1:  // POP HL
-        CpuState.hl = PopWord();
+        s.hl = PopWord(s);
         count += 10;
         break;
       case 0xE2:  // JP PO,nn
-        count += JumpIf(0xE2);
+        count += JumpIf(s, 0xE2);
         break;
       case 0xE3:  // EX (SP),HL
-        ExchangeStackTop();
+        ExchangeStackTop(s);
         count += 19;
         break;
       case 0xE4:  // CALL PO,nn
-        count += CallIf(0xE4);
+        count += CallIf(s, 0xE4);
         break;
       case 0xE5:  // PUSH HL
-        PushWord(CpuState.hl);
+        PushWord(s, s.hl);
         count += 11;
         break;
       case 0xE6:  // AND n
-        count += ArithmeticImmediate(0xE6);
+        count += ArithmeticImmediate(s, 0xE6);
         break;
       case 0xE7:  // RST 0x20
-        Restart(0xE7);
+        Restart(s, 0xE7);
         count += 11;
         break;
       case 0xE8:  // RET PE
-        count += ReturnIf(0xE8);
+        count += ReturnIf(s, 0xE8);
         break;
       case 0xE9:  // JP (HL)
-        CpuState.pc = CpuState.hl;
+        s.pc = s.hl;
         count += 4;
         break;
       case 0xEA:  // JP PE,nn
-        count += JumpIf(0xEA);
+        count += JumpIf(s, 0xEA);
         break;
       case 0xEB:  // EX DE,HL
-        std::swap(CpuState.de, CpuState.hl);
+        std::swap(s.de, s.hl);
         count += 4;
         break;
       case 0xEC:  // CALL PE,nn
-        count += CallIf(0xEC);
+        count += CallIf(s, 0xEC);
         break;
       case 0xED:  // extended prefix
-        count += ExecuteED();
+        count += ExtendedPage(s);
         break;
       case 0xEE:  // XOR n
-        count += ArithmeticImmediate(0xEE);
+        count += ArithmeticImmediate(s, 0xEE);
         break;
       case 0xEF:  // RST 0x28
-        Restart(0xEF);
+        Restart(s, 0xEF);
         count += 11;
         break;
       case 0xF0:  // RET P
-        count += ReturnIf(0xF0);
+        count += ReturnIf(s, 0xF0);
         break;
       case 0xF1:  // POP AF
-        SetAF(PopWord());
+        SetAF(s, PopWord(s));
         count += 10;
         break;
       case 0xF2:  // JP P,nn
-        count += JumpIf(0xF2);
+        count += JumpIf(s, 0xF2);
         break;
       case 0xF3:  // DI
-        CpuState.iff1 = 0;
-        CpuState.iff2 = 0;
+        s.iff1 = 0;
+        s.iff2 = 0;
         count += 4;
         break;
       case 0xF4:  // CALL P,nn
-        count += CallIf(0xF4);
+        count += CallIf(s, 0xF4);
         break;
       case 0xF5:  // PUSH AF
-        PushWord(GetAF());
+        PushWord(s, GetAF(s));
         count += 11;
         break;
       case 0xF6:  // OR n
-        count += ArithmeticImmediate(0xF6);
+        count += ArithmeticImmediate(s, 0xF6);
         break;
       case 0xF7:  // RST 0x30
-        Restart(0xF7);
+        Restart(s, 0xF7);
         count += 11;
         break;
       case 0xF8:  // RET M
-        count += ReturnIf(0xF8);
+        count += ReturnIf(s, 0xF8);
         break;
       case 0xF9:  // LD SP,HL
-        CpuState.sp = CpuState.hl;
+        s.sp = s.hl;
         count += 6;
         break;
       case 0xFA:  // JP M,nn
-        count += JumpIf(0xFA);
+        count += JumpIf(s, 0xFA);
         break;
       case 0xFB:  // EI
-        CpuState.iff1 = 1;
-        CpuState.iff2 = 1;
+        s.iff1 = 1;
+        s.iff2 = 1;
         count += 4;
         break;
       case 0xFC:  // CALL M,nn
-        count += CallIf(0xFC);
+        count += CallIf(s, 0xFC);
         break;
       case 0xFD:  // IY prefix
-        CpuState.idx = CpuState.iy;
-        count += ExecuteIndex();
-        CpuState.iy = CpuState.idx;
+        s.idx = s.iy;
+        count += IndexPage(s);
+        s.iy = s.idx;
         break;
       case 0xFE:  // CP n
-        count += ArithmeticImmediate(0xFE);
+        count += ArithmeticImmediate(s, 0xFE);
         break;
       case 0xFF:  // RST 0x38
-        Restart(0xFF);
+        Restart(s, 0xFF);
         count += 11;
         break;
     }
   } while (budget > count);
+  StoreLocalRegisters(s);
   return static_cast<std::int32_t>(count < std::numeric_limits<std::int32_t>::max()
                                        ? count
                                        : std::numeric_limits<std::int32_t>::max());
