@@ -9,11 +9,11 @@
 #include "core/Arithmetic.h"
 #include "core/CpuState.h"
 
-// The instruction after a CB prefix; returns the T-states of the whole instruction.
-inline int BitPage(auto& s) {
-  // The second opcode byte is fetched with its own refresh cycle.
-  s.r = (s.r + 1) & 0x7F;
-  const int op = FetchByte(s);
+namespace bit_page {
+
+// One opcode of the page. Called with the opcode as a constant from each case of BitPage, so
+// that its field decoding folds away case by case.
+inline int Operation(auto& s, int op) {
   const int z = op & 7;
   const int mask = 1 << ((op >> 3) & 7);
   const bool memoryOperand = z == 6;
@@ -58,4 +58,33 @@ inline int BitPage(auto& s) {
   }
   SetRegister(s, z, result);
   return memoryOperand ? 15 : 8;
+}
+
+}  // namespace bit_page
+
+// One case per opcode, each a constant for bit_page::Operation.
+#define QUORB_BIT_CASE(op) \
+  case op:                 \
+    return bit_page::Operation(s, op);
+#define QUORB_BIT_CASES_8(op)                                                                 \
+  QUORB_BIT_CASE(op)                                                                          \
+  QUORB_BIT_CASE(op + 1) QUORB_BIT_CASE(op + 2) QUORB_BIT_CASE(op + 3) QUORB_BIT_CASE(op + 4) \
+      QUORB_BIT_CASE(op + 5) QUORB_BIT_CASE(op + 6) QUORB_BIT_CASE(op + 7)
+#define QUORB_BIT_CASES_64(op)                                                         \
+  QUORB_BIT_CASES_8(op)                                                                \
+  QUORB_BIT_CASES_8(op + 8) QUORB_BIT_CASES_8(op + 16) QUORB_BIT_CASES_8(op + 24)      \
+      QUORB_BIT_CASES_8(op + 32) QUORB_BIT_CASES_8(op + 40) QUORB_BIT_CASES_8(op + 48) \
+          QUORB_BIT_CASES_8(op + 56)
+
+// The instruction after a CB prefix; returns the T-states of the whole instruction.
+inline int BitPage(auto& s) {
+  // The second opcode byte is fetched with its own refresh cycle.
+  s.r = (s.r + 1) & 0x7F;
+  switch (FetchByte(s)) {
+    QUORB_BIT_CASES_64(0x00)
+    QUORB_BIT_CASES_64(0x40)
+    QUORB_BIT_CASES_64(0x80)
+    QUORB_BIT_CASES_64(0xC0)
+  }
+  return 8;  // not reached: every byte has its case
 }
