@@ -8,6 +8,7 @@
 
 #include "core/Arithmetic.h"
 #include "core/CpuState.h"
+#include "core/OpcodeCases.h"
 
 namespace bit_page {
 
@@ -62,29 +63,15 @@ inline int Operation(auto& s, int op) {
 
 }  // namespace bit_page
 
-// One case per opcode, each a constant for bit_page::Operation.
-#define QUORB_BIT_CASE(op) \
-  case op:                 \
-    return bit_page::Operation(s, op);
-#define QUORB_BIT_CASES_8(op)                                                                 \
-  QUORB_BIT_CASE(op)                                                                          \
-  QUORB_BIT_CASE(op + 1) QUORB_BIT_CASE(op + 2) QUORB_BIT_CASE(op + 3) QUORB_BIT_CASE(op + 4) \
-      QUORB_BIT_CASE(op + 5) QUORB_BIT_CASE(op + 6) QUORB_BIT_CASE(op + 7)
-#define QUORB_BIT_CASES_64(op)                                                         \
-  QUORB_BIT_CASES_8(op)                                                                \
-  QUORB_BIT_CASES_8(op + 8) QUORB_BIT_CASES_8(op + 16) QUORB_BIT_CASES_8(op + 24)      \
-      QUORB_BIT_CASES_8(op + 32) QUORB_BIT_CASES_8(op + 40) QUORB_BIT_CASES_8(op + 48) \
-          QUORB_BIT_CASES_8(op + 56)
-
 // The instruction after a CB prefix; returns the T-states of the whole instruction.
 inline int BitPage(auto& s) {
   // The second opcode byte is fetched with its own refresh cycle.
   s.r = (s.r + 1) & 0x7F;
   switch (FetchByte(s)) {
-    QUORB_BIT_CASES_64(0x00)
-    QUORB_BIT_CASES_64(0x40)
-    QUORB_BIT_CASES_64(0x80)
-    QUORB_BIT_CASES_64(0xC0)
+#define QUORB_BIT_CASE(op) \
+  case op: return bit_page::Operation(s, op);
+    QUORB_CASES_256(QUORB_BIT_CASE)
+#undef QUORB_BIT_CASE
   }
   return 8;  // not reached: every byte has its case
 }
