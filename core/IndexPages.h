@@ -7,6 +7,7 @@
 
 #include "core/Arithmetic.h"
 #include "core/CpuState.h"
+#include "core/OpcodeCases.h"
 
 // Shows the operator an opcode after DD or FD that this page does not know; returns its
 // T-states.
@@ -34,12 +35,10 @@ inline void IndexBitPage(auto& s, int op, int address) {
   PokeByte(address, result);
 }
 
-// The instruction after a DD or FD prefix, on idx; returns the T-states of the whole
-// instruction, prefix included.
-inline int IndexPage(auto& s) {
-  // One refresh count for the prefix; only the low 7 bits are ever seen.
-  s.r = (s.r + 1) & 0x7F;
-  const int op = FetchByte(s);
+namespace index_pages {
+
+// One opcode after the prefix, given as a constant by IndexPage.
+inline int Operation(auto& s, int op) {
   switch (op) {
     // ADD idx,rr with BC, DE, SP
     case 0x09:
@@ -187,4 +186,20 @@ inline int IndexPage(auto& s) {
       s.r = (s.r - 1) & 0x7F;
       return 4;
   }
+}
+
+}  // namespace index_pages
+
+// The instruction after a DD or FD prefix, on idx; returns the T-states of the whole
+// instruction, prefix included.
+inline int IndexPage(auto& s) {
+  // One refresh count for the prefix; only the low 7 bits are ever seen.
+  s.r = (s.r + 1) & 0x7F;
+  switch (FetchByte(s)) {
+#define QUORB_INDEX_CASE(op) \
+  case op: return index_pages::Operation(s, op);
+    QUORB_CASES_256(QUORB_INDEX_CASE)
+#undef QUORB_INDEX_CASE
+  }
+  return 4;  // not reached: every byte has its case
 }
