@@ -196,24 +196,20 @@ inline int FetchByte() {
 }
 
 inline int FetchWord(auto& s) {
-  const int lo = PeekByte(s.pc);
-  const int hi = PeekByte((s.pc + 1) & 0xFFFF);
+  const int v = PeekWordOnBus(s.pc);
   s.pc = (s.pc + 2) & 0xFFFF;
-  return (hi << 8) | lo;
+  return v;
 }
 inline int FetchWord() {
   return FetchWord(CpuState);
 }
 
 inline int PeekWord(int address) {
-  const int lo = PeekByte(address);
-  const int hi = PeekByte((address + 1) & 0xFFFF);
-  return (hi << 8) | lo;
+  return PeekWordOnBus(address);
 }
 
 inline void PokeWord(int address, int v) {
-  PokeByte(address, v & 0xFF);
-  PokeByte((address + 1) & 0xFFFF, (v >> 8) & 0xFF);
+  PokeWordOnBus(address, v);
 }
 
 inline int PopWord(auto& s) {
