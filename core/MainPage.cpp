@@ -226,7 +226,7 @@ inline std::int64_t Halt(auto& s, std::int32_t budget, std::int64_t count) {
 #endif
 
 // Flattened: every primitive, bus access, flag operation and prefixed page is inlined into
-// the one loop, which works on a copy of the register record held in locals. The copy goes
+// the one loop, which works on the local register set (core/CpuState.h). Its registers go
 // back to CpuState when the call ends, and around the one call that can see the record
 // meanwhile (the unknown-opcode message, whose box runs the window's ticks).
 [[gnu::flatten]] std::int32_t Execute(std::int32_t budget) {
