@@ -18,7 +18,7 @@ jobs="${JOBS:-$(nproc)}"
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev fonts-dejavu-core fonts-liberation2 zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libz80ex-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libz80ex-dev valgrind
   pasmo
   clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick

@@ -2,23 +2,34 @@
 // top of the speed slider (199,000 T-states) per iteration.
 //
 //   CpuMix   a loop that touches every instruction page (bench/mix.asm)
+//   Suite    a sort, a CRC-32 and a prime sieve that check their own results
+//            (bench/suite.asm); a failed check fails the benchmark
 //   DemoPlay the bundled demo game, started with "NN" and steered, in its play loop. It
 //            halts once a frame, which ends the tick at once, so its figure is the host
 //            time of one 10 ms tick at the default budget, not an emulation rate.
 //
-// Compare medians of repetitions.
+// Where libz80ex was found, CpuMixReference and SuiteReference run the same images on it in
+// the same process, and the program ends with our speed as a ratio to it (medians when the
+// run has repetitions): a figure that still says something on a noisy or different host.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
+#include "bench/BenchPrograms.h"
 #include "core/modZ80.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
+#ifdef QUORB_HAVE_Z80EX
+#include "bench/ReferenceCore.h"
+#endif
 
 namespace {
 
-constexpr std::int32_t kTopOfSliderBudget = 199000;
+constexpr char kRateCounter[] = "T-states/s";
 
 void ZeroMachine() {
   std::memset(memory, 0, sizeof memory);
@@ -26,22 +37,63 @@ void ZeroMachine() {
   keyQueue.clear();
 }
 
-void RunTicks(benchmark::State& state) {
+void LoadFirmware(const char* image) {
+  ZeroMachine();
+  ClearMemory();
+  LoadImageFile(image, kFirmwareBase);
+  ResetCpu();
+}
+
+// Returns the T-states run.
+double RunTicks(benchmark::State& state) {
   double tStates = 0;
   for (auto _ : state) {
     tStates += Execute(kTopOfSliderBudget);
   }
-  state.counters["T-states/s"] = benchmark::Counter(tStates, benchmark::Counter::kIsRate);
+  state.counters[kRateCounter] = benchmark::Counter(tStates, benchmark::Counter::kIsRate);
+  return tStates;
 }
 
 void CpuMix(benchmark::State& state) {
-  ZeroMachine();
-  ClearMemory();
-  LoadImageFile(QUORB_MIX_IMAGE, kFirmwareBase);
-  ResetCpu();
+  LoadFirmware(QUORB_MIX_IMAGE);
   RunTicks(state);
 }
 BENCHMARK(CpuMix)->Unit(benchmark::kMicrosecond);
+
+void Suite(benchmark::State& state) {
+  LoadFirmware(QUORB_SUITE_IMAGE);
+  const double tStates = RunTicks(state);
+  const std::string verdict = SuiteVerdict(memory, tStates);
+  if (!verdict.empty()) state.SkipWithError(verdict.c_str());
+}
+BENCHMARK(Suite)->Unit(benchmark::kMicrosecond);
+
+#ifdef QUORB_HAVE_Z80EX
+double RunReferenceTicks(benchmark::State& state, const char* image) {
+  if (!ReferenceLoad(image)) {
+    state.SkipWithError("the reference core could not be created");
+    return 0;
+  }
+  double tStates = 0;
+  for (auto _ : state) {
+    tStates += static_cast<double>(ReferenceExecute(kTopOfSliderBudget));
+  }
+  state.counters[kRateCounter] = benchmark::Counter(tStates, benchmark::Counter::kIsRate);
+  return tStates;
+}
+
+void CpuMixReference(benchmark::State& state) {
+  RunReferenceTicks(state, QUORB_MIX_IMAGE);
+}
+BENCHMARK(CpuMixReference)->Unit(benchmark::kMicrosecond);
+
+void SuiteReference(benchmark::State& state) {
+  const double tStates = RunReferenceTicks(state, QUORB_SUITE_IMAGE);
+  const std::string verdict = SuiteVerdict(ReferenceMemory(), tStates);
+  if (!verdict.empty()) state.SkipWithError(verdict.c_str());
+}
+BENCHMARK(SuiteReference)->Unit(benchmark::kMicrosecond);
+#endif
 
 void DemoPlay(benchmark::State& state) {
   ZeroMachine();
@@ -64,6 +116,55 @@ void DemoPlay(benchmark::State& state) {
 }
 BENCHMARK(DemoPlay)->Unit(benchmark::kMicrosecond);
 
+// The console report, also keeping each benchmark's rate: the median where the run has
+// repetitions, else its last run.
+class RateKeepingReporter : public benchmark::ConsoleReporter {
+ public:
+  // In colour only on a terminal, so a log stays plain text.
+  RateKeepingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const auto counter = run.counters.find(kRateCounter);
+      if (counter == run.counters.end() || run.error_occurred) continue;
+      const std::string name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median") medians_[name] = counter->second.value;
+      } else {
+        lastRuns_[name] = counter->second.value;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // 0 when the benchmark did not run (filtered out, or failed).
+  double Rate(const std::string& name) const {
+    if (const auto m = medians_.find(name); m != medians_.end()) return m->second;
+    if (const auto l = lastRuns_.find(name); l != lastRuns_.end()) return l->second;
+    return 0;
+  }
+
+ private:
+  std::map<std::string, double> medians_;
+  std::map<std::string, double> lastRuns_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RateKeepingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  // Our rate over the reference's, for each program both ran in this process.
+  for (const char* program : {"CpuMix", "Suite"}) {
+    const double ours = reporter.Rate(program);
+    const double reference = reporter.Rate(std::string(program) + "Reference");
+    if (ours > 0 && reference > 0) {
+      std::printf("%-8s %.3gG T-states/s, reference %.3gG: %.2f times the reference\n", program,
+                  ours / 1e9, reference / 1e9, ours / reference);
+    }
+  }
+  return 0;
+}

@@ -5,6 +5,7 @@
 //   TopOfSliderAllCellsChanged  every display cell differs from what was last drawn
 //   TopOfSliderNoCellChanged    nothing to draw
 //   RegistersAndScreenOnly      ShowRegisters + RefreshScreen of all cells, no Execute
+//   RegistersChanged            ShowRegisters and the repaint after every register changed
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -72,6 +73,22 @@ void RegistersAndScreenOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(RegistersAndScreenOnly)->Unit(benchmark::kMicrosecond);
+
+void RegistersChanged(benchmark::State& state) {
+  TForm1& form = Window();
+  for (auto _ : state) {
+    CpuRecord& s = CpuState;
+    for (std::int32_t* field : {&s.a, &s.b, &s.c}) *field = (*field + 1) & 0xFF;
+    for (std::int32_t* field :
+         {&s.hl, &s.de, &s.altAF, &s.altBC, &s.altDE, &s.altHL, &s.ix, &s.iy, &s.sp, &s.pc}) {
+      *field = (*field + 1) & 0xFFFF;
+    }
+    s.flagC ^= 1;
+    form.ShowRegisters();
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(RegistersChanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -15,67 +15,67 @@ extern const std::array<std::uint8_t, 256> parityTable;
 
 namespace alu_detail {
 
-inline void SetSZ53(int r) {
-  CpuState.flagS = (r >> 7) & 1;
-  CpuState.flagZ = r == 0;
-  CpuState.flag5 = (r >> 5) & 1;
-  CpuState.flag3 = (r >> 3) & 1;
+inline void SetSZ53(auto& s, int r) {
+  s.flagS = (r >> 7) & 1;
+  s.flagZ = r == 0;
+  s.flag5 = (r >> 5) & 1;
+  s.flag3 = (r >> 3) & 1;
 }
 
 // Logic results: S Z 5 3 from R, parity in P/V, N and C clear.
-inline void SetLogic(int r, int halfCarry) {
-  SetSZ53(r);
-  CpuState.flagH = halfCarry;
-  CpuState.flagPV = parityTable[r];
-  CpuState.flagN = 0;
-  CpuState.flagC = 0;
-  CpuState.a = r;
+inline void SetLogic(auto& s, int r, int halfCarry) {
+  SetSZ53(s, r);
+  s.flagH = halfCarry;
+  s.flagPV = parityTable[r];
+  s.flagN = 0;
+  s.flagC = 0;
+  s.a = r;
 }
 
 // Rotates and shifts of the bit pages: S Z 5 3 and parity from R, H and N clear.
-inline int ShiftResult(int r, int carry) {
-  SetSZ53(r);
-  CpuState.flagH = 0;
-  CpuState.flagN = 0;
-  CpuState.flagPV = parityTable[r];
-  CpuState.flagC = carry;
+inline int ShiftResult(auto& s, int r, int carry) {
+  SetSZ53(s, r);
+  s.flagH = 0;
+  s.flagN = 0;
+  s.flagPV = parityTable[r];
+  s.flagC = carry;
   return r;
 }
 
 // Accumulator rotates touch only 5, 3, H, N and C.
-inline void AccumulatorRotate(int r, int carry) {
-  CpuState.flag5 = (r >> 5) & 1;
-  CpuState.flag3 = (r >> 3) & 1;
-  CpuState.flagH = 0;
-  CpuState.flagN = 0;
-  CpuState.flagC = carry;
-  CpuState.a = r;
+inline void AccumulatorRotate(auto& s, int r, int carry) {
+  s.flag5 = (r >> 5) & 1;
+  s.flag3 = (r >> 3) & 1;
+  s.flagH = 0;
+  s.flagN = 0;
+  s.flagC = carry;
+  s.a = r;
 }
 
-inline void AddWithCarry(int n, int carry) {
-  const int A = CpuState.a;
+inline void AddWithCarry(auto& s, int n, int carry) {
+  const int A = s.a;
   const int sum = A + n + carry;
   const int R = sum & 0xFF;
-  SetSZ53(R);
-  CpuState.flagH = (((A & 0x0F) + (n & 0x0F) + carry) >> 4) & 1;
+  SetSZ53(s, R);
+  s.flagH = (((A & 0x0F) + (n & 0x0F) + carry) >> 4) & 1;
   // Overflow: both operands of one sign, the result of the other.
-  CpuState.flagPV = (((A ^ ~n) & (A ^ R)) >> 7) & 1;
-  CpuState.flagN = 0;
-  CpuState.flagC = (sum >> 8) & 1;
-  CpuState.a = R;
+  s.flagPV = (((A ^ ~n) & (A ^ R)) >> 7) & 1;
+  s.flagN = 0;
+  s.flagC = (sum >> 8) & 1;
+  s.a = R;
 }
 
 // Returns the 8-bit difference; sets every flag as SUB does.
-inline int SubtractWithBorrow(int n, int borrow) {
-  const int A = CpuState.a;
+inline int SubtractWithBorrow(auto& s, int n, int borrow) {
+  const int A = s.a;
   const int diff = A - n - borrow;
   const int R = diff & 0xFF;
-  SetSZ53(R);
-  CpuState.flagH = (((A & 0x0F) - (n & 0x0F) - borrow) >> 4) & 1;
+  SetSZ53(s, R);
+  s.flagH = (((A & 0x0F) - (n & 0x0F) - borrow) >> 4) & 1;
   // Overflow: operands of different signs, and the result's sign differs from A's.
-  CpuState.flagPV = (((A ^ n) & (A ^ R)) >> 7) & 1;
-  CpuState.flagN = 1;
-  CpuState.flagC = (diff >> 8) & 1;
+  s.flagPV = (((A ^ n) & (A ^ R)) >> 7) & 1;
+  s.flagN = 1;
+  s.flagC = (diff >> 8) & 1;
   return R;
 }
 
@@ -83,98 +83,137 @@ inline int SubtractWithBorrow(int n, int borrow) {
 
 // ---- 8-bit arithmetic and logic on A --------------------------------------------------
 
+inline void Add8(auto& s, int n) {
+  alu_detail::AddWithCarry(s, n, 0);
+}
 inline void Add8(int n) {
-  alu_detail::AddWithCarry(n, 0);
+  return Add8(CpuState, n);
+}
+inline void Adc8(auto& s, int n) {
+  alu_detail::AddWithCarry(s, n, s.flagC);
 }
 inline void Adc8(int n) {
-  alu_detail::AddWithCarry(n, CpuState.flagC);
+  return Adc8(CpuState, n);
+}
+inline void Sub8(auto& s, int n) {
+  s.a = alu_detail::SubtractWithBorrow(s, n, 0);
 }
 inline void Sub8(int n) {
-  CpuState.a = alu_detail::SubtractWithBorrow(n, 0);
+  return Sub8(CpuState, n);
+}
+inline void Sbc8(auto& s, int n) {
+  s.a = alu_detail::SubtractWithBorrow(s, n, s.flagC);
 }
 inline void Sbc8(int n) {
-  CpuState.a = alu_detail::SubtractWithBorrow(n, CpuState.flagC);
+  return Sbc8(CpuState, n);
 }
 
 // CP is the one 8-bit operation whose bits 5 and 3 come from the operand, not the result.
+inline void Cp8(auto& s, int n) {
+  alu_detail::SubtractWithBorrow(s, n, 0);
+  s.flag5 = (n >> 5) & 1;
+  s.flag3 = (n >> 3) & 1;
+}
 inline void Cp8(int n) {
-  alu_detail::SubtractWithBorrow(n, 0);
-  CpuState.flag5 = (n >> 5) & 1;
-  CpuState.flag3 = (n >> 3) & 1;
+  return Cp8(CpuState, n);
 }
 
+inline void And8(auto& s, int n) {
+  alu_detail::SetLogic(s, s.a & n, 1);
+}
 inline void And8(int n) {
-  alu_detail::SetLogic(CpuState.a & n, 1);
+  return And8(CpuState, n);
+}
+inline void Xor8(auto& s, int n) {
+  alu_detail::SetLogic(s, (s.a ^ n) & 0xFF, 0);
 }
 inline void Xor8(int n) {
-  alu_detail::SetLogic((CpuState.a ^ n) & 0xFF, 0);
+  return Xor8(CpuState, n);
+}
+inline void Or8(auto& s, int n) {
+  alu_detail::SetLogic(s, s.a | n, 0);
 }
 inline void Or8(int n) {
-  alu_detail::SetLogic(CpuState.a | n, 0);
+  return Or8(CpuState, n);
 }
 
 // ---- increment and decrement of a byte (C unchanged) ----------------------------------
 
-inline int Inc8(int v) {
+inline int Inc8(auto& s, int v) {
   const int R = (v + 1) & 0xFF;
-  alu_detail::SetSZ53(R);
-  CpuState.flagH = (v & 0x0F) == 0x0F;
-  CpuState.flagPV = v == 0x7F;
-  CpuState.flagN = 0;
+  alu_detail::SetSZ53(s, R);
+  s.flagH = (v & 0x0F) == 0x0F;
+  s.flagPV = v == 0x7F;
+  s.flagN = 0;
   return R;
 }
+inline int Inc8(int v) {
+  return Inc8(CpuState, v);
+}
 
-inline int Dec8(int v) {
+inline int Dec8(auto& s, int v) {
   const int R = (v - 1) & 0xFF;
-  alu_detail::SetSZ53(R);
-  CpuState.flagH = (v & 0x0F) == 0;
-  CpuState.flagPV = v == 0x80;
-  CpuState.flagN = 1;
+  alu_detail::SetSZ53(s, R);
+  s.flagH = (v & 0x0F) == 0;
+  s.flagPV = v == 0x80;
+  s.flagN = 1;
   return R;
+}
+inline int Dec8(int v) {
+  return Dec8(CpuState, v);
 }
 
 // ---- 16-bit arithmetic ----------------------------------------------------------------
 
 // ADD HL/IX/IY,rr: S, Z and P/V stay; 5 and 3 come from the high byte of the result.
-inline int Add16(int x, int y) {
+inline int Add16(auto& s, int x, int y) {
   const int sum = x + y;
   const int R = sum & 0xFFFF;
-  CpuState.flag5 = (R >> 13) & 1;
-  CpuState.flag3 = (R >> 11) & 1;
-  CpuState.flagH = (((x & 0x0FFF) + (y & 0x0FFF)) >> 12) & 1;
-  CpuState.flagN = 0;
-  CpuState.flagC = (sum >> 16) & 1;
+  s.flag5 = (R >> 13) & 1;
+  s.flag3 = (R >> 11) & 1;
+  s.flagH = (((x & 0x0FFF) + (y & 0x0FFF)) >> 12) & 1;
+  s.flagN = 0;
+  s.flagC = (sum >> 16) & 1;
   return R;
 }
+inline int Add16(int x, int y) {
+  return Add16(CpuState, x, y);
+}
 
-inline int Adc16(int x, int y) {
-  const int carry = CpuState.flagC;
+inline int Adc16(auto& s, int x, int y) {
+  const int carry = s.flagC;
   const int sum = x + y + carry;
   const int R = sum & 0xFFFF;
-  CpuState.flagS = (R >> 15) & 1;
-  CpuState.flagZ = R == 0;
-  CpuState.flag5 = (R >> 13) & 1;
-  CpuState.flag3 = (R >> 11) & 1;
-  CpuState.flagH = (((x & 0x0FFF) + (y & 0x0FFF) + carry) >> 12) & 1;
-  CpuState.flagPV = (((x ^ ~y) & (x ^ R)) >> 15) & 1;
-  CpuState.flagN = 0;
-  CpuState.flagC = (sum >> 16) & 1;
+  s.flagS = (R >> 15) & 1;
+  s.flagZ = R == 0;
+  s.flag5 = (R >> 13) & 1;
+  s.flag3 = (R >> 11) & 1;
+  s.flagH = (((x & 0x0FFF) + (y & 0x0FFF) + carry) >> 12) & 1;
+  s.flagPV = (((x ^ ~y) & (x ^ R)) >> 15) & 1;
+  s.flagN = 0;
+  s.flagC = (sum >> 16) & 1;
   return R;
 }
+inline int Adc16(int x, int y) {
+  return Adc16(CpuState, x, y);
+}
 
-inline int Sbc16(int x, int y) {
-  const int borrow = CpuState.flagC;
+inline int Sbc16(auto& s, int x, int y) {
+  const int borrow = s.flagC;
   const int diff = x - y - borrow;
   const int R = diff & 0xFFFF;
-  CpuState.flagS = (R >> 15) & 1;
-  CpuState.flagZ = R == 0;
-  CpuState.flag5 = (R >> 13) & 1;
-  CpuState.flag3 = (R >> 11) & 1;
-  CpuState.flagH = (((x & 0x0FFF) - (y & 0x0FFF) - borrow) >> 12) & 1;
-  CpuState.flagPV = (((x ^ y) & (x ^ R)) >> 15) & 1;
-  CpuState.flagN = 1;
-  CpuState.flagC = (diff >> 16) & 1;
+  s.flagS = (R >> 15) & 1;
+  s.flagZ = R == 0;
+  s.flag5 = (R >> 13) & 1;
+  s.flag3 = (R >> 11) & 1;
+  s.flagH = (((x & 0x0FFF) - (y & 0x0FFF) - borrow) >> 12) & 1;
+  s.flagPV = (((x ^ y) & (x ^ R)) >> 15) & 1;
+  s.flagN = 1;
+  s.flagC = (diff >> 16) & 1;
   return R;
+}
+inline int Sbc16(int x, int y) {
+  return Sbc16(CpuState, x, y);
 }
 
 inline int Inc16(int v) {
@@ -188,120 +227,174 @@ inline int Dec16(int v) {
 
 // DAA: the correction is added (after an addition) or subtracted (after a subtraction);
 // the carry can only become set, and P/V ends as the parity of the adjusted A.
-inline void Daa() {
-  const int A = CpuState.a;
+inline void Daa(auto& s) {
+  const int A = s.a;
   const int lo = A & 0x0F;
   int correction = 0;
-  if (CpuState.flagH == 1 || lo > 9) correction |= 0x06;
-  if (CpuState.flagC == 1 || A > 0x9F) correction |= 0x60;
+  if (s.flagH == 1 || lo > 9) correction |= 0x06;
+  if (s.flagC == 1 || A > 0x9F) correction |= 0x60;
   if (A > 0x8F && lo > 9) correction |= 0x60;
-  const std::uint8_t newCarry = (CpuState.flagC == 1 || A > 0x99) ? 1 : 0;
-  if (CpuState.flagN == 1) {
-    Sub8(correction);
+  const std::uint8_t newCarry = (s.flagC == 1 || A > 0x99) ? 1 : 0;
+  if (s.flagN == 1) {
+    Sub8(s, correction);
   } else {
-    Add8(correction);
+    Add8(s, correction);
   }
-  CpuState.flagC = newCarry;
-  CpuState.flagPV = parityTable[CpuState.a];
+  s.flagC = newCarry;
+  s.flagPV = parityTable[s.a];
+}
+inline void Daa() {
+  return Daa(CpuState);
 }
 
+inline void Cpl(auto& s) {
+  s.a ^= 0xFF;
+  s.flag5 = (s.a >> 5) & 1;
+  s.flag3 = (s.a >> 3) & 1;
+  s.flagH = 1;
+  s.flagN = 1;
+}
 inline void Cpl() {
-  CpuState.a ^= 0xFF;
-  CpuState.flag5 = (CpuState.a >> 5) & 1;
-  CpuState.flag3 = (CpuState.a >> 3) & 1;
-  CpuState.flagH = 1;
-  CpuState.flagN = 1;
+  return Cpl(CpuState);
 }
 
+inline void Scf(auto& s) {
+  s.flag5 = (s.a >> 5) & 1;
+  s.flag3 = (s.a >> 3) & 1;
+  s.flagH = 0;
+  s.flagN = 0;
+  s.flagC = 1;
+}
 inline void Scf() {
-  CpuState.flag5 = (CpuState.a >> 5) & 1;
-  CpuState.flag3 = (CpuState.a >> 3) & 1;
-  CpuState.flagH = 0;
-  CpuState.flagN = 0;
-  CpuState.flagC = 1;
+  return Scf(CpuState);
 }
 
+inline void Ccf(auto& s) {
+  s.flag5 = (s.a >> 5) & 1;
+  s.flag3 = (s.a >> 3) & 1;
+  s.flagH = s.flagC;
+  s.flagN = 0;
+  s.flagC ^= 1;
+}
 inline void Ccf() {
-  CpuState.flag5 = (CpuState.a >> 5) & 1;
-  CpuState.flag3 = (CpuState.a >> 3) & 1;
-  CpuState.flagH = CpuState.flagC;
-  CpuState.flagN = 0;
-  CpuState.flagC ^= 1;
+  return Ccf(CpuState);
 }
 
+inline void Rlca(auto& s) {
+  const int A = s.a;
+  alu_detail::AccumulatorRotate(s, ((A << 1) | (A >> 7)) & 0xFF, A >> 7);
+}
 inline void Rlca() {
-  const int A = CpuState.a;
-  alu_detail::AccumulatorRotate(((A << 1) | (A >> 7)) & 0xFF, A >> 7);
+  return Rlca(CpuState);
+}
+inline void Rrca(auto& s) {
+  const int A = s.a;
+  alu_detail::AccumulatorRotate(s, (A >> 1) | ((A & 1) << 7), A & 1);
 }
 inline void Rrca() {
-  const int A = CpuState.a;
-  alu_detail::AccumulatorRotate((A >> 1) | ((A & 1) << 7), A & 1);
+  return Rrca(CpuState);
+}
+inline void Rla(auto& s) {
+  const int A = s.a;
+  alu_detail::AccumulatorRotate(s, ((A << 1) | s.flagC) & 0xFF, A >> 7);
 }
 inline void Rla() {
-  const int A = CpuState.a;
-  alu_detail::AccumulatorRotate(((A << 1) | CpuState.flagC) & 0xFF, A >> 7);
+  return Rla(CpuState);
+}
+inline void Rra(auto& s) {
+  const int A = s.a;
+  alu_detail::AccumulatorRotate(s, (A >> 1) | (s.flagC << 7), A & 1);
 }
 inline void Rra() {
-  const int A = CpuState.a;
-  alu_detail::AccumulatorRotate((A >> 1) | (CpuState.flagC << 7), A & 1);
+  return Rra(CpuState);
 }
 
 // ---- rotates and shifts of a byte (also set S, Z and parity) --------------------------
 
+inline int Rlc(auto& s, int v) {
+  return alu_detail::ShiftResult(s, ((v << 1) | (v >> 7)) & 0xFF, v >> 7);
+}
 inline int Rlc(int v) {
-  return alu_detail::ShiftResult(((v << 1) | (v >> 7)) & 0xFF, v >> 7);
+  return Rlc(CpuState, v);
+}
+inline int Rrc(auto& s, int v) {
+  return alu_detail::ShiftResult(s, (v >> 1) | ((v & 1) << 7), v & 1);
 }
 inline int Rrc(int v) {
-  return alu_detail::ShiftResult((v >> 1) | ((v & 1) << 7), v & 1);
+  return Rrc(CpuState, v);
+}
+inline int Rl(auto& s, int v) {
+  return alu_detail::ShiftResult(s, ((v << 1) | s.flagC) & 0xFF, v >> 7);
 }
 inline int Rl(int v) {
-  return alu_detail::ShiftResult(((v << 1) | CpuState.flagC) & 0xFF, v >> 7);
+  return Rl(CpuState, v);
+}
+inline int Rr(auto& s, int v) {
+  return alu_detail::ShiftResult(s, (v >> 1) | (s.flagC << 7), v & 1);
 }
 inline int Rr(int v) {
-  return alu_detail::ShiftResult((v >> 1) | (CpuState.flagC << 7), v & 1);
+  return Rr(CpuState, v);
+}
+inline int Sla(auto& s, int v) {
+  return alu_detail::ShiftResult(s, (v << 1) & 0xFF, v >> 7);
 }
 inline int Sla(int v) {
-  return alu_detail::ShiftResult((v << 1) & 0xFF, v >> 7);
+  return Sla(CpuState, v);
+}
+inline int Sra(auto& s, int v) {
+  return alu_detail::ShiftResult(s, (v >> 1) | (v & 0x80), v & 1);
 }
 inline int Sra(int v) {
-  return alu_detail::ShiftResult((v >> 1) | (v & 0x80), v & 1);
+  return Sra(CpuState, v);
 }
 // The undocumented shift that fills bit 0 with 1, so its result is never zero.
+inline int Sll(auto& s, int v) {
+  return alu_detail::ShiftResult(s, ((v << 1) | 1) & 0xFF, v >> 7);
+}
 inline int Sll(int v) {
-  return alu_detail::ShiftResult(((v << 1) | 1) & 0xFF, v >> 7);
+  return Sll(CpuState, v);
+}
+inline int Srl(auto& s, int v) {
+  return alu_detail::ShiftResult(s, v >> 1, v & 1);
 }
 inline int Srl(int v) {
-  return alu_detail::ShiftResult(v >> 1, v & 1);
+  return Srl(CpuState, v);
 }
 
 // The rotate and shift of bits 5..3 of a bit-page opcode, as Zilog numbers them:
 // 0 RLC, 1 RRC, 2 RL, 3 RR, 4 SLA, 5 SRA, 6 SLL, 7 SRL.
-inline int ShiftOperation(int field, int v) {
+inline int ShiftOperation(auto& s, int field, int v) {
   switch (field & 7) {
-    case 0: return Rlc(v);
-    case 1: return Rrc(v);
-    case 2: return Rl(v);
-    case 3: return Rr(v);
-    case 4: return Sla(v);
-    case 5: return Sra(v);
-    case 6: return Sll(v);
-    default: return Srl(v);
+    case 0: return Rlc(s, v);
+    case 1: return Rrc(s, v);
+    case 2: return Rl(s, v);
+    case 3: return Rr(s, v);
+    case 4: return Sla(s, v);
+    case 5: return Sra(s, v);
+    case 6: return Sll(s, v);
+    default: return Srl(s, v);
   }
+}
+inline int ShiftOperation(int field, int v) {
+  return ShiftOperation(CpuState, field, v);
 }
 
 // ---- bit test, reset, set -------------------------------------------------------------
 
 // Bits 5 and 3 come from the tested byte itself (the register, or the byte read from
 // memory for the (HL) and (IX+d) forms); S only when bit 7 is tested and found set.
-inline void Bit(int mask, int v) {
+inline void Bit(auto& s, int mask, int v) {
   const int t = v & mask;
-  CpuState.flagZ = t == 0;
-  CpuState.flagPV = CpuState.flagZ;
-  CpuState.flagS = mask == 0x80 && t != 0;
-  CpuState.flagH = 1;
-  CpuState.flagN = 0;
-  CpuState.flag5 = (v >> 5) & 1;
-  CpuState.flag3 = (v >> 3) & 1;
+  s.flagZ = t == 0;
+  s.flagPV = s.flagZ;
+  s.flagS = mask == 0x80 && t != 0;
+  s.flagH = 1;
+  s.flagN = 0;
+  s.flag5 = (v >> 5) & 1;
+  s.flag3 = (v >> 3) & 1;
+}
+inline void Bit(int mask, int v) {
+  return Bit(CpuState, mask, v);
 }
 
 inline int Res(int mask, int v) {

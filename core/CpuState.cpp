@@ -7,21 +7,11 @@ std::int32_t tStateTotal = 0;
 RegisterDisplayHook registerDisplayHook = nullptr;
 
 void ExAF() {
-  const int t = GetAF();
-  SetAF(CpuState.altAF);
-  CpuState.altAF = t;
+  ExAF(CpuState);
 }
 
 void Exx() {
-  int t = CpuState.hl;
-  CpuState.hl = CpuState.altHL;
-  CpuState.altHL = t;
-  t = CpuState.de;
-  CpuState.de = CpuState.altDE;
-  CpuState.altDE = t;
-  t = GetBC();
-  SetBC(CpuState.altBC);
-  CpuState.altBC = t;
+  Exx(CpuState);
 }
 
 namespace {

@@ -7,7 +7,9 @@
 // bus uses only their low 16 bits.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 constexpr int kFontWindowStart = 0x0C00;    // 0x0C00-0x0FFF: a write shows a font glyph
@@ -56,6 +58,50 @@ inline void PokeByte(int address, int value) {
         static_cast<std::uint16_t>(address < kMosaicWindowStart ? value + 256 : value);
   }
   memory[address] = static_cast<std::uint8_t>(value);
+}
+
+// A word at address (low byte) and address + 1 (high byte), exactly as PeekByte and PokeByte
+// of the two bytes in that order would read or write it. Where both bytes are plain memory
+// (outside the display windows, and no wrap past 0xFFFF) the two accesses become one map
+// store and one memory access of two bytes.
+inline constexpr std::uint8_t kTwoMarks[2] = {1, 1};
+
+inline bool IsPlainWord(int address) {
+  return static_cast<unsigned>(address - (kFontWindowStart - 1)) >=
+             static_cast<unsigned>(kDisplayWindowsEnd - (kFontWindowStart - 1)) &&
+         address < 0xFFFF;
+}
+
+inline int PeekWordOnBus(int address) {
+  address &= 0xFFFF;
+  if (IsPlainWord(address)) {
+    std::memcpy(&readMap[address], kTwoMarks, sizeof kTwoMarks);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint16_t word;
+      std::memcpy(&word, &memory[address], sizeof word);
+      return word;
+    }
+    return memory[address] | (memory[address + 1] << 8);
+  }
+  const int lo = PeekByte(address);
+  return lo | (PeekByte((address + 1) & 0xFFFF) << 8);
+}
+
+inline void PokeWordOnBus(int address, int value) {
+  address &= 0xFFFF;
+  if (IsPlainWord(address)) {
+    std::memcpy(&writeMap[address], kTwoMarks, sizeof kTwoMarks);
+    if constexpr (std::endian::native == std::endian::little) {
+      const auto word = static_cast<std::uint16_t>(value);
+      std::memcpy(&memory[address], &word, sizeof word);
+    } else {
+      memory[address] = static_cast<std::uint8_t>(value);
+      memory[address + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
+    return;
+  }
+  PokeByte(address, value & 0xFF);
+  PokeByte((address + 1) & 0xFFFF, (value >> 8) & 0xFF);
 }
 
 // The keyboard answers only on the whole 16-bit port 0x00FF; every other port reads 0.

@@ -1,0 +1,65 @@
+// A fixed run of one benchmark image for an instruction profiler: TICKS ticks at the top of
+// the speed slider on our core or on the reference, then the T-states executed. Host
+// instructions per emulated T-state are the profiler's count inside ProfiledTicks over the
+// T-states printed:
+//
+//   valgrind --tool=callgrind --toggle-collect='*ProfiledTicks*'
+//            build/bench/execute_profile ours build/bench/suite.bin 100   (one line)
+//
+//   execute_profile ours|reference IMAGE TICKS
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bench/BenchPrograms.h"
+#include "core/modZ80.h"
+#include "machine/ImageFiles.h"
+#include "machine/MemoryBus.h"
+#ifdef QUORB_HAVE_Z80EX
+#include "bench/ReferenceCore.h"
+#endif
+
+namespace {
+
+[[gnu::noinline]] std::int64_t OursProfiledTicks(int ticks) {
+  std::int64_t count = 0;
+  for (int tick = 0; tick < ticks; ++tick) count += Execute(kTopOfSliderBudget);
+  return count;
+}
+
+#ifdef QUORB_HAVE_Z80EX
+[[gnu::noinline]] std::int64_t ReferenceProfiledTicks(int ticks) {
+  std::int64_t count = 0;
+  for (int tick = 0; tick < ticks; ++tick) count += ReferenceExecute(kTopOfSliderBudget);
+  return count;
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s ours|reference IMAGE TICKS\n", argv[0]);
+    return 2;
+  }
+  const std::string core = argv[1];
+  const int ticks = std::atoi(argv[3]);
+  std::int64_t count = 0;
+  if (core == "ours") {
+    ClearMemory();
+    LoadImageFile(argv[2], kFirmwareBase);
+    ResetCpu();
+    count = OursProfiledTicks(ticks);
+#ifdef QUORB_HAVE_Z80EX
+  } else if (core == "reference") {
+    if (!ReferenceLoad(argv[2])) return 1;
+    count = ReferenceProfiledTicks(ticks);
+#endif
+  } else {
+    std::fprintf(stderr, "%s: no core named %s in this build\n", argv[0], argv[1]);
+    return 2;
+  }
+  std::printf("%lld T-states\n", static_cast<long long>(count));
+  return 0;
+}
