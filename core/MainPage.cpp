@@ -108,8 +108,7 @@ inline int AddPair(auto& s, int op) {
 
 // The displacement is signed and counts from the byte after it.
 inline void JumpRelative(auto& s) {
-  int e = FetchByte(s);
-  if (e >= 0x80) e -= 256;
+  const int e = static_cast<std::int8_t>(FetchByte(s));  // two's complement, -128..127
   s.pc = (s.pc + e) & 0xFFFF;
 }
 
