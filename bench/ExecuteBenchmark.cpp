@@ -4,9 +4,12 @@
 //   CpuMix   a loop that touches every instruction page (bench/mix.asm)
 //   Suite    a sort, a CRC-32 and a prime sieve that check their own results
 //            (bench/suite.asm); a failed check fails the benchmark
-//   DemoPlay the bundled demo game, started with "NN" and steered, in its play loop. It
-//            halts once a frame, which ends the tick at once, so its figure is the host
-//            time of one 10 ms tick at the default budget, not an emulation rate.
+//   DemoPlay the bundled demo game in play, started with "NN" and steered: each round of
+//            256 ticks starts again from a snapshot of the machine taken as play began
+//            (the restore is not timed), so every tick measured is one of the game in
+//            play, never of its game-over screen. The game halts once a frame, which ends
+//            the tick at once, so its figure is the host time of one 10 ms tick at the
+//            default budget, not an emulation rate.
 //
 // Where libz80ex was found, CpuMixReference and SuiteReference run the same images on it in
 // the same process, and the program ends with our speed as a ratio to it (medians when the
@@ -17,10 +20,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "bench/BenchPrograms.h"
 #include "core/modZ80.h"
+#include "host/ScreenText.h"
+#include "host/Snapshot.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
 #ifdef QUORB_HAVE_Z80EX
@@ -95,6 +101,19 @@ void SuiteReference(benchmark::State& state) {
 BENCHMARK(SuiteReference)->Unit(benchmark::kMicrosecond);
 #endif
 
+// Sweeps the cannon to and fro, firing, so the game keeps playing and drawing: the switches
+// a player would hold at the given tick of a round.
+void HoldSwitchesForTick(int tick) {
+  const bool right = (tick / 64) % 2 == 0;
+  memory[kRightLatch] = right ? kRightHeld : kLatchIdle;
+  memory[kLeftLatch] = right ? kLatchIdle : kLeftHeld;
+  memory[kFireLatch] = (tick % 8) < 4 ? kFireHeld : kLatchIdle;
+}
+
+// Played this way the game lasts about 400 ticks before its last life is lost; a round
+// stays well inside that.
+constexpr int kTicksPerRound = 256;
+
 void DemoPlay(benchmark::State& state) {
   ZeroMachine();
   LoadImages(QUORB_DEMO_ROM, QUORB_DEMO_CODE);
@@ -102,13 +121,27 @@ void DemoPlay(benchmark::State& state) {
   for (int tick = 0; tick < 100; ++tick) Execute(30000);  // title screen
   keyQueue = "NN";
   for (int tick = 0; tick < 100; ++tick) Execute(30000);  // into play
+  const auto inPlay = std::make_unique<MachineSnapshot>();
+  CaptureMachine(*inPlay);
+  // A round played through once, untimed, must still be in play at its end.
+  for (int tick = 0; tick < kTicksPerRound; ++tick) {
+    HoldSwitchesForTick(tick);
+    Execute(30000);
+  }
+  if (ScreenText().find("GAME OVER") != std::string::npos) {
+    state.SkipWithError("the demo game was over before the end of a round");
+    return;
+  }
+  RestoreMachine(*inPlay);
   int tick = 0;
   for (auto _ : state) {
-    // Sweep the cannon to and fro, firing, so the game keeps playing and drawing.
-    const bool right = (tick / 64) % 2 == 0;
-    memory[kRightLatch] = right ? kRightHeld : kLatchIdle;
-    memory[kLeftLatch] = right ? kLatchIdle : kLeftHeld;
-    memory[kFireLatch] = (tick % 8) < 4 ? kFireHeld : kLatchIdle;
+    if (tick == kTicksPerRound) {
+      state.PauseTiming();
+      RestoreMachine(*inPlay);
+      tick = 0;
+      state.ResumeTiming();
+    }
+    HoldSwitchesForTick(tick);
     benchmark::DoNotOptimize(Execute(30000));
     ++tick;
   }

@@ -6,39 +6,41 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/CpuState.h"
 
 // Entry v is 1 when v has an even number of 1 bits. Constant from program start.
 extern const std::array<std::uint8_t, 256> parityTable;
 
+// Entry r is the F byte's S, Z, 5, 3 and parity (P/V) bits of the result r.
+extern const std::array<std::uint8_t, 256> sz53pFlags;
+// Entry f is the eight flag booleans, flagS first, of the F byte f.
+extern const std::array<std::array<std::uint8_t, 8>, 256> flagBooleans;
+
+// An operation that sets every flag forms the F byte and stores all eight booleans at once
+// from flagBooleans: one table load and one 8-byte store in place of eight separate ones.
+inline void SetFlagsByte(auto& s, int f) {
+  static_assert(offsetof(CpuRecord, flagC) == offsetof(CpuRecord, flagS) + 7,
+                "the eight flags are consecutive bytes of the record, flagS first");
+  std::memcpy(&s.flagS, flagBooleans[f].data(), 8);
+}
+
 namespace alu_detail {
 
-inline void SetSZ53(auto& s, int r) {
-  s.flagS = (r >> 7) & 1;
-  s.flagZ = r == 0;
-  s.flag5 = (r >> 5) & 1;
-  s.flag3 = (r >> 3) & 1;
-}
+constexpr int kFlagS = 0x80, kFlagZ = 0x40, kFlagH = 0x10, kFlagPV = 0x04, kFlagN = 0x02;
 
 // Logic results: S Z 5 3 from R, parity in P/V, N and C clear.
 inline void SetLogic(auto& s, int r, int halfCarry) {
-  SetSZ53(s, r);
-  s.flagH = halfCarry;
-  s.flagPV = parityTable[r];
-  s.flagN = 0;
-  s.flagC = 0;
+  SetFlagsByte(s, sz53pFlags[r] | (halfCarry << 4));
   s.a = r;
 }
 
 // Rotates and shifts of the bit pages: S Z 5 3 and parity from R, H and N clear.
 inline int ShiftResult(auto& s, int r, int carry) {
-  SetSZ53(s, r);
-  s.flagH = 0;
-  s.flagN = 0;
-  s.flagPV = parityTable[r];
-  s.flagC = carry;
+  SetFlagsByte(s, sz53pFlags[r] | carry);
   return r;
 }
 
@@ -56,27 +58,30 @@ inline void AddWithCarry(auto& s, int n, int carry) {
   const int A = s.a;
   const int sum = A + n + carry;
   const int R = sum & 0xFF;
-  SetSZ53(s, R);
-  s.flagH = (((A & 0x0F) + (n & 0x0F) + carry) >> 4) & 1;
+  // H is the carry into bit 4, which leaves bit 4 of the sum differing from A ^ n.
   // Overflow: both operands of one sign, the result of the other.
-  s.flagPV = (((A ^ ~n) & (A ^ R)) >> 7) & 1;
-  s.flagN = 0;
-  s.flagC = (sum >> 8) & 1;
+  SetFlagsByte(s, (R & (kFlagS | 0x28)) | (R == 0 ? kFlagZ : 0) | ((A ^ n ^ sum) & kFlagH) |
+                      ((((A ^ ~n) & (A ^ R)) >> 5) & kFlagPV) | ((sum >> 8) & 1));
   s.a = R;
 }
 
-// Returns the 8-bit difference; sets every flag as SUB does.
-inline int SubtractWithBorrow(auto& s, int n, int borrow) {
+// Returns the 8-bit difference; sets every flag as SUB does, except that bits 5 and 3 come
+// from `undocumented` (the result, or CP's operand).
+inline int SubtractWithBorrow(auto& s, int n, int borrow, int undocumented) {
   const int A = s.a;
   const int diff = A - n - borrow;
   const int R = diff & 0xFF;
-  SetSZ53(s, R);
-  s.flagH = (((A & 0x0F) - (n & 0x0F) - borrow) >> 4) & 1;
-  // Overflow: operands of different signs, and the result's sign differs from A's.
-  s.flagPV = (((A ^ n) & (A ^ R)) >> 7) & 1;
-  s.flagN = 1;
-  s.flagC = (diff >> 8) & 1;
+  // H is the borrow into bit 4; a borrow out of bit 7 shows as bit 8 of the negative
+  // difference. Overflow: operands of different signs, and the result's sign differs from
+  // A's.
+  SetFlagsByte(s, (R & kFlagS) | (undocumented & 0x28) | (R == 0 ? kFlagZ : 0) |
+                      ((A ^ n ^ diff) & kFlagH) | ((((A ^ n) & (A ^ R)) >> 5) & kFlagPV) | kFlagN |
+                      ((diff >> 8) & 1));
   return R;
+}
+inline int SubtractWithBorrow(auto& s, int n, int borrow) {
+  const int R = (s.a - n - borrow) & 0xFF;
+  return SubtractWithBorrow(s, n, borrow, R);
 }
 
 }  // namespace alu_detail
@@ -110,9 +115,7 @@ inline void Sbc8(int n) {
 
 // CP is the one 8-bit operation whose bits 5 and 3 come from the operand, not the result.
 inline void Cp8(auto& s, int n) {
-  alu_detail::SubtractWithBorrow(s, n, 0);
-  s.flag5 = (n >> 5) & 1;
-  s.flag3 = (n >> 3) & 1;
+  alu_detail::SubtractWithBorrow(s, n, 0, n);
 }
 inline void Cp8(int n) {
   return Cp8(CpuState, n);
@@ -140,11 +143,10 @@ inline void Or8(int n) {
 // ---- increment and decrement of a byte (C unchanged) ----------------------------------
 
 inline int Inc8(auto& s, int v) {
+  using namespace alu_detail;
   const int R = (v + 1) & 0xFF;
-  alu_detail::SetSZ53(s, R);
-  s.flagH = (v & 0x0F) == 0x0F;
-  s.flagPV = v == 0x7F;
-  s.flagN = 0;
+  SetFlagsByte(s, (R & (kFlagS | 0x28)) | (R == 0 ? kFlagZ : 0) |
+                      ((v & 0x0F) == 0x0F ? kFlagH : 0) | (v == 0x7F ? kFlagPV : 0) | s.flagC);
   return R;
 }
 inline int Inc8(int v) {
@@ -152,11 +154,10 @@ inline int Inc8(int v) {
 }
 
 inline int Dec8(auto& s, int v) {
+  using namespace alu_detail;
   const int R = (v - 1) & 0xFF;
-  alu_detail::SetSZ53(s, R);
-  s.flagH = (v & 0x0F) == 0;
-  s.flagPV = v == 0x80;
-  s.flagN = 1;
+  SetFlagsByte(s, (R & (kFlagS | 0x28)) | (R == 0 ? kFlagZ : 0) | ((v & 0x0F) == 0 ? kFlagH : 0) |
+                      (v == 0x80 ? kFlagPV : 0) | kFlagN | s.flagC);
   return R;
 }
 inline int Dec8(int v) {
@@ -184,14 +185,11 @@ inline int Adc16(auto& s, int x, int y) {
   const int carry = s.flagC;
   const int sum = x + y + carry;
   const int R = sum & 0xFFFF;
-  s.flagS = (R >> 15) & 1;
-  s.flagZ = R == 0;
-  s.flag5 = (R >> 13) & 1;
-  s.flag3 = (R >> 11) & 1;
-  s.flagH = (((x & 0x0FFF) + (y & 0x0FFF) + carry) >> 12) & 1;
-  s.flagPV = (((x ^ ~y) & (x ^ R)) >> 15) & 1;
-  s.flagN = 0;
-  s.flagC = (sum >> 16) & 1;
+  using namespace alu_detail;
+  // S, 5 and 3 from the high byte; H is the carry into bit 12.
+  SetFlagsByte(s, ((R >> 8) & (kFlagS | 0x28)) | (R == 0 ? kFlagZ : 0) |
+                      (((x ^ y ^ sum) >> 8) & kFlagH) | ((((x ^ ~y) & (x ^ R)) >> 13) & kFlagPV) |
+                      ((sum >> 16) & 1));
   return R;
 }
 inline int Adc16(int x, int y) {
@@ -202,14 +200,11 @@ inline int Sbc16(auto& s, int x, int y) {
   const int borrow = s.flagC;
   const int diff = x - y - borrow;
   const int R = diff & 0xFFFF;
-  s.flagS = (R >> 15) & 1;
-  s.flagZ = R == 0;
-  s.flag5 = (R >> 13) & 1;
-  s.flag3 = (R >> 11) & 1;
-  s.flagH = (((x & 0x0FFF) - (y & 0x0FFF) - borrow) >> 12) & 1;
-  s.flagPV = (((x ^ y) & (x ^ R)) >> 15) & 1;
-  s.flagN = 1;
-  s.flagC = (diff >> 16) & 1;
+  using namespace alu_detail;
+  // S, 5 and 3 from the high byte; H is the borrow into bit 12.
+  SetFlagsByte(s, ((R >> 8) & (kFlagS | 0x28)) | (R == 0 ? kFlagZ : 0) |
+                      (((x ^ y ^ diff) >> 8) & kFlagH) | ((((x ^ y) & (x ^ R)) >> 13) & kFlagPV) |
+                      kFlagN | ((diff >> 16) & 1));
   return R;
 }
 inline int Sbc16(int x, int y) {
@@ -384,14 +379,10 @@ inline int ShiftOperation(int field, int v) {
 // Bits 5 and 3 come from the tested byte itself (the register, or the byte read from
 // memory for the (HL) and (IX+d) forms); S only when bit 7 is tested and found set.
 inline void Bit(auto& s, int mask, int v) {
+  using namespace alu_detail;
   const int t = v & mask;
-  s.flagZ = t == 0;
-  s.flagPV = s.flagZ;
-  s.flagS = mask == 0x80 && t != 0;
-  s.flagH = 1;
-  s.flagN = 0;
-  s.flag5 = (v >> 5) & 1;
-  s.flag3 = (v >> 3) & 1;
+  // t has bit 7 only when bit 7 is the one tested; C stays.
+  SetFlagsByte(s, (t & kFlagS) | (t == 0 ? kFlagZ | kFlagPV : 0) | kFlagH | (v & 0x28) | s.flagC);
 }
 inline void Bit(int mask, int v) {
   return Bit(CpuState, mask, v);

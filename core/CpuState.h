@@ -186,7 +186,17 @@ inline void SetIdxL(int v) {
 
 // ---- instruction stream, words, stack -------------------------------------------------
 
+// pc is always 0..0xFFFF; saying so spares the bus its own 16-bit mask.
+inline void AssumeAddress(int address) {
+#if defined(__GNUC__)
+  if (static_cast<unsigned>(address) > 0xFFFF) __builtin_unreachable();
+#else
+  (void)address;
+#endif
+}
+
 inline int FetchByte(auto& s) {
+  AssumeAddress(s.pc);
   const int v = PeekByte(s.pc);
   s.pc = (s.pc + 1) & 0xFFFF;
   return v;
@@ -196,6 +206,7 @@ inline int FetchByte() {
 }
 
 inline int FetchWord(auto& s) {
+  AssumeAddress(s.pc);
   const int v = PeekWordOnBus(s.pc);
   s.pc = (s.pc + 2) & 0xFFFF;
   return v;
@@ -245,8 +256,7 @@ inline void PushPC() {
 
 // The (IX+d) / (IY+d) operand: fetches the signed displacement and adds it to idx.
 inline int IndexAddress(auto& s) {
-  int d = FetchByte(s);
-  if (d >= 0x80) d -= 256;
+  const int d = static_cast<std::int8_t>(FetchByte(s));  // two's complement, -128..127
   return (s.idx + d) & 0xFFFF;
 }
 inline int IndexAddress() {

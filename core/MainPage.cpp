@@ -108,8 +108,7 @@ inline int AddPair(auto& s, int op) {
 
 // The displacement is signed and counts from the byte after it.
 inline void JumpRelative(auto& s) {
-  int e = FetchByte(s);
-  if (e >= 0x80) e -= 256;
+  const int e = static_cast<std::int8_t>(FetchByte(s));  // two's complement, -128..127
   s.pc = (s.pc + e) & 0xFFFF;
 }
 
@@ -204,6 +203,52 @@ inline std::int64_t Halt(auto& s, std::int32_t budget, std::int64_t count) {
   const std::int64_t cycles = remaining > 0 ? (remaining + 3) / 4 : 1;
   s.r = static_cast<std::int32_t>((s.r + (cycles - 1)) & 0x7F);
   return 4 * cycles;
+}
+
+// LDIR, LDDR, CPIR and CPDR go round by moving pc back onto their own ED prefix, so the
+// next instruction is the same two bytes again. While those bytes still read the same
+// (they lie outside the display windows and no repetition has written over them) the next
+// repetitions run here, each exactly as a fresh fetch would run it: one refresh count, pc
+// past both bytes, the same budget test. Their read-map marks are already set by the first
+// fetch. Anything else, or a changed opcode, goes back to the dispatch.
+template <typename Step>
+inline std::int64_t RepeatBlock(auto& s, std::int32_t budget, std::int64_t count, int op,
+                                Step step) {
+  const int at = s.pc;
+  const int next = (at + 1) & 0xFFFF;
+  while (budget > count && memory[at] == 0xED && memory[next] == op) {
+    s.r = (s.r + 1) & 0x7F;
+    s.pc = (at + 2) & 0xFFFF;
+    count += step(s);
+    if (s.pc != at) break;
+  }
+  return count;
+}
+
+inline bool InDisplayWindows(int address) {
+  return static_cast<unsigned>(address - kFontWindowStart) <
+         static_cast<unsigned>(kDisplayWindowsEnd - kFontWindowStart);
+}
+
+// Called after an ED instruction; pc back on its prefix means a block instruction repeats.
+inline std::int64_t ContinueBlockRepeat(auto& s, std::int32_t budget, std::int64_t count,
+                                        int prefixAddress) {
+  using namespace extended_page;
+  const int at = s.pc;
+  if (at != prefixAddress || InDisplayWindows(at) || InDisplayWindows((at + 1) & 0xFFFF)) {
+    return count;
+  }
+  switch (memory[(at + 1) & 0xFFFF]) {
+    case 0xB0:
+      return RepeatBlock(s, budget, count, 0xB0, [](auto& r) { return BlockLoad(r, +1, true); });
+    case 0xB8:
+      return RepeatBlock(s, budget, count, 0xB8, [](auto& r) { return BlockLoad(r, -1, true); });
+    case 0xB1:
+      return RepeatBlock(s, budget, count, 0xB1, [](auto& r) { return BlockCompare(r, +1, true); });
+    case 0xB9:
+      return RepeatBlock(s, budget, count, 0xB9, [](auto& r) { return BlockCompare(r, -1, true); });
+    default: return count;
+  }
 }
 
 }  // namespace
@@ -1266,8 +1311,11 @@ inline std::int64_t Halt(auto& s, std::int32_t budget, std::int64_t count) {
         count += CallIf(s, 0xEC);
         NEXT_INSTRUCTION;
       case 0xED:
-        OPCODE(0xED)  // extended prefix
-        count += ExtendedPage(s);
+        OPCODE(0xED) {  // extended prefix
+          const int prefixAddress = (s.pc - 1) & 0xFFFF;
+          count += ExtendedPage(s);
+          count = ContinueBlockRepeat(s, budget, count, prefixAddress);
+        }
         NEXT_INSTRUCTION;
       case 0xEE:
         OPCODE(0xEE)  // XOR n
