@@ -36,9 +36,9 @@
 
 namespace {
 
-// The special files, made once in a folder of their own and removed at exit.
-struct SpecialFiles {
-  SpecialFiles() {
+// The FIFOs, the socket and the folder, made once in a folder of their own and removed at exit.
+struct NonRegularFiles {
+  NonRegularFiles() {
     char pattern[] = "/tmp/quorb-image-fuzz-XXXXXX";
     Check(::mkdtemp(pattern) != nullptr);
     folder = pattern;
@@ -57,7 +57,7 @@ struct SpecialFiles {
     Check(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
     Check(::listen(listener, 1) == 0);
   }
-  ~SpecialFiles() {
+  ~NonRegularFiles() {
     ::close(silentWriter);
     ::close(listener);
     std::error_code ignored;
@@ -77,15 +77,15 @@ bool IsMissing(int kind) {
   return kind == kMissing || kind == kFolder;
 }
 
-std::string ImageName(int kind, const MemoryFile& file, const SpecialFiles& special) {
+std::string ImageName(int kind, const MemoryFile& file, const NonRegularFiles& files) {
   switch (kind) {
     case kRegular: return file.Path();
-    case kMissing: return special.folder + "/no-such-image.bin";
-    case kFolder: return special.folder;
-    case kEmptyFifo: return special.folder + "/empty.fifo";
-    case kSilentFifo: return special.folder + "/silent.fifo";
+    case kMissing: return files.folder + "/no-such-image.bin";
+    case kFolder: return files.folder;
+    case kEmptyFifo: return files.folder + "/empty.fifo";
+    case kSilentFifo: return files.folder + "/silent.fifo";
     case kProcMem: return "/proc/self/mem";
-    case kSocket: return special.folder + "/image.sock";
+    case kSocket: return files.folder + "/image.sock";
     default: return "/dev/zero";
   }
 }
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static MemoryFile firmware("rom.bin");
   static MemoryFile program("code.bin");
   static MemoryFile dump("dbg.txt");
-  static SpecialFiles special;
+  static NonRegularFiles files;
   messageHook = CountMessage;
   if (size < 3) return 0;
 
@@ -127,8 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   messageCount = 0;
   bool failed = false;
   try {
-    LoadImages(ImageName(firmwareKind, firmware, special),
-               ImageName(programKind, program, special));
+    LoadImages(ImageName(firmwareKind, firmware, files), ImageName(programKind, program, files));
   } catch (const FileIoError& error) {
     Check(!error.description().empty());
     failed = true;
@@ -150,8 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ResetCpu();
   for (int tick = 0; tick < 3; ++tick) Execute(1000);
 
-  const std::string dumpNames[] = {dump.Path(), "/dev/full", special.folder + "/none/dbg.txt",
-                                   special.folder + "/dump.fifo"};
+  const std::string dumpNames[] = {dump.Path(), "/dev/full", files.folder + "/none/dbg.txt",
+                                   files.folder + "/dump.fifo"};
   bool dumpFailed = false;
   try {
     SaveAccessMap(dumpNames[dumpKind]);

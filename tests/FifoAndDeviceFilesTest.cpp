@@ -88,11 +88,11 @@ const ImageCase kImageCases[] = {
      Outcome::kFull, ""},
 };
 
-class SpecialImageFile : public TestMachine, public ::testing::WithParamInterface<ImageCase> {
+class NonRegularImageFile : public TestMachine, public ::testing::WithParamInterface<ImageCase> {
  protected:
   void SetUp() override {
     TestMachine::SetUp();
-    folder_ = fs::temp_directory_path() / ("quorb-special-" + std::to_string(::getpid()));
+    folder_ = fs::temp_directory_path() / ("quorb-nonregular-" + std::to_string(::getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
@@ -105,7 +105,7 @@ class SpecialImageFile : public TestMachine, public ::testing::WithParamInterfac
   int partner_ = -1;
 };
 
-TEST_P(SpecialImageFile, LoadsWithoutWaiting) {
+TEST_P(NonRegularImageFile, LoadsWithoutWaiting) {
   const ImageCase& c = GetParam();
   const std::string name = c.make(folder_, &partner_);
   std::memset(memory, kUntouched, sizeof memory);
@@ -131,10 +131,11 @@ TEST_P(SpecialImageFile, LoadsWithoutWaiting) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, SpecialImageFile, ::testing::ValuesIn(kImageCases), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(Kinds, NonRegularImageFile, ::testing::ValuesIn(kImageCases),
+                         NameOfCase());
 
 // A failing firmware file stops loading as any other read failure does.
-TEST_F(SpecialImageFile, SilentFifoAsFirmwareLeavesTheProgramUnloaded) {
+TEST_F(NonRegularImageFile, SilentFifoAsFirmwareLeavesTheProgramUnloaded) {
   const std::string fifo = Fifo(folder_);
   partner_ = ::open(fifo.c_str(), O_RDWR);
   memory[0xC000] = kUntouched;
@@ -143,9 +144,9 @@ TEST_F(SpecialImageFile, SilentFifoAsFirmwareLeavesTheProgramUnloaded) {
   for (int address = 0xC000; address < 0x10000; ++address) ASSERT_EQ(memory[address], 0) << address;
 }
 
-using SpecialDumpFile = SpecialImageFile;
+using NonRegularDumpFile = NonRegularImageFile;
 
-TEST_F(SpecialDumpFile, FifoWithNoReaderFailsAtOnce) {
+TEST_F(NonRegularDumpFile, FifoWithNoReaderFailsAtOnce) {
   const std::string fifo = Fifo(folder_);
   try {
     SaveAccessMap(fifo);
@@ -156,7 +157,7 @@ TEST_F(SpecialDumpFile, FifoWithNoReaderFailsAtOnce) {
   }
 }
 
-TEST_F(SpecialDumpFile, FifoWithAReaderGetsTheWholeMap) {
+TEST_F(NonRegularDumpFile, FifoWithAReaderGetsTheWholeMap) {
   const std::string fifo = Fifo(folder_);
   partner_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(partner_, 0);
