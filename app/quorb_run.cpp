@@ -174,7 +174,7 @@ Hold ParseHold(std::string_view text) {
   hold.first =
       ParseNumber<long long>(text.substr(colon + 1, dash - colon - 1), "--hold", 1, kMaxTick);
   hold.last = ParseNumber<long long>(text.substr(dash + 1), "--hold", 1, kMaxTick);
-  if (hold.first < 1 || hold.last < hold.first) {
+  if (hold.last < hold.first) {
     throw UsageError{"--hold: ticks must satisfy 1 <= FIRST <= LAST"};
   }
   return hold;

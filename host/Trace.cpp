@@ -60,10 +60,6 @@ void StartTrace(std::FILE* out, const std::string& fileName) {
   SetInstructionWatch(BeforeInstruction, AfterInstruction);
 }
 
-bool TraceOn() {
-  return traceFile != nullptr;
-}
-
 void StopTrace() {
   if (traceFile == nullptr) return;
   SetInstructionWatch(nullptr, nullptr);

@@ -23,7 +23,6 @@ std::FILE* OpenTraceFile(const std::string& fileName);
 
 // Starts writing to `out` (from OpenTraceFile), named `fileName` in errors.
 void StartTrace(std::FILE* out, const std::string& fileName);
-bool TraceOn();
 // Removes the watch, flushes and closes the file (standard output is flushed, not closed).
 // Throws FileIoError if any line could not be written, or at the flush or the close.
 void StopTrace();
