@@ -131,7 +131,7 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   refreshTimer = new QTimer(this);
   refreshTimer->setInterval(kRefreshMilliseconds);
   connect(refreshTimer, &QTimer::timeout, this, &TDebuggerWindow::RefreshState);
-  FollowPc();
+  // Nothing is read yet: showing the window follows PC.
 }
 
 bool TDebuggerWindow::Paused() const {
