@@ -3,43 +3,23 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
-#include <cstdio>
 
 #include "core/CpuState.h"
 #include "panel/RegisterText.h"
-
-namespace {
-
-std::string Hex(int value, int digits) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  return text;
-}
-
-}  // namespace
 
 std::vector<DebugRegisterRow> DebugRegisterRows() {
   const CpuRecord& s = CpuState;
   const int r = (s.rBit7 & 0x80) | (s.r & 0x7F);
   return {
-      {"AF", Hex(GetAF(), 4)},
-      {"BC", Hex(GetBC(), 4)},
-      {"DE", Hex(s.de, 4)},
-      {"HL", Hex(s.hl, 4)},
-      {"AF'", Hex(s.altAF, 4)},
-      {"BC'", Hex(s.altBC, 4)},
-      {"DE'", Hex(s.altDE, 4)},
-      {"HL'", Hex(s.altHL, 4)},
-      {"IX", Hex(s.ix, 4)},
-      {"IY", Hex(s.iy, 4)},
-      {"SP", Hex(s.sp, 4)},
-      {"PC", Hex(s.pc, 4)},
-      {"F", FormatFlags(PackFlags())},
-      {"F'", FormatFlags(s.altAF & 0xFF)},
-      {"I", Hex(s.i, 2)},
-      {"R", Hex(r, 2)},
-      {"IFF1", std::to_string(s.iff1)},
-      {"IFF2", std::to_string(s.iff2)},
+      {"AF", HexText(GetAF(), 4)},      {"BC", HexText(GetBC(), 4)},
+      {"DE", HexText(s.de, 4)},         {"HL", HexText(s.hl, 4)},
+      {"AF'", HexText(s.altAF, 4)},     {"BC'", HexText(s.altBC, 4)},
+      {"DE'", HexText(s.altDE, 4)},     {"HL'", HexText(s.altHL, 4)},
+      {"IX", HexText(s.ix, 4)},         {"IY", HexText(s.iy, 4)},
+      {"SP", HexText(s.sp, 4)},         {"PC", HexText(s.pc, 4)},
+      {"F", FormatFlags(PackFlags())},  {"F'", FormatFlags(s.altAF & 0xFF)},
+      {"I", HexText(s.i, 2)},           {"R", HexText(r, 2)},
+      {"IFF1", std::to_string(s.iff1)}, {"IFF2", std::to_string(s.iff2)},
       {"IM", std::to_string(s.im)},
   };
 }

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -18,6 +17,7 @@
 #include "panel/AddressBox.h"
 #include "panel/DebugRegisterView.h"
 #include "panel/DisassemblyView.h"
+#include "panel/DisplayMenu.h"
 #include "panel/Form1.h"
 #include "panel/MemoryView.h"
 
@@ -131,7 +131,7 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   refreshTimer = new QTimer(this);
   refreshTimer->setInterval(kRefreshMilliseconds);
   connect(refreshTimer, &QTimer::timeout, this, &TDebuggerWindow::RefreshState);
-  FollowPc();
+  // Nothing is read yet: showing the window follows PC.
 }
 
 bool TDebuggerWindow::Paused() const {
@@ -213,10 +213,8 @@ void DebuggerFollowPc(bool raise) {
 // ---- the main window's side: the menu entry and Ctrl+D ----------------------------------
 
 void TForm1::AddDebuggerEntry() {
-  actDebugger = new QAction(QStringLiteral("Debugger..."), this);
-  actDebugger->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-  addAction(actDebugger);
-  displayMenu->addAction(actDebugger);
+  actDebugger = AddDisplayMenuAction(*this, QStringLiteral("Debugger..."),
+                                     QKeySequence(Qt::CTRL | Qt::Key_D));
   connect(actDebugger, &QAction::triggered, this, &TForm1::OpenDebugger);
 }
 

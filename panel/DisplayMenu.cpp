@@ -1,6 +1,10 @@
 // The display panel's context menu (a right click on the machine's display). The window's
 // tools beyond run control hang their entries here; each entry that has a shortcut is also
 // added to the window itself, so the shortcut works wherever the focus is in the window.
+#include "panel/DisplayMenu.h"
+
+#include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 
 #include "machine/NoBackgroundPanel.h"
@@ -17,4 +21,12 @@ void TForm1::CreateDisplayMenu() {
   AddScreenMenuEntries(*this);
   AddDebuggerEntry();
   AddSnapshotMenu(*this);
+}
+
+QAction* AddDisplayMenuAction(TForm1& form, const QString& text, const QKeySequence& keys) {
+  auto* action = new QAction(text, &form);
+  action->setShortcut(keys);
+  form.addAction(action);
+  form.displayMenu->addAction(action);
+  return action;
 }

@@ -4,15 +4,11 @@
 
 #include "core/CpuState.h"
 
-namespace {
-
-std::string Hex(int value, int digits) {
+std::string HexText(int value, int digits) {
   char text[8];
   std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
   return text;
 }
-
-}  // namespace
 
 std::string FormatFlags(int f) {
   static constexpr char kLetters[] = "SZ5H3VNC";
@@ -26,20 +22,20 @@ std::string FormatFlags(int f) {
 std::array<RegisterBoxText, kRegisterBoxCount> RegisterBoxTexts() {
   const CpuRecord& s = CpuState;
   return {{
-      {"A", Hex(s.a, 2)},
+      {"A", HexText(s.a, 2)},
       {"F", FormatFlags(PackFlags())},
-      {"A'", Hex((s.altAF >> 8) & 0xFF, 2)},
+      {"A'", HexText((s.altAF >> 8) & 0xFF, 2)},
       {"F'", FormatFlags(s.altAF & 0xFF)},
-      {"BC", Hex(s.b, 2) + Hex(s.c, 2)},
-      {"BC'", Hex(s.altBC, 4)},
-      {"DE", Hex(s.de, 4)},
-      {"DE'", Hex(s.altDE, 4)},
-      {"HL", Hex(s.hl, 4)},
-      {"HL'", Hex(s.altHL, 4)},
-      {"IX", Hex(s.ix, 4)},
-      {"IY", Hex(s.iy, 4)},
-      {"SP", Hex(s.sp, 4)},
-      {"PC", Hex(s.pc, 4)},
+      {"BC", HexText(s.b, 2) + HexText(s.c, 2)},
+      {"BC'", HexText(s.altBC, 4)},
+      {"DE", HexText(s.de, 4)},
+      {"DE'", HexText(s.altDE, 4)},
+      {"HL", HexText(s.hl, 4)},
+      {"HL'", HexText(s.altHL, 4)},
+      {"IX", HexText(s.ix, 4)},
+      {"IY", HexText(s.iy, 4)},
+      {"SP", HexText(s.sp, 4)},
+      {"PC", HexText(s.pc, 4)},
   }};
 }
 

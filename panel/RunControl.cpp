@@ -95,15 +95,10 @@ void TForm1::RunTimerTimer() {
   ++runTickDepth_;
   const std::int32_t budget = kBudgetBase - sbSpeed->value();
   // With a breakpoint or a stop address set the tick runs instruction by instruction within
-  // the same budget and may stop early; with none it is the plain Execute.
+  // the same budget and may stop early; with none RunTick is the plain Execute.
   const bool resume = resumeRun_;
   resumeRun_ = false;
-  bool stopped = false;
-  if (AnyBreakpoint() || StopAddress() >= 0) {
-    stopped = RunTick(budget, resume).stopped;
-  } else {
-    Execute(budget);
-  }
+  const bool stopped = RunTick(budget, resume).stopped;
   ShowRegisters();
   RefreshScreen();
   // Stopped before a breakpoint: paused exactly as Step leaves the machine.

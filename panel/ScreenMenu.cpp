@@ -9,6 +9,7 @@
 
 #include "host/ScreenText.h"
 #include "machine/FileIoError.h"
+#include "panel/DisplayMenu.h"
 #include "panel/Form1.h"
 #include "panel/HostBoxes.h"
 #include "panel/ScreenShot.h"
@@ -17,12 +18,8 @@ namespace {
 
 QAction* AddEntry(TForm1& form, const char* text, const QKeySequence& shortcut,
                   void (*handler)(TForm1&)) {
-  auto* action = new QAction(QString::fromUtf8(text), &form);
-  action->setShortcut(shortcut);
-  action->setShortcutContext(Qt::WindowShortcut);
+  QAction* action = AddDisplayMenuAction(form, QString::fromUtf8(text), shortcut);
   QObject::connect(action, &QAction::triggered, &form, [&form, handler] { handler(form); });
-  form.addAction(action);
-  form.displayMenu->addAction(action);
   return action;
 }
 

@@ -17,6 +17,7 @@
 #include "host/Snapshot.h"
 #include "machine/Display.h"
 #include "machine/FileIoError.h"
+#include "panel/DisplayMenu.h"
 #include "panel/Form1.h"
 #include "panel/HostBoxes.h"
 
@@ -146,11 +147,8 @@ void AddSnapshotMenu(TForm1& form) {
   };
   if (!form.displayMenu->isEmpty()) form.displayMenu->addSeparator();
   for (const Entry& entry : entries) {
-    auto* action = new QAction(QString::fromUtf8(entry.text), &form);
-    action->setShortcut(entry.keys);
+    QAction* action = AddDisplayMenuAction(form, QString::fromUtf8(entry.text), entry.keys);
     QObject::connect(action, &QAction::triggered, &form,
                      [&form, handler = entry.handler] { handler(form); });
-    form.displayMenu->addAction(action);
-    form.addAction(action);  // the shortcut works wherever the focus is in the window
   }
 }
