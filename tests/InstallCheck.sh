@@ -119,6 +119,8 @@ case $check in
       under_xvfb "$scratch" 1280x800x24 120 env INSTALL_CHECK_INNER="$scratch" \
         sh "$0" menu "$build" "$app_id" "$version" || exit $?
     else
+      # The outer run's folder is the one to use; this run's own is not needed.
+      rmdir "$scratch"
       scratch=$INSTALL_CHECK_INNER
       trap - EXIT
       x_started "$scratch"
