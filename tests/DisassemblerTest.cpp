@@ -8,20 +8,17 @@
 // also run once by the processor, which must fetch exactly the bytes the disassembler
 // claims.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "RunProcess.h"
 #include "TestMachine.h"
 #include "host/DebugMemory.h"
 #include "host/Disassembler.h"
@@ -128,8 +125,7 @@ TEST_F(Disassembler, EveryFormRoundTripsThroughPasmo) {
   const std::vector<Form> forms = AllForms();
   for (const Form& f : forms) Place(f);
 
-  const fs::path dir = fs::temp_directory_path() / ("quorb-disasm-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const fs::path dir = FreshTestFolder("quorb-disasm");
   std::ofstream source(dir / "forms.asm");
   struct Expected {
     const Form* form;
@@ -158,14 +154,9 @@ TEST_F(Disassembler, EveryFormRoundTripsThroughPasmo) {
   source.close();
   EXPECT_EQ(unspellable, 2);  // IN (C) and OUT (C),0
 
-  const std::string command =
-      "cd '" + dir.string() + "' && timeout 60 " PASMO " --bin forms.asm forms.bin >pasmo.txt 2>&1";
-  const int status = std::system(command.c_str());
-  std::ifstream log(dir / "pasmo.txt");
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << std::string(std::istreambuf_iterator<char>(log), {});
-  std::ifstream binary(dir / "forms.bin", std::ios::binary);
-  const std::vector<char> assembled{std::istreambuf_iterator<char>(binary), {}};
+  const RunResult pasmo = RunBounded(dir, {PASMO, "--bin", "forms.asm", "forms.bin"}, 60);
+  ASSERT_EQ(pasmo.status, 0) << pasmo.out << pasmo.err;
+  const std::string assembled = Slurp(dir / "forms.bin");
   fs::remove_all(dir);
 
   for (const Expected& e : expected) {

@@ -27,9 +27,7 @@ fail() {
   exit 1
 }
 
-need() {
-  command -v "$1" >/dev/null 2>&1 || { echo "skipped: $1 is not installed"; exit 77; }
-}
+. "$(dirname "$0")/XServerSupport.sh"  # need_tools, and the X server of the menu check
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -110,7 +108,7 @@ case $check in
     ;;
   menu)
     if [ -z "${INSTALL_CHECK_INNER:-}" ]; then
-      for tool in xvfb-run xdotool import compare; do need "$tool"; done
+      need_tools xvfb-run xdotool import compare
       prefix=$scratch/prefix
       cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
         { cat "$scratch/install.log"; fail "cmake --install --prefix failed"; }
@@ -118,21 +116,19 @@ case $check in
       "$prefix/bin/quorb-run" --rom "$prefix/share/quorb/demo/rom.bin" \
         --program "$prefix/share/quorb/demo/code.bin" --ticks 100 --screenshot "$scratch/want.png" ||
         fail "quorb-run --screenshot"
-      INSTALL_CHECK_INNER=$scratch timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" \
-        sh "$0" menu "$build" "$app_id" "$version"
-      status=$?
-      [ -e "$scratch/started" ] || { echo "skipped: no X server could be started"; exit 77; }
-      [ $status -eq 0 ] || exit $status
+      under_xvfb "$scratch" 1280x800x24 120 env INSTALL_CHECK_INNER="$scratch" \
+        sh "$0" menu "$build" "$app_id" "$version" || exit $?
     else
+      # The outer run's folder is the one to use; this run's own is not needed.
+      rmdir "$scratch"
       scratch=$INSTALL_CHECK_INNER
       trap - EXIT
-      : >"$scratch/started"
+      x_started "$scratch"
       prefix=$scratch/prefix
       # Started as a desktop starts it: the Exec key's words, the programs found on PATH, in
       # a folder without images of its own.
       exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/applications/$app_id.desktop")
       mkdir "$scratch/home" && cd "$scratch/home" || exit 1
-      unset QT_QPA_PLATFORM
       eval "set -- $exec_line"
       PATH=$prefix/bin:$PATH "$@" >"$scratch/quorb.log" 2>&1 &
       pid=$!
@@ -155,28 +151,26 @@ case $check in
     fi
     ;;
   desktop)
-    need desktop-file-validate
+    need_tools desktop-file-validate
     stage_install
     desktop-file-validate "$stage/usr/share/applications/$app_id.desktop" || fail "desktop-file-validate"
     ;;
   metainfo)
-    need appstreamcli
+    need_tools appstreamcli
     stage_install
     appstreamcli validate --no-net "$stage/usr/share/metainfo/$app_id.metainfo.xml" ||
       fail "appstreamcli validate"
     appstreamcli validate-tree --no-net "$stage" || fail "appstreamcli validate-tree"
     ;;
   deb)
-    need cpack
-    need dpkg-deb
-    need dpkg-shlibdeps
+    need_tools cpack dpkg-deb dpkg-shlibdeps
     rm -rf "$deb_dir"
     cpack -G DEB --config "$build/CPackConfig.cmake" -B "$deb_dir" >"$scratch/cpack.log" 2>&1 ||
       { cat "$scratch/cpack.log"; fail "cpack failed"; }
     deb_file >/dev/null
     ;;
   contents)
-    need dpkg-deb
+    need_tools dpkg-deb
     deb=$(deb_file)
     dpkg-deb --contents "$deb" >"$scratch/listing" || fail "dpkg-deb --contents"
     # Only regular files; directories end in a slash.
@@ -193,7 +187,7 @@ case $check in
       grep -qx "$(expected_exec /usr/share)" || fail "the packaged menu entry does not start /usr's demo"
     ;;
   lintian)
-    need lintian
+    need_tools lintian
     deb=$(deb_file)
     timeout 400 lintian --info "$deb" >"$scratch/lintian" 2>&1
     status=$?

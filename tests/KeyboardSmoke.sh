@@ -6,12 +6,12 @@
 #    the window's frame fits the screen, typing n n on the title starts the game, holding
 #    Right and Space together moves the cannon and fires, and at the top of the slider the
 #    speed label ends before the slider.
-# 2. A 1280 x 1024 screen, a firmware that echoes the machine's inputs onto the display (see
-#    tests/WindowSmoke.sh: mosaic cells 0, 1, 2 = the Fire, Left and Right latches, and every
-#    key read from port 0xFF on row 1 from column 0): the window opens at (654, 93); Right and
-#    Space held together hold both latches, and their key ups type " " and "R" once however
-#    long the keys auto-repeated; a switch held while the focus goes (Tab, another window)
-#    is let go and types nothing.
+# 2. A 1280 x 1024 screen, a firmware that echoes the machine's inputs onto the display
+#    (echo_firmware in XServerSupport.sh: mosaic cells 0, 1, 2 = the Fire, Left and Right
+#    latches, and every key read from port 0xFF on row 1 from column 0): the window opens at
+#    (654, 93); Right and Space held together hold both latches, and their key ups type " "
+#    and "R" once however long the keys auto-repeated; a switch held while the focus goes
+#    (Tab, another window) is let go and types nothing.
 #
 # Usage: KeyboardSmoke.sh QUORB DEMO_FOLDER. Exit 77 (skipped) when no X server, xdotool or
 # ImageMagick is at hand. Every wait is bounded.
@@ -19,11 +19,10 @@ set -u
 # Both are used from a folder of the test's own.
 quorb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 demo=$(cd "$2" && pwd)
+. "$(dirname "$0")/XServerSupport.sh"
 
 if [ -z "${KEYBOARD_SMOKE_INNER:-}" ]; then
-  for tool in xvfb-run xdotool import convert; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-  done
+  need_tools xvfb-run xdotool import convert
   folder=$(mktemp -d)
   trap 'rm -rf "$folder"' EXIT
   status=0
@@ -31,13 +30,9 @@ if [ -z "${KEYBOARD_SMOKE_INNER:-}" ]; then
     size=1024x768
     [ $round = echo ] && size=1280x1024
     mkdir -p "$folder/$round"
-    KEYBOARD_SMOKE_INNER=$folder/$round KEYBOARD_SMOKE_ROUND=$round \
-      timeout 100 xvfb-run -a -s "-screen 0 ${size}x24" sh "$0" "$quorb" "$demo"
+    under_xvfb "$folder/$round" "${size}x24" 100 env KEYBOARD_SMOKE_INNER="$folder/$round" \
+      KEYBOARD_SMOKE_ROUND=$round sh "$0" "$quorb" "$demo"
     result=$?
-    if [ ! -e "$folder/$round/started" ]; then
-      echo "skipped: no X server could be started"
-      exit 77
-    fi
     [ $result -eq 0 ] || status=1
     # Keep the pictures of a failed round where they can be looked at.
     if [ $result -ne 0 ]; then
@@ -50,9 +45,8 @@ if [ -z "${KEYBOARD_SMOKE_INNER:-}" ]; then
 fi
 
 folder=$KEYBOARD_SMOKE_INNER
-: > "$folder/started"
+x_started "$folder"
 cd "$folder" || exit 1
-unset QT_QPA_PLATFORM  # the window must go to the X server
 
 fail() {
   echo "FAIL: $1"
@@ -201,10 +195,8 @@ if [ "$KEYBOARD_SMOKE_ROUND" = demo ]; then
   exit 0
 fi
 
-# Round 2: the echo firmware (tests/WindowSmoke.sh), and no program.
-printf '\041\100\014\072\000\034\062\000\020\072\001\034\062\001\020\072' > rom.bin
-printf '\035\034\062\002\020\076\000\333\377\267\050\347\167\043\030\343' >> rom.bin
-: > code.bin
+# Round 2: the echo firmware, and no program.
+echo_firmware
 open_window --rom rom.bin --program code.bin
 [ "$X,$Y" = "654,93" ] || fail "on 1280 x 1024 the window opened at ($X, $Y), not (654, 93)"
 echo "ok: on 1280 x 1024 the window opens at (654, 93)"

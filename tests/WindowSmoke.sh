@@ -3,44 +3,26 @@
 # (a click, which types a space) and Left (with the right mouse button: no key), clicks 'N',
 # Fire and Left, presses Right and lets go outside it (no key), and reads the effects off
 # screenshots of the display.
-# The firmware echoes the machine's inputs onto the display:
-#   mosaic cell 0 = the Fire latch, cell 1 = the Left latch, cell 2 = the Right latch,
-#   and every key read from port 0xFF as a character on row 1, from column 0.
+# The firmware (echo_firmware in XServerSupport.sh) echoes the machine's inputs onto the
+# display: mosaic cell 0 = the Fire latch, cell 1 = the Left latch, cell 2 = the Right latch,
+# and every key read from port 0xFF as a character on row 1, from column 0.
 # Exit 77 (skipped) when no X server, xdotool or ImageMagick is at hand.
-#
-#         ld hl,0x0C40
-# loop:   ld a,(0x1C00) / ld (0x1000),a
-#         ld a,(0x1C01) / ld (0x1001),a
-#         ld a,(0x1C1D) / ld (0x1002),a
-#         ld a,0 / in a,(0xFF) / or a / jr z,loop
-#         ld (hl),a / inc hl / jr loop
 set -u
 quorb=$1
+. "$(dirname "$0")/XServerSupport.sh"
 
 if [ -z "${WINDOW_SMOKE_INNER:-}" ]; then
-  for tool in xvfb-run xdotool import convert; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-  done
+  need_tools xvfb-run xdotool import convert
   folder=$(mktemp -d)
   trap 'rm -rf "$folder"' EXIT
-  WINDOW_SMOKE_INNER=$folder xvfb-run -a -s "-screen 0 1280x800x24" sh "$0" "$quorb"
-  status=$?
-  if [ ! -e "$folder/started" ]; then
-    echo "skipped: no X server could be started"
-    exit 77
-  fi
-  exit $status
+  under_xvfb "$folder" 1280x800x24 100 env WINDOW_SMOKE_INNER="$folder" sh "$0" "$quorb"
+  exit $?
 fi
 
 folder=$WINDOW_SMOKE_INNER
-: > "$folder/started"
+x_started "$folder"
 cd "$folder" || exit 1
-printf '\041\100\014\072\000\034\062\000\020\072\001\034\062\001\020\072' > rom.bin
-printf '\035\034\062\002\020\076\000\333\377\267\050\347\167\043\030\343' >> rom.bin
-: > code.bin
-
-# The window must go to the X server, whatever platform the rest of the suite runs on.
-unset QT_QPA_PLATFORM
+echo_firmware
 "$quorb" > quorb.log 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null' EXIT

@@ -1,0 +1,50 @@
+# Sourced by the tests that drive the quorb window under a real X server (WindowSmoke.sh,
+# KeyboardSmoke.sh, InstallCheck.sh's menu check). Such a script runs twice: once outside,
+# where it checks its tools and starts itself again under Xvfb (under_xvfb), and once
+# inside, where it first calls x_started and then plays the window.
+
+# need_tools TOOL...: exits 77 (skipped) unless every tool is on PATH.
+need_tools() {
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+  done
+}
+
+# under_xvfb FOLDER SCREEN SECONDS COMMAND...: runs COMMAND under an X server of its own
+# with the one screen SCREEN (WIDTHxHEIGHTxDEPTH), stopped after SECONDS, and returns its
+# status. The command calls x_started FOLDER first: where it never did, no X server could be
+# started, and the test exits 77 (skipped).
+under_xvfb() {
+  xvfb_folder=$1
+  xvfb_screen=$2
+  xvfb_seconds=$3
+  shift 3
+  timeout "$xvfb_seconds" xvfb-run -a -s "-screen 0 $xvfb_screen" "$@"
+  xvfb_status=$?
+  [ -e "$xvfb_folder/started" ] || { echo "skipped: no X server could be started"; exit 77; }
+  return $xvfb_status
+}
+
+# x_started FOLDER: marks the X server as started, for under_xvfb, and sends the window to
+# it, whatever platform the rest of the suite runs on.
+x_started() {
+  : >"$1/started"
+  unset QT_QPA_PLATFORM
+}
+
+# echo_firmware: writes rom.bin and an empty code.bin into the current folder: a firmware
+# that echoes the machine's inputs onto the display, mosaic cell 0 = the Fire latch, cell 1
+# = the Left latch, cell 2 = the Right latch, and every key read from port 0xFF as a
+# character on row 1, from column 0.
+#
+#         ld hl,0x0C40
+# loop:   ld a,(0x1C00) / ld (0x1000),a
+#         ld a,(0x1C01) / ld (0x1001),a
+#         ld a,(0x1C1D) / ld (0x1002),a
+#         ld a,0 / in a,(0xFF) / or a / jr z,loop
+#         ld (hl),a / inc hl / jr loop
+echo_firmware() {
+  printf '\041\100\014\072\000\034\062\000\020\072\001\034\062\001\020\072' >rom.bin
+  printf '\035\034\062\002\020\076\000\333\377\267\050\347\167\043\030\343' >>rom.bin
+  : >code.bin
+}
