@@ -225,17 +225,13 @@ inline std::int64_t RepeatBlock(auto& s, std::int32_t budget, std::int64_t count
   return count;
 }
 
-inline bool InDisplayWindows(int address) {
-  return static_cast<unsigned>(address - kFontWindowStart) <
-         static_cast<unsigned>(kDisplayWindowsEnd - kFontWindowStart);
-}
-
 // Called after an ED instruction; pc back on its prefix means a block instruction repeats.
 inline std::int64_t ContinueBlockRepeat(auto& s, std::int32_t budget, std::int64_t count,
                                         int prefixAddress) {
   using namespace extended_page;
   const int at = s.pc;
-  if (at != prefixAddress || InDisplayWindows(at) || InDisplayWindows((at + 1) & 0xFFFF)) {
+  if (at != prefixAddress || IsDisplayWindowAddress(at) ||
+      IsDisplayWindowAddress((at + 1) & 0xFFFF)) {
     return count;
   }
   switch (memory[(at + 1) & 0xFFFF]) {

@@ -47,9 +47,13 @@ void DrawCell(int column, int row, int glyph) {
                 kCellHeight * row, kCellWidth, kCellHeight);
 }
 
-void RefreshScreen() {
+namespace {
+
+// Draws each cell that differs from its shadow (every cell when all is set), records it in
+// videoShadow, then calls the repaint hook.
+void DrawCells(bool all) {
   for (int n = 0; n < kVideoCellCount; ++n) {
-    if (videoCells[n] != videoShadow[n]) {
+    if (all || videoCells[n] != videoShadow[n]) {
       videoShadow[n] = videoCells[n];
       DrawCell(n % kScreenColumns, n / kScreenColumns, videoShadow[n]);
     }
@@ -57,12 +61,14 @@ void RefreshScreen() {
   if (screenInvalidateHook != nullptr) screenInvalidateHook();
 }
 
+}  // namespace
+
+void RefreshScreen() {
+  DrawCells(false);
+}
+
 void RedrawScreen() {
-  for (int n = 0; n < kVideoCellCount; ++n) {
-    videoShadow[n] = videoCells[n];
-    DrawCell(n % kScreenColumns, n / kScreenColumns, videoShadow[n]);
-  }
-  if (screenInvalidateHook != nullptr) screenInvalidateHook();
+  DrawCells(true);
 }
 
 void ReleaseDisplayBitmaps() {

@@ -36,13 +36,18 @@ extern std::uint8_t readMap[0x10000];   // 1 where PeekByte was called since the
 extern std::uint8_t writeMap[0x10000];  // 1 where PokeByte was called since the last reset
 extern std::string keyQueue;            // typed characters, oldest first
 
+// 0x0C00-0x13FF, the font and mosaic windows together.
+inline bool IsDisplayWindowAddress(int address) {
+  return static_cast<unsigned>(address - kFontWindowStart) <
+         static_cast<unsigned>(kDisplayWindowsEnd - kFontWindowStart);
+}
+
 // Both windows are one set of cells, so a read there returns the cell, never the memory
 // byte that the same write also stored.
 inline int PeekByte(int address) {
   address &= 0xFFFF;
   readMap[address] = 1;
-  if (static_cast<unsigned>(address - kFontWindowStart) <
-      static_cast<unsigned>(kDisplayWindowsEnd - kFontWindowStart)) {
+  if (IsDisplayWindowAddress(address)) {
     return videoCells[address & 0x3FF] & 0xFF;
   }
   return memory[address];
@@ -52,8 +57,7 @@ inline void PokeByte(int address, int value) {
   address &= 0xFFFF;
   value &= 0xFF;
   writeMap[address] = 1;
-  if (static_cast<unsigned>(address - kFontWindowStart) <
-      static_cast<unsigned>(kDisplayWindowsEnd - kFontWindowStart)) {
+  if (IsDisplayWindowAddress(address)) {
     videoCells[address & 0x3FF] =
         static_cast<std::uint16_t>(address < kMosaicWindowStart ? value + 256 : value);
   }
