@@ -42,26 +42,36 @@ inline bool IsDisplayWindowAddress(int address) {
          static_cast<unsigned>(kDisplayWindowsEnd - kFontWindowStart);
 }
 
-// Both windows are one set of cells, so a read there returns the cell, never the memory
-// byte that the same write also stored.
-inline int PeekByte(int address) {
+// What a read or write of the byte does, without marking an access map: PeekByte and
+// PokeByte below add the mark; a debugger's look uses these alone. Both windows are one set
+// of cells, so a read there returns the cell, never the memory byte that the same write
+// also stored.
+inline int ReadByteUnmarked(int address) {
   address &= 0xFFFF;
-  readMap[address] = 1;
   if (IsDisplayWindowAddress(address)) {
     return videoCells[address & 0x3FF] & 0xFF;
   }
   return memory[address];
 }
 
-inline void PokeByte(int address, int value) {
+inline void WriteByteUnmarked(int address, int value) {
   address &= 0xFFFF;
   value &= 0xFF;
-  writeMap[address] = 1;
   if (IsDisplayWindowAddress(address)) {
     videoCells[address & 0x3FF] =
         static_cast<std::uint16_t>(address < kMosaicWindowStart ? value + 256 : value);
   }
   memory[address] = static_cast<std::uint8_t>(value);
+}
+
+inline int PeekByte(int address) {
+  readMap[address & 0xFFFF] = 1;
+  return ReadByteUnmarked(address);
+}
+
+inline void PokeByte(int address, int value) {
+  writeMap[address & 0xFFFF] = 1;
+  WriteByteUnmarked(address, value);
 }
 
 // A word at address (low byte) and address + 1 (high byte), exactly as PeekByte and PokeByte
