@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <cstdio>
 
-#include "panel/CommandLine.h"
+#include "app/CommandLine.h"
 #include "panel/Form1.h"
 
 int main(int argc, char** argv) {

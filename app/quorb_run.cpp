@@ -39,7 +39,7 @@
 #include "machine/HostMessages.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
-#include "panel/RegisterText.h"
+#include "host/RegisterText.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "host/BreakpointRunner.h"
 #include "machine/FileIoError.h"
 #include "machine/HostFiles.h"
-#include "panel/RegisterText.h"
+#include "host/RegisterText.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QLabel>
 
 #include "core/CpuState.h"
-#include "panel/RegisterText.h"
+#include "host/RegisterText.h"
 
 std::vector<DebugRegisterRow> DebugRegisterRows() {
   const CpuRecord& s = CpuState;

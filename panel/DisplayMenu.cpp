@@ -7,7 +7,7 @@
 #include <QKeySequence>
 #include <QMenu>
 
-#include "machine/NoBackgroundPanel.h"
+#include "panel/NoBackgroundPanel.h"
 #include "panel/Form1.h"
 #include "panel/ScreenMenu.h"
 #include "panel/SnapshotMenu.h"

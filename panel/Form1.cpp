@@ -14,7 +14,7 @@
 #include "core/CpuState.h"
 #include "machine/Display.h"
 #include "machine/HostMessages.h"
-#include "machine/NoBackgroundPanel.h"
+#include "panel/NoBackgroundPanel.h"
 #include "panel/HostBoxes.h"
 #include "panel/KeyboardPlay.h"
 #include "panel/NotesText.h"

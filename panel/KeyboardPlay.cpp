@@ -10,7 +10,7 @@
 #include <array>
 
 #include "machine/MemoryBus.h"
-#include "machine/NoBackgroundPanel.h"
+#include "panel/NoBackgroundPanel.h"
 #include "panel/Form1.h"
 
 namespace {

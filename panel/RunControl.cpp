@@ -16,11 +16,11 @@
 #include "machine/FileIoError.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
-#include "machine/NoBackgroundPanel.h"
+#include "panel/NoBackgroundPanel.h"
 #include "panel/DebuggerWindow.h"
 #include "panel/Form1.h"
 #include "panel/HostBoxes.h"
-#include "panel/RegisterText.h"
+#include "host/RegisterText.h"
 
 namespace {
 

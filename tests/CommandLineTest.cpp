@@ -14,7 +14,7 @@
 #include "WindowTestSupport.h"
 #include "machine/Display.h"
 #include "machine/MemoryBus.h"
-#include "panel/CommandLine.h"
+#include "app/CommandLine.h"
 #include "panel/Form1.h"
 #include "panel/StartNames.h"
 

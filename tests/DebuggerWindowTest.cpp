@@ -23,7 +23,7 @@
 #include "host/Disassembler.h"
 #include "machine/Display.h"
 #include "machine/MemoryBus.h"
-#include "machine/NoBackgroundPanel.h"
+#include "panel/NoBackgroundPanel.h"
 #include "panel/AccessColours.h"
 #include "panel/AccessMapView.h"
 #include "panel/DebugRegisterView.h"

@@ -24,7 +24,7 @@
 #include "host/ScreenText.h"
 #include "machine/Display.h"
 #include "machine/MemoryBus.h"
-#include "machine/NoBackgroundPanel.h"
+#include "panel/NoBackgroundPanel.h"
 #include "panel/Form1.h"
 #include "panel/ScreenMenu.h"
 #include "panel/WindowPlacement.h"

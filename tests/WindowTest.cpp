@@ -27,9 +27,9 @@
 #include "machine/Display.h"
 #include "machine/HostMessages.h"
 #include "machine/MemoryBus.h"
-#include "machine/NoBackgroundPanel.h"
+#include "panel/NoBackgroundPanel.h"
 #include "panel/Form1.h"
-#include "panel/RegisterText.h"
+#include "host/RegisterText.h"
 
 namespace {
 

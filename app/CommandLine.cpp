@@ -1,4 +1,4 @@
-#include "panel/CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <QCommandLineParser>
 

@@ -1,4 +1,4 @@
-#include "panel/RegisterText.h"
+#include "host/RegisterText.h"
 
 #include <cstdio>
 

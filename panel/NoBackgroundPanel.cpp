@@ -1,4 +1,4 @@
-#include "machine/NoBackgroundPanel.h"
+#include "panel/NoBackgroundPanel.h"
 
 #include <QPainter>
 #include <QPalette>
