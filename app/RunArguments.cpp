@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "machine/HostPath.h"
+
 std::string_view OptionValue(int argc, char** argv, int& i) {
   if (i + 1 >= argc) throw UsageError{std::string(argv[i]) + " needs a value"};
   return argv[++i];
@@ -18,9 +20,10 @@ void ThrowOutOfRange(std::string_view option, std::string_view text, long long m
 }
 
 void PrintUsageError(const UsageError& error) {
-  std::cerr << "quorb-run: " << error.what << "\nTry 'quorb-run --help'.\n" << std::flush;
+  std::cerr << "quorb-run: " << ShownName(error.what) << "\nTry 'quorb-run --help'.\n"
+            << std::flush;
 }
 
 void PrintWarning(const std::string& text) {
-  std::cerr << "quorb-run: warning: " << text << '\n' << std::flush;
+  std::cerr << "quorb-run: warning: " << ShownName(text) << '\n' << std::flush;
 }

@@ -4,13 +4,19 @@
 // a line, and the run goes on; but an image file named on the command line that is missing
 // ends the run after its message (unless --allow-missing).
 //
+// Every input is read before any output is opened, and an output that names the file of an
+// input, or of another output, is refused before anything is read (host/FileCollisions.h);
+// a snapshot saved back over the one loaded is allowed.
+//
 // Exit status: 0 done; 1 a named image missing, or an input/output failure on an existing
 // image, on the access-map file, the screenshot, the access picture, the trace, a snapshot
 // (also one that is refused) or on standard output (the first one ends the run); 2 bad
-// arguments (one line, then a pointer to --help); 3 breakpoints were given and none was
-// reached.
+// arguments (one line, then a pointer to --help), a file named for two uses that cannot
+// share it, or outputs asked of --disassemble, which runs nothing; 3 breakpoints were given
+// and none was reached.
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +33,7 @@
 #include "host/AddressText.h"
 #include "host/BreakpointRunner.h"
 #include "host/Disassembler.h"
+#include "host/FileCollisions.h"
 #include "host/ScreenText.h"
 #include "host/Snapshot.h"
 #include "host/Trace.h"
@@ -37,6 +44,7 @@
 #include "machine/AccessMap.h"
 #include "machine/FileIoError.h"
 #include "machine/HostMessages.h"
+#include "machine/HostPath.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
 #include "host/RegisterText.h"
@@ -83,8 +91,10 @@ constexpr const char* kUsage =
     "                        (--keys and tick 1 follow the snapshot's moment)\n"
     "  --save-state FILE     write a snapshot of the machine after the last tick; it keeps\n"
     "                        the file names of a loaded snapshot (else --rom, --program and\n"
-    "                        --access-map or their defaults) and the budget as the slider\n"
-    "                        position 200000 - T, kept within 1000..200000\n"
+    "                        --access-map or their defaults, each at most 4096 bytes) and\n"
+    "                        the budget as the slider position 200000 - T, kept within\n"
+    "                        1000..200000. The key queue then holds at most 65536 keys:\n"
+    "                        keys queued past that are dropped, with a warning\n"
     "  --trace FILE          write one line per executed instruction to FILE ('-' for\n"
     "                        standard output): address, bytes, instruction, then the\n"
     "                        registers after it as --registers prints them\n"
@@ -95,7 +105,8 @@ constexpr const char* kUsage =
     "  --disassemble START[:COUNT]\n"
     "                        list COUNT instructions (default 16) from hexadecimal START\n"
     "                        of the loaded images without running them, then exit;\n"
-    "                        the listing ends early at the end of memory\n"
+    "                        the listing ends early at the end of memory. Refused with\n"
+    "                        the outputs of a run (--registers, --trace, --save-state, ...)\n"
     "  --access-png FILE     write the access maps after the last tick as a 256 x 256\n"
     "                        picture, one pixel per address, in the format FILE's\n"
     "                        extension names as for --screenshot; only in builds with\n"
@@ -105,11 +116,15 @@ constexpr const char* kUsage =
     "\n"
     "Images are read without waiting: a FIFO with no writer is an empty image, a pipe\n"
     "or device with no bytes ready is an input/output failure. An output FIFO needs\n"
-    "its reader already there.\n"
+    "its reader already there, and one whose reader takes nothing for 10 s fails as\n"
+    "stalled. All inputs are read before any output is opened; an output may not name\n"
+    "the file of an input or of another output (a snapshot saved back over the one\n"
+    "loaded excepted). A backslash in any name is a folder separator. Snapshots are\n"
+    "replaced atomically, keeping the file's mode and following symbolic links.\n"
     "\n"
     "Exit status: 0 done; 1 a named image missing, or an input/output failure on a\n"
-    "file or on standard output; 2 bad arguments; 3 breakpoints given and none\n"
-    "reached.\n";
+    "file or on standard output; 2 bad arguments, or files that cannot share a name;\n"
+    "3 breakpoints given and none reached.\n";
 
 constexpr long long kMaxTick = std::numeric_limits<long long>::max();
 
@@ -148,6 +163,7 @@ struct Options {
   std::vector<int> breaks;
   std::optional<std::pair<int, int>> disassemble;  // start, count
   std::optional<std::string> accessPng;
+  bool version = false;
 };
 
 Hold ParseHold(std::string_view text) {
@@ -206,7 +222,14 @@ std::pair<int, int> ParseDisassemble(std::string_view text) {
   const auto colon = text.find(':');
   const int start = ParseAddressOption(text.substr(0, colon), "--disassemble");
   if (colon == std::string_view::npos) return {start, kDefaultDisassembleCount};
-  const long long count = ParseNumber<long long>(text.substr(colon + 1), "--disassemble");
+  const std::string_view countText = text.substr(colon + 1);
+  long long count = 0;
+  try {
+    count = ParseNumber<long long>(countText, "--disassemble");
+  } catch (const UsageError&) {
+    // Not a number, or past any long long: said again, with the counts that fit from START.
+    ParseNumber<long long>(countText, "--disassemble", 1, 0x10000 - start);
+  }
   if (count < 1) throw UsageError{"--disassemble: COUNT must be 1 or more"};
   if (count > 0x10000 - start) {
     throw UsageError{"--disassemble: " + std::to_string(count) + " instructions from " +
@@ -220,7 +243,7 @@ std::pair<int, int> ParseDisassemble(std::string_view text) {
 // write before anything runs.
 void RequirePictureFormat(std::string_view option, const std::string& fileName) {
   if (PictureFormat(fileName).empty()) {
-    throw UsageError{std::string(option) + ": no picture format for '" + fileName +
+    throw UsageError{std::string(option) + ": no picture format for '" + ShownName(fileName) +
                      "' (extensions: " + PictureFormatList() + "; none: png)"};
   }
 }
@@ -235,8 +258,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     auto fileName = [&] { return FileNameValue(arg, OptionValue(argc, argv, i)); };
     if (arg == "--help" || arg == "-h") return std::nullopt;
     if (arg == "--version") {
-      std::cout << "quorb-run " QUORB_VERSION "\n" << std::flush;
-      std::exit(std::cout ? 0 : 1);
+      options.version = true;
+      return options;
     }
     if (arg == "--rom") {
       options.rom = fileName();
@@ -293,11 +316,97 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   return options;
 }
 
+// Every file the run reads or writes, one line an option (host/FileCollisions.h). With
+// --load-state the images are not read.
+std::vector<FileUse> FileUses(const Options& o) {
+  std::vector<FileUse> uses;
+  const auto add = [&uses](FileUse::Role role, const char* option,
+                           const std::optional<std::string>& name, const char* roundTrip = "") {
+    if (name) uses.push_back({role, option, *name, roundTrip});
+  };
+  const auto image = [&o](const std::string& name) {
+    return o.loadState ? std::nullopt : std::optional<std::string>(name);
+  };
+  add(FileUse::kInput, "--rom", image(o.rom));
+  add(FileUse::kInput, "--program", image(o.program));
+  add(FileUse::kInput, "--load-state", o.loadState, "snapshot");
+  add(FileUse::kOutput, "--access-map", o.accessMap);
+  add(FileUse::kOutput, "--screenshot", o.screenshot);
+  add(FileUse::kOutput, "--access-png", o.accessPng);
+  add(FileUse::kOutput, "--trace", o.trace == "-" ? std::nullopt : o.trace);
+  add(FileUse::kOutput, "--save-state", o.saveState, "snapshot");
+  return uses;
+}
+
+// --disassemble lists the loaded images and runs nothing, so a run's outputs asked with it
+// would never be written.
+void RefuseRunOutputsWithDisassemble(const Options& o) {
+  if (!o.disassemble) return;
+  const std::pair<const char*, bool> runOutputs[] = {
+      {"--registers", o.registers},
+      {"--screen", o.screen},
+      {"--break", !o.breaks.empty()},
+      {"--trace", o.trace.has_value()},
+      {"--access-map", o.accessMap.has_value()},
+      {"--screenshot", o.screenshot.has_value()},
+      {"--access-png", o.accessPng.has_value()},
+      {"--save-state", o.saveState.has_value()},
+  };
+  for (const auto& [option, given] : runOutputs) {
+    if (given) {
+      throw UsageError{std::string("--disassemble runs nothing, so it cannot write ") + option +
+                       "; give them in two runs"};
+    }
+  }
+}
+
+// The names a snapshot keeps have a bound: a name past it would fail the save after the whole
+// run, so it is refused now.
+void RefuseNamesASnapshotCannotKeep(const Options& o) {
+  if (!o.saveState || o.loadState) return;  // a loaded snapshot's names already fit
+  const std::pair<const char*, const std::string*> names[] = {
+      {"--rom", &o.rom},
+      {"--program", &o.program},
+      {"--access-map", o.accessMap ? &*o.accessMap : nullptr}};
+  for (const auto& [option, name] : names) {
+    if (name != nullptr && name->size() > kMaxSnapshotFileName) {
+      throw UsageError{std::string(option) + ": a name of " + std::to_string(name->size()) +
+                       " bytes is longer than --save-state can keep (" +
+                       std::to_string(kMaxSnapshotFileName) + ")"};
+    }
+  }
+}
+
+// What can be known wrong before anything is read: each throws UsageError.
+void CheckOptions(const Options& options) {
+  RefuseRunOutputsWithDisassemble(options);
+  RefuseNamesASnapshotCannotKeep(options);
+  if (const auto collision = FindFileCollision(FileUses(options))) {
+    throw UsageError{CollisionMessage(*collision)};
+  }
+}
+
+// With --save-state the key queue is kept within what a snapshot holds (65,536 keys): keys
+// that would pass it are dropped, with a warning, when they are queued, rather than failing
+// the save after the whole run. Without it the queue has no bound.
+void QueueKeys(const Options& options, const std::string& keys, const std::string& what) {
+  std::size_t count = keys.size();
+  if (options.saveState && keyQueue.size() + count > kMaxSnapshotKeyQueue) {
+    const std::size_t room =
+        keyQueue.size() < kMaxSnapshotKeyQueue ? kMaxSnapshotKeyQueue - keyQueue.size() : 0;
+    PrintWarning(what + ": " + std::to_string(count - room) +
+                 " keys dropped; with --save-state the key queue holds at most " +
+                 std::to_string(kMaxSnapshotKeyQueue));
+    count = room;
+  }
+  keyQueue.append(keys, 0, count);
+}
+
 // A missing image is the runner's own finding and carries its name like its other messages;
 // the processor's messages are printed as the window's box shows them.
 void PrintMessage(const std::string& text) {
   if (text.rfind(kMissingImageMessage, 0) == 0) std::cerr << "quorb-run: ";
-  std::cerr << text << '\n' << std::flush;
+  std::cerr << ShownName(text) << '\n' << std::flush;
 }
 
 // Entries that the run never reaches do nothing; say so rather than drop them unseen.
@@ -327,7 +436,7 @@ void FlushStandardOutput() {
 long long RunTicks(const Options& options) {
   for (long long tick = 1; tick <= options.ticks; ++tick) {
     for (const KeysAt& keys : options.keysAt) {
-      if (keys.tick == tick) keyQueue += keys.text;
+      if (keys.tick == tick) QueueKeys(options, keys.text, "--keys-at " + keys.given);
     }
     for (const Hold& hold : options.holds) {
       if (hold.first == tick) memory[hold.address] = hold.heldValue;
@@ -381,9 +490,13 @@ void PrintRegisters() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) then makes the write fail, reported with its file, instead
+  // of killing the run without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::optional<Options> options;
   try {
     options = ParseOptions(argc, argv);
+    if (options && !options->version) CheckOptions(*options);
   } catch (const UsageError& error) {
     PrintUsageError(error);
     return 2;
@@ -397,11 +510,14 @@ int main(int argc, char** argv) {
       FlushStandardOutput();
       return 0;
     }
+    if (options->version) {
+      std::cout << "quorb-run " QUORB_VERSION "\n";
+      FlushStandardOutput();
+      return 0;
+    }
     WarnAboutEntriesPastTheEnd(*options);
     messageHook = PrintMessage;
-    // The trace file is opened first, so that a name that cannot be written ends the run
-    // before anything has been done.
-    if (options->trace) StartTrace(OpenTraceFile(*options->trace), *options->trace);
+    // The inputs first: no output is opened before every input has been read.
     std::optional<SnapshotHostState> loaded;
     if (options->loadState) {
       loaded = LoadSnapshot(*options->loadState);
@@ -409,19 +525,16 @@ int main(int argc, char** argv) {
       const ImagesFound found = LoadImages(options->rom, options->program);
       const bool namedMissing =
           (options->romNamed && !found.firmware) || (options->programNamed && !found.program);
-      if (namedMissing && !options->allowMissing) {
-        StopTrace();
-        return 1;
-      }
+      if (namedMissing && !options->allowMissing) return 1;
       ResetCpu();
     }
     if (options->disassemble) {
-      StopTrace();
       PrintDisassembly(options->disassemble->first, options->disassemble->second);
       FlushStandardOutput();
       return 0;
     }
-    keyQueue += options->keys;
+    if (options->trace) StartTrace(*options->trace);
+    QueueKeys(*options, options->keys, "--keys");
     for (const int address : options->breaks) SetBreakpoint(address, true);
     const long long stoppedIn = RunTicks(*options);
     StopTrace();
@@ -450,7 +563,8 @@ int main(int argc, char** argv) {
       StopTrace();  // close it; the first failure is the one reported
     } catch (const FileIoError&) {
     }
-    std::cerr << "quorb-run: " << error.fileName() << ": " << error.description() << '\n';
+    std::cerr << "quorb-run: " << ShownName(error.fileName()) << ": " << error.description()
+              << '\n';
     return 1;
   }
   if (breakMissed) {
