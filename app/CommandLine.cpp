@@ -32,6 +32,11 @@ CommandLine Failure(const QString& problem) {
   return result;
 }
 
+// The argument's bytes, one character each.
+std::string FileName(const QString& argument) {
+  return argument.toLatin1().toStdString();
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
@@ -57,7 +62,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
 
   struct Name {
     const QCommandLineOption& option;
-    QString StartNames::*field;
+    std::string StartNames::*field;
   };
   for (const Name& name : {Name{rom, &StartNames::rom}, Name{program, &StartNames::program},
                            Name{dbg, &StartNames::dbg}}) {
@@ -67,7 +72,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (values.size() == 1 && values.constFirst().isEmpty()) {
       return Failure(option + QStringLiteral(" needs a file name"));
     }
-    if (!values.isEmpty()) result.names.*name.field = values.constFirst();
+    if (!values.isEmpty()) result.names.*name.field = FileName(values.constFirst());
   }
 
   const QStringList positional = parser.positionalArguments();
@@ -76,17 +81,17 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   }
   const struct {
     const char* option;
-    QString StartNames::*field;
+    std::string StartNames::*field;
   } places[] = {{"--rom", &StartNames::rom}, {"--program", &StartNames::program}};
   for (int i = 0; i < static_cast<int>(positional.size()); ++i) {
     const QString& value = positional.at(i);
     const QString what = i == 0 ? QStringLiteral("ROM") : QStringLiteral("PROGRAM");
     if (value.isEmpty()) return Failure(what + QStringLiteral(" is an empty file name"));
-    if (!(result.names.*places[i].field).isEmpty()) {
+    if (!(result.names.*places[i].field).empty()) {
       return Failure(what + QStringLiteral(" and ") + QLatin1String(places[i].option) +
                      QStringLiteral(" both name the same image"));
     }
-    result.names.*places[i].field = value;
+    result.names.*places[i].field = FileName(value);
   }
   return result;
 }

@@ -15,6 +15,7 @@
 #include "machine/Display.h"
 #include "machine/HostMessages.h"
 #include "panel/NoBackgroundPanel.h"
+#include "panel/FileNameBoxes.h"
 #include "panel/HostBoxes.h"
 #include "panel/KeyboardPlay.h"
 #include "panel/NotesText.h"
@@ -84,9 +85,9 @@ TForm1::TForm1(const StartNames& names, QWidget* parent) : QWidget(parent) {
   Form1 = this;
   UseMetricCompatibleFonts();
   CreateControls();
-  if (!names.rom.isEmpty()) eROMFileName->setText(names.rom);
-  if (!names.program.isEmpty()) eExecFileName->setText(names.program);
-  if (!names.dbg.isEmpty()) eDbgFileName->setText(names.dbg);
+  if (!names.rom.empty()) SetBoxFileName(eROMFileName, names.rom);
+  if (!names.program.empty()) SetBoxFileName(eExecFileName, names.program);
+  if (!names.dbg.empty()) SetBoxFileName(eDbgFileName, names.dbg);
   ConnectHandlers();
   CreateDisplayMenu();
   AttachKeyboardPlay(*this);

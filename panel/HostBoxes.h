@@ -5,6 +5,8 @@
 // a message loop of its own). At most one unknown-opcode box is open at a time: an unknown
 // opcode met while one is open (a tick runs on from the reported instruction) is skipped by
 // the processor as always but not reported again, so the boxes cannot pile up without end.
+//
+// Names in the texts are shown as machine/HostPath.h says (a byte that is not UTF-8 as \xHH).
 #pragma once
 
 #include <string>

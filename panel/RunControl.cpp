@@ -18,6 +18,7 @@
 #include "machine/MemoryBus.h"
 #include "panel/NoBackgroundPanel.h"
 #include "panel/DebuggerWindow.h"
+#include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
 #include "panel/HostBoxes.h"
 #include "host/RegisterText.h"
@@ -36,7 +37,7 @@ constexpr std::int32_t kBudgetBase = 200000;
 // failure on an existing file is shown in the error box; false tells the caller to stop.
 bool TForm1::LoadImagesFromBoxes() {
   try {
-    LoadImages(eROMFileName->text().toStdString(), eExecFileName->text().toStdString());
+    LoadImages(BoxFileName(eROMFileName), BoxFileName(eExecFileName));
   } catch (const FileIoError& error) {
     ShowIoErrorBox(this, error);
     return false;

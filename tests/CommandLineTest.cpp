@@ -9,7 +9,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
+#include <filesystem>
 
+#include "RunProcess.h"
 #include "TestMachine.h"
 #include "WindowTestSupport.h"
 #include "machine/Display.h"
@@ -50,6 +52,16 @@ TEST(CommandLineTest, NamesGoWhereTheFormSays) {
     EXPECT_EQ(line.names.program, c.program);
     EXPECT_EQ(line.names.dbg, c.dbg);
   }
+}
+
+// The program hands each argument over byte for byte, one character each, so a name that is
+// not UTF-8 reaches its box unchanged.
+TEST(CommandLineTest, NamesAreTheArgumentsBytes) {
+  const CommandLine line = Parse({QString::fromLatin1("\xFF.bin"), QStringLiteral("--dbg"),
+                                  QString::fromLatin1("caf\xC3\xA9.txt")});
+  ASSERT_EQ(line.action, CommandLine::Open) << line.text.toStdString();
+  EXPECT_EQ(line.names.rom, "\xFF.bin");
+  EXPECT_EQ(line.names.dbg, "caf\xC3\xA9.txt");
 }
 
 TEST(CommandLineTest, BadCommandLinesNameTheProblemInOneLine) {
@@ -138,6 +150,20 @@ TEST(CommandLineTest, BadCommandLineExitsWithTwoAndOpensNoWindow) {
   }
 }
 
+// Through the built program, by way of the shell, which passes any bytes: an argument that is
+// not UTF-8 is named escaped in the one line of the error, and --version on a full device
+// says so like any other failing output.
+TEST(CommandLineTest, TheProgramNamesBadBytesEscapedAndReportsAFullOutput) {
+  const std::filesystem::path folder = FreshTestFolder("quorb-command-line");
+  RunResult run = RunBounded(folder, {QUORB_PATH, "a", "b", "c\xFF\n"}, 20);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "quorb: unexpected argument 'c\\xFF\\x0A' (see quorb --help)\n");
+  run = RunBounded(folder, {QUORB_PATH, "--version"}, 20, "/dev/full");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "quorb: standard output: No space left on device\n");
+  std::filesystem::remove_all(folder);
+}
+
 TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
   ZeroMachine();
   std::memset(videoShadow, 0, sizeof videoShadow);
@@ -152,8 +178,7 @@ TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
   WriteFile("images/first.bin", QByteArray("\x3E\x07", 2));
   WriteFile("images/second.bin", QByteArray("\x44", 1));
   {
-    const StartNames names{QStringLiteral("images/first.bin"), QStringLiteral("images\\second.bin"),
-                           QStringLiteral("map.txt")};
+    const StartNames names{"images/first.bin", "images\\second.bin", "map.txt"};
     TForm1 form(names);
     EXPECT_EQ(form.eROMFileName->text(), "images/first.bin");
     EXPECT_EQ(form.eExecFileName->text(), "images\\second.bin");
@@ -163,7 +188,7 @@ TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
     EXPECT_EQ(memory[0xC000], 0x44);
   }
   {
-    const StartNames onlyProgram{QString(), QStringLiteral("images/second.bin"), QString()};
+    const StartNames onlyProgram{"", "images/second.bin", ""};
     TForm1 form(onlyProgram);
     EXPECT_EQ(form.eROMFileName->text(), ".\\rom.bin");
     EXPECT_EQ(form.eDbgFileName->text(), ".\\dbg.txt");
