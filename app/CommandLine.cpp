@@ -20,7 +20,8 @@ const char kHelp[] =
     "\n"
     "Keys, while the display has the focus: letters, digits and signs are typed to the\n"
     "machine; the Left and Right arrows hold the Left and Right switches, Space or the Up\n"
-    "arrow holds Fire. F5 runs or pauses, F10 steps one instruction, Ctrl+R resets.\n"
+    "arrow holds Fire. F5 runs or pauses (in a message box too), F10 steps one\n"
+    "instruction, Ctrl+R resets.\n"
     "\n"
     "Exit status: 0 when the window is closed (or after --help, --version), 2 on a bad\n"
     "command line.\n";

@@ -35,7 +35,8 @@ void SetQuorbMessageParent(QWidget* parent) {
 
 void ShowQuorbMessage(const std::string& text) {
   const bool unknownOpcode = IsUnknownOpcodeMessage(text);
-  if (unknownOpcode && unknownOpcodeBoxOpen) return;
+  const bool pausedInTick = Form1 != nullptr && Form1->PausedWithinATick();
+  if (unknownOpcode && (unknownOpcodeBoxOpen || pausedInTick)) return;
   if (unknownOpcode) unknownOpcodeBoxOpen = true;
   QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quorb"),
                   QString::fromStdString(ShownName(text)), QMessageBox::Ok, messageParent.data());

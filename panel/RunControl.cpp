@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <cstdio>
 
@@ -114,11 +115,20 @@ void TForm1::RunTimerTimer() {
 // The toolkit never delivers a timer's tick while that timer's previous tick is still being
 // handled, so a box opened from inside a run tick would stop the machine; the relay stands in
 // for the run timer until that box is closed.
+//
+// The box takes the window's input while it is open, so the window's Run/Wait key is heard in
+// the box as well: whatever the machine does, the operator can pause it.
 void TForm1::ExecModal(QDialog& box) {
   const bool relay = runTickDepth_ > 0 && !tickRelay_->isActive();
   if (relay) tickRelay_->start();
+  QShortcut runKey(QKeySequence(Qt::Key_F5), &box);
+  connect(&runKey, &QShortcut::activated, this, &TForm1::btnRunClick);
   box.exec();
   if (relay) tickRelay_->stop();
+}
+
+bool TForm1::PausedWithinATick() const {
+  return runTickDepth_ > 0 && !RunTimer->isActive();
 }
 
 // tStateTotal is the sum of the budgets requested, so this shows what the run timer asked
