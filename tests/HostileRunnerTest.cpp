@@ -82,7 +82,12 @@ const HostileCase kCases[] = {
      "",
      1,
      "quorb-run: silent: Resource temporarily unavailable"},
-    {"DevZeroAndUrandomStillLoad", {"--rom", "/dev/zero", "--program", "/dev/urandom"}, "", 0, ""},
+    // Loaded only: random bytes run as a program would now and then meet an unknown opcode.
+    {"DevZeroAndUrandomStillLoad",
+     {"--rom", "/dev/zero", "--program", "/dev/urandom", "--ticks", "0"},
+     "",
+     0,
+     ""},
     // FIFOs and a full disk as outputs.
     {"AccessMapFifoWithNoReader", Ok({"--access-map", "fifo"}), "", 1,
      "quorb-run: fifo: No such device or address"},
