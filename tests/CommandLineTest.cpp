@@ -12,9 +12,9 @@
 
 #include "TestMachine.h"
 #include "WindowTestSupport.h"
+#include "app/CommandLine.h"
 #include "machine/Display.h"
 #include "machine/MemoryBus.h"
-#include "app/CommandLine.h"
 #include "panel/Form1.h"
 #include "panel/StartNames.h"
 
