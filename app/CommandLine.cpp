@@ -2,6 +2,9 @@
 
 #include <QCommandLineParser>
 
+#include "app/ArgumentError.h"
+#include "machine/HostPath.h"
+
 namespace {
 
 const char kHelp[] =
@@ -26,16 +29,27 @@ const char kHelp[] =
     "Exit status: 0 when the window is closed (or after --help, --version), 2 on a bad\n"
     "command line.\n";
 
+// The problem names arguments by their bytes (one character each); they are shown escaped
+// where they would not show as themselves, so the message stays one line.
 CommandLine Failure(const QString& problem) {
   CommandLine result;
   result.action = CommandLine::Fail;
-  result.text = QStringLiteral("quorb: %1 (see quorb --help)").arg(problem);
+  result.text =
+      QString::fromLatin1(ArgumentErrorText("quorb", ShownName(problem.toLatin1().toStdString())));
   return result;
 }
 
 // The argument's bytes, one character each.
 std::string FileName(const QString& argument) {
   return argument.toLatin1().toStdString();
+}
+
+// The parser's own messages ("Unknown option 'x'.") in the wording of ours: lower case, no
+// closing full stop.
+QString ParserProblem(QString text) {
+  if (!text.isEmpty()) text[0] = text[0].toLower();
+  if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+  return text;
 }
 
 }  // namespace
@@ -51,7 +65,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption dbg(QStringLiteral("dbg"), QString(), QStringLiteral("FILE"));
   parser.addOptions({help, version, rom, program, dbg});
 
-  if (!parser.parse(arguments)) return Failure(parser.errorText());
+  if (!parser.parse(arguments)) return Failure(ParserProblem(parser.errorText()));
 
   CommandLine result;
   if (parser.isSet(help) || parser.isSet(version)) {

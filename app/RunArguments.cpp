@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "app/ArgumentError.h"
 #include "machine/HostPath.h"
 
 std::string_view OptionValue(int argc, char** argv, int& i) {
@@ -20,8 +21,7 @@ void ThrowOutOfRange(std::string_view option, std::string_view text, long long m
 }
 
 void PrintUsageError(const UsageError& error) {
-  std::cerr << "quorb-run: " << ShownName(error.what) << "\nTry 'quorb-run --help'.\n"
-            << std::flush;
+  std::cerr << ArgumentErrorText("quorb-run", ShownName(error.what)) << '\n' << std::flush;
 }
 
 void PrintWarning(const std::string& text) {

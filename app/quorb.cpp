@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "app/CommandLine.h"
-#include "machine/HostPath.h"
 #include "panel/Form1.h"
 
 int main(int argc, char** argv) {
@@ -30,7 +29,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (commandLine.action == CommandLine::Fail) {
-    std::fprintf(stderr, "%s\n", ShownName(commandLine.text.toLatin1().toStdString()).c_str());
+    std::fprintf(stderr, "%s\n", commandLine.text.toLatin1().constData());
     return 2;
   }
 

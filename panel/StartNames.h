@@ -1,7 +1,7 @@
 // The three file names the window starts with, as the operator would type them on the Config
 // page, in bytes as the file system keeps them (panel/FileNameBoxes.h). A name left empty
-// keeps the box's own default (".\rom.bin", ".\code.bin", ".\dbg.txt"), so a window given
-// no names opens exactly as it always has.
+// keeps the box's own default (host/PanelSettings.h), so a window given no names opens exactly
+// as it always has.
 #pragma once
 
 #include <string>
