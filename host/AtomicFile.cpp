@@ -48,9 +48,8 @@ bool IsStale(const std::string& entry, const std::string& prefix, int fd) {
   if (rest.size() == kRandomLength && AllOf(rest, kSuffixLetters)) {
     return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
   }
-  const std::size_t dash = rest.find('-');
-  if (dash == std::string::npos || dash > 9 || !AllOf(rest.substr(0, dash), kDigits) ||
-      !AllOf(rest.substr(dash + 1), kDigits)) {
+  const std::size_t dash = rest.find('-');  // npos too is past 9
+  if (dash > 9 || !AllOf(rest.substr(0, dash), kDigits) || !AllOf(rest.substr(dash + 1), kDigits)) {
     return false;
   }
   const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
