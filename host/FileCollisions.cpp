@@ -27,6 +27,7 @@ FileIdentity IdentityOf(const std::string& name) {
   namespace fs = std::filesystem;
   const std::string path = HostPath(name);
   FileIdentity identity;
+  if (path.empty()) return identity;  // names no file at all (the open says so)
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
     if (S_ISREG(info.st_mode)) {

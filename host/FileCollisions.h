@@ -7,7 +7,7 @@
 // links and symbolic links included), or when neither exists and their paths are the same
 // once the folders that exist are resolved (links, "..", ".", a backslash as a separator).
 // Files that are not regular (a FIFO, a device such as /dev/null, a folder) never collide:
-// writing one does not destroy what another use reads.
+// writing one does not destroy what another use reads; nor does an empty name.
 //
 // One collision is allowed: an output and an input that both carry the same roundTrip mark
 // (a snapshot loaded and saved back over itself), because the input was read whole first and

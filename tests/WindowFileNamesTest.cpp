@@ -109,6 +109,14 @@ TEST_F(WindowFileNames, SaveDataAndScreenshotsNeverReplaceTheImages) {
   EXPECT_EQ(Slurp("code.bin"), "\x01\x02");
   EXPECT_TRUE(fs::is_symlink("alias.png"));
 
+  // Empty names are no file, not one file: SaveData says why it cannot write.
+  boxes_.clear();
+  form.eROMFileName->setText("");
+  form.eDbgFileName->setText("");
+  form.btnSaveData->click();
+  ASSERT_EQ(boxes_.size(), 1);
+  EXPECT_TRUE(boxes_[0].contains("No such file or directory")) << boxes_[0].toStdString();
+
   // Other names are written as ever.
   boxes_.clear();
   form.eDbgFileName->setText("map.txt");
