@@ -495,6 +495,11 @@ TEST_F(WindowTest, F5InAnUnknownOpcodeBoxPausesTheMachineAndEndsTheFlood) {
         if (++floodBoxes == 3) phase = kPausing;
         break;
       case kPausing:
+        // The key goes to the box the operator sees, once it is the active window.
+        if (QApplication::activeWindow() != box) {
+          box->activateWindow();
+          return;
+        }
         QTest::keyClick(box, Qt::Key_F5);
         pausedInTheBox = !form.RunTimer->isActive() && form.btnRun->text() == "RUN";
         pausedBox = box;
@@ -502,6 +507,10 @@ TEST_F(WindowTest, F5InAnUnknownOpcodeBoxPausesTheMachineAndEndsTheFlood) {
         break;
       case kPaused: ++boxesWhilePaused; break;
       case kRunningAgain:
+        if (QApplication::activeWindow() != box) {
+          box->activateWindow();
+          return;
+        }
         QTest::keyClick(box, Qt::Key_F5);  // and pause again to end
         phase = kDone;
         break;
