@@ -12,11 +12,12 @@
 #include <QVBoxLayout>
 
 #include "core/CpuState.h"
+#include "host/SymbolFile.h"
 #include "machine/Display.h"
 #include "machine/HostMessages.h"
-#include "panel/NoBackgroundPanel.h"
 #include "panel/HostBoxes.h"
 #include "panel/KeyboardPlay.h"
+#include "panel/NoBackgroundPanel.h"
 #include "panel/NotesText.h"
 #include "panel/StartNames.h"
 #include "panel/ToolTips.h"
@@ -87,6 +88,9 @@ TForm1::TForm1(const StartNames& names, QWidget* parent) : QWidget(parent) {
   if (!names.rom.isEmpty()) eROMFileName->setText(names.rom);
   if (!names.program.isEmpty()) eExecFileName->setText(names.program);
   if (!names.dbg.isEmpty()) eDbgFileName->setText(names.dbg);
+  SymbolSources symbols{{}, !names.noSymbols};
+  for (const QString& file : names.symbols) symbols.files.push_back(file.toStdString());
+  SetSymbolSources(std::move(symbols));
   ConnectHandlers();
   CreateDisplayMenu();
   AttachKeyboardPlay(*this);

@@ -12,9 +12,9 @@
 
 #include "TestMachine.h"
 #include "WindowTestSupport.h"
+#include "app/CommandLine.h"
 #include "machine/Display.h"
 #include "machine/MemoryBus.h"
-#include "app/CommandLine.h"
 #include "panel/Form1.h"
 #include "panel/StartNames.h"
 
@@ -52,6 +52,25 @@ TEST(CommandLineTest, NamesGoWhereTheFormSays) {
   }
 }
 
+// --symbols files are kept in order for the window's names; --no-symbols drops the X.sym
+// files beside the images.
+TEST(CommandLineTest, SymbolFilesAreNamedInOrder) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString first = folder.filePath(QStringLiteral("first.sym"));
+  const QString second = folder.filePath(QStringLiteral("second.sym"));
+  WriteFile(first, QByteArray("Start EQU 0\n"));
+  WriteFile(second, QByteArray("not a symbol line\n"));  // its lines are warned of later
+  CommandLine line = Parse({"--symbols", first, "a.bin", "--symbols=" + second});
+  ASSERT_EQ(line.action, CommandLine::Open) << line.text.toStdString();
+  EXPECT_EQ(line.names.symbols, (QStringList{first, second}));
+  EXPECT_FALSE(line.names.noSymbols);
+  EXPECT_EQ(line.names.rom, "a.bin");
+  line = Parse({"--no-symbols"});
+  EXPECT_TRUE(line.names.symbols.isEmpty());
+  EXPECT_TRUE(line.names.noSymbols);
+}
+
 TEST(CommandLineTest, BadCommandLinesNameTheProblemInOneLine) {
   struct Case {
     QStringList arguments;
@@ -69,6 +88,9 @@ TEST(CommandLineTest, BadCommandLinesNameTheProblemInOneLine) {
       {{"--program", "p", "a", "b"}, "PROGRAM"},
       {{""}, "ROM"},
       {{"--version=2"}, "--version"},
+      {{"--symbols", ""}, "--symbols needs a file name"},
+      {{"--symbols", "no-such.sym"}, "--symbols no-such.sym: No such file or directory"},
+      {{"--symbols", "/"}, "--symbols /: Is a directory"},
   };
   for (const Case& c : cases) {
     const CommandLine line = Parse(c.arguments);
@@ -117,8 +139,9 @@ TEST(CommandLineTest, HelpAndVersionPrintPlainTextWithoutADisplay) {
     const ProgramRun help = RunQuorb({QString::fromLatin1(option)});
     EXPECT_EQ(help.exitCode, 0) << option;
     EXPECT_TRUE(help.out.startsWith("Usage: quorb ")) << help.out.toStdString();
-    for (const char* named : {"--rom FILE", "--program FILE", "--dbg FILE", "[ROM [PROGRAM]]",
-                              "--version", "F5", "F10", "Ctrl+R"}) {
+    for (const char* named :
+         {"--rom FILE", "--program FILE", "--dbg FILE", "--symbols FILE", "--no-symbols",
+          "[ROM [PROGRAM]]", "--version", "F5", "F10", "Ctrl+R"}) {
       EXPECT_TRUE(help.out.contains(QLatin1String(named))) << named;
     }
     EXPECT_EQ(help.err, "");
