@@ -17,6 +17,7 @@ enum Kind : std::uint8_t {
   kFlag,
   kReadByte,
   kReadWord,
+  kReadByteAt,  // the byte at a constant address: pushes it
   kNegate,
   kNot,
   kComplement,
@@ -260,7 +261,7 @@ class ExpressionCompiler {
     expression_.code_.push_back(
         {static_cast<std::uint8_t>(kind), static_cast<std::int32_t>(column + 1), value});
     // A value pushed; a value taken by a binary operator, or by a jump when it falls through.
-    if (kind == kConstant || kind == kRegister || kind == kFlag) ++depth_;
+    if (kind == kConstant || kind == kRegister || kind == kFlag || kind == kReadByteAt) ++depth_;
     if (kind >= kAndThen) --depth_;
     if (depth_ > maxDepth_) maxDepth_ = depth_;
   }
@@ -296,8 +297,7 @@ class ExpressionCompiler {
   void ShortCircuit(int kind, std::size_t column, Side right) {
     const std::size_t jump = expression_.code_.size();
     Emit(kind, column);
-    right();
-    Emit(kTruth, column);
+    if (right() != Shape::kTruth) Emit(kTruth, column);  // a comparison is 0 or 1 already
     expression_.code_[jump].value = static_cast<std::int64_t>(expression_.code_.size());
     fence_ = expression_.code_.size();  // the jump lands here: nothing before it may fold
   }
@@ -342,7 +342,7 @@ class ExpressionCompiler {
     while (!failed_ && Peek("||")) {
       const std::size_t column = at_;
       Take("||");
-      ShortCircuit(kOrElse, column, [this] { And(); });
+      ShortCircuit(kOrElse, column, [this] { return And(); });
       shape = Shape::kTruth;
     }
     return shape;
@@ -352,7 +352,7 @@ class ExpressionCompiler {
     while (!failed_ && Peek("&&")) {
       const std::size_t column = at_;
       Take("&&");
-      ShortCircuit(kAndThen, column, [this] { BitOr(); });
+      ShortCircuit(kAndThen, column, [this] { return BitOr(); });
       shape = Shape::kTruth;
     }
     return shape;
@@ -437,7 +437,11 @@ class ExpressionCompiler {
     if (Inner(open, ')') == Shape::kTruth && !failed_) {
       Fail(open, "(...) reads memory, here at a truth value; brackets group: [...]");
     }
-    Emit(kind, open);
+    if (kind == kReadByte && LastIsConstant(0)) {
+      expression_.code_.back().kind = kReadByteAt;  // (lives): one step
+    } else {
+      Emit(kind, open);
+    }
     return kind == kReadByte ? Shape::kByte : Shape::kValue;
   }
 
@@ -584,6 +588,7 @@ ExpressionValue Expression::Evaluate() const {
       case kConstant: stack[top++] = step.value; break;
       case kRegister: stack[top++] = ReadRegister(static_cast<int>(step.value)); break;
       case kFlag: stack[top++] = ReadFlag(static_cast<int>(step.value)); break;
+      case kReadByteAt: stack[top++] = DebugPeekByte(static_cast<int>(step.value & 0xFFFF)); break;
       case kReadByte:
         stack[top - 1] = DebugPeekByte(static_cast<int>(stack[top - 1] & 0xFFFF));
         break;
