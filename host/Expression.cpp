@@ -292,14 +292,21 @@ class ExpressionCompiler {
     }
     Emit(kind, column);
   }
-  // && and ||: the left side's code is there; the right side's follows.
-  template <typename Side>
-  void ShortCircuit(int kind, std::size_t column, Side right) {
-    const std::size_t jump = expression_.code_.size();
-    Emit(kind, column);
-    if (right() != Shape::kTruth) Emit(kTruth, column);  // a comparison is 0 or 1 already
-    expression_.code_[jump].value = static_cast<std::int64_t>(expression_.code_.size());
-    fence_ = expression_.code_.size();  // the jump lands here: nothing before it may fold
+  // && and ||: a jump over the right side when the left side decides, to where the value
+  // is 0 or 1 either way.
+  Shape ShortCircuit(std::string_view token, int kind, Shape (ExpressionCompiler::*next)()) {
+    Shape shape = (this->*next)();
+    while (!failed_ && Peek(token)) {
+      const std::size_t column = at_;
+      Take(token);
+      const std::size_t jump = expression_.code_.size();
+      Emit(kind, column);
+      if ((this->*next)() != Shape::kTruth) Emit(kTruth, column);  // a comparison is 0 or 1
+      expression_.code_[jump].value = static_cast<std::int64_t>(expression_.code_.size());
+      fence_ = expression_.code_.size();  // the jump lands here: nothing before it may fold
+      shape = Shape::kTruth;
+    }
+    return shape;
   }
 
   // ---- the levels ----------------------------------------------------------------------
@@ -337,26 +344,8 @@ class ExpressionCompiler {
     return doubles && !rest.empty() && rest[0] == token[0];
   }
 
-  Shape Or() {
-    Shape shape = And();
-    while (!failed_ && Peek("||")) {
-      const std::size_t column = at_;
-      Take("||");
-      ShortCircuit(kOrElse, column, [this] { return And(); });
-      shape = Shape::kTruth;
-    }
-    return shape;
-  }
-  Shape And() {
-    Shape shape = BitOr();
-    while (!failed_ && Peek("&&")) {
-      const std::size_t column = at_;
-      Take("&&");
-      ShortCircuit(kAndThen, column, [this] { return BitOr(); });
-      shape = Shape::kTruth;
-    }
-    return shape;
-  }
+  Shape Or() { return ShortCircuit("||", kOrElse, &ExpressionCompiler::And); }
+  Shape And() { return ShortCircuit("&&", kAndThen, &ExpressionCompiler::BitOr); }
   Shape BitOr() {
     static constexpr Operator kOps[] = {{"|", kBitOr}};
     return Level(kOps, &ExpressionCompiler::BitXor, false);
