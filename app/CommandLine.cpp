@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 
+#include "app/ArgumentError.h"
 #include "host/SymbolFile.h"
 #include "host/SymbolTable.h"
 #include "machine/FileIoError.h"
@@ -36,8 +37,16 @@ const char kHelp[] =
 CommandLine Failure(const QString& problem) {
   CommandLine result;
   result.action = CommandLine::Fail;
-  result.text = QStringLiteral("quorb: %1 (see quorb --help)").arg(problem);
+  result.text = QString::fromStdString(ArgumentErrorText("quorb", problem.toStdString()));
   return result;
+}
+
+// The parser's own messages ("Unknown option 'x'.") in the wording of ours: lower case, no
+// closing full stop.
+QString ParserProblem(QString text) {
+  if (!text.isEmpty()) text[0] = text[0].toLower();
+  if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+  return text;
 }
 
 }  // namespace
@@ -55,7 +64,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption noSymbols(QStringLiteral("no-symbols"));
   parser.addOptions({help, version, rom, program, dbg, symbols, noSymbols});
 
-  if (!parser.parse(arguments)) return Failure(parser.errorText());
+  if (!parser.parse(arguments)) return Failure(ParserProblem(parser.errorText()));
 
   CommandLine result;
   if (parser.isSet(help) || parser.isSet(version)) {
@@ -87,7 +96,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       SymbolTable scratch;
       ReadSymbolFile(file.toStdString(), scratch);
     } catch (const FileIoError& error) {
-      return Failure(QStringLiteral("--symbols ") + QString::fromStdString(error.what()));
+      return Failure(QStringLiteral("--symbols: ") + QString::fromStdString(error.what()));
     }
     result.names.symbols.append(file);
   }

@@ -29,6 +29,7 @@
 #include "host/BreakpointRunner.h"
 #include "host/Disassembler.h"
 #include "host/Expression.h"
+#include "host/PanelSettings.h"
 #include "host/ScreenText.h"
 #include "host/Snapshot.h"
 #include "host/SymbolFile.h"
@@ -40,6 +41,7 @@
 #include "host/RegisterText.h"
 #include "machine/AccessMap.h"
 #include "machine/FileIoError.h"
+#include "machine/HexText.h"
 #include "machine/HostMessages.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
@@ -151,13 +153,13 @@ struct Hold {
 };
 
 struct Options {
-  std::string rom = ".\\rom.bin";
-  std::string program = ".\\code.bin";
+  std::string rom = kDefaultRomFileName;
+  std::string program = kDefaultProgramFileName;
   bool romNamed = false;
   bool programNamed = false;
   bool allowMissing = false;
   long long ticks = 100;
-  std::int32_t budget = 30000;
+  std::int32_t budget = kStartBudget;
   std::string keys;
   std::vector<KeysAt> keysAt;
   std::vector<Hold> holds;
@@ -416,9 +418,7 @@ SnapshotHostState HostStateToSave(const Options& options,
     host.programFileName = options.program;
     if (options.accessMap) host.dbgFileName = *options.accessMap;
   }
-  const long long slider = 200000LL - options.budget;
-  host.sliderPosition =
-      static_cast<std::int32_t>(std::clamp<long long>(slider, kSliderMinimum, kSliderMaximum));
+  host.sliderPosition = SliderPositionFor(options.budget);
   return host;
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "host/SymbolTable.h"
+#include "machine/HexText.h"
 
 namespace {
 
@@ -29,12 +30,6 @@ std::optional<std::int64_t> Digits(std::string_view text, int base) {
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-std::string Hex4(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFF));
   return text;
 }
 
@@ -119,5 +114,6 @@ std::string NameOfAddress(int address, int maxOffset) {
 
 std::string AddressWithName(int address, int maxOffset) {
   const std::string name = NameOfAddress(address, maxOffset);
-  return name.empty() ? Hex4(address) : name + " (" + Hex4(address) + ")";
+  return name.empty() ? HexText(address & 0xFFFF, 4)
+                      : name + " (" + HexText(address & 0xFFFF, 4) + ")";
 }

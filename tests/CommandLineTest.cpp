@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
+#include <string>
 
 #include "TestMachine.h"
 #include "WindowTestSupport.h"
@@ -71,7 +72,7 @@ TEST(CommandLineTest, SymbolFilesAreNamedInOrder) {
   EXPECT_TRUE(line.names.noSymbols);
 }
 
-TEST(CommandLineTest, BadCommandLinesNameTheProblemInOneLine) {
+TEST(CommandLineTest, BadCommandLinesNameTheProblemThenPointToHelp) {
   struct Case {
     QStringList arguments;
     const char* named;  // part of the line that names the problem
@@ -89,16 +90,19 @@ TEST(CommandLineTest, BadCommandLinesNameTheProblemInOneLine) {
       {{""}, "ROM"},
       {{"--version=2"}, "--version"},
       {{"--symbols", ""}, "--symbols needs a file name"},
-      {{"--symbols", "no-such.sym"}, "--symbols no-such.sym: No such file or directory"},
-      {{"--symbols", "/"}, "--symbols /: Is a directory"},
+      {{"--symbols", "no-such.sym"}, "--symbols: no-such.sym: No such file or directory"},
+      {{"--symbols", "/"}, "--symbols: /: Is a directory"},
   };
   for (const Case& c : cases) {
     const CommandLine line = Parse(c.arguments);
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
     EXPECT_EQ(line.action, CommandLine::Fail);
-    EXPECT_TRUE(line.text.contains(QLatin1String(c.named))) << line.text.toStdString();
-    EXPECT_TRUE(line.text.contains(QLatin1String("--help"))) << line.text.toStdString();
-    EXPECT_FALSE(line.text.contains('\n'));
+    const QStringList lines = line.text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << line.text.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QLatin1String("quorb: "))) << line.text.toStdString();
+    EXPECT_TRUE(lines[0].contains(QLatin1String(c.named))) << line.text.toStdString();
+    EXPECT_FALSE(lines[0].endsWith(QLatin1Char('.'))) << line.text.toStdString();
+    EXPECT_EQ(lines[1], "Try 'quorb --help'.");
   }
 }
 
@@ -148,16 +152,23 @@ TEST(CommandLineTest, HelpAndVersionPrintPlainTextWithoutADisplay) {
   }
 }
 
+// The wording quorb-run uses too: the problem after the program's name, then the pointer.
 TEST(CommandLineTest, BadCommandLineExitsWithTwoAndOpensNoWindow) {
-  for (const QStringList& arguments :
-       {QStringList{"--bogus"}, QStringList{"--rom"}, QStringList{"a", "b", "c"}}) {
-    const ProgramRun run = RunQuorb(arguments);
-    SCOPED_TRACE(arguments.join(' ').toStdString());
+  const struct {
+    QStringList arguments;
+    const char* problem;
+  } cases[] = {
+      {{"--bogus"}, "unknown option 'bogus'"},
+      {{"--rom"}, "missing value after '--rom'"},
+      {{"a", "b", "c"}, "unexpected argument 'c'"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = RunQuorb(c.arguments);
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
     EXPECT_EQ(run.exitCode, 2);  // not the abort of a failed display connection
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.startsWith("quorb: ")) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("--help")) << run.err.toStdString();
+    EXPECT_EQ(run.err.toStdString(),
+              std::string("quorb: ") + c.problem + "\nTry 'quorb --help'.\n");
   }
 }
 
@@ -176,7 +187,7 @@ TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
   WriteFile("images/second.bin", QByteArray("\x44", 1));
   {
     const StartNames names{QStringLiteral("images/first.bin"), QStringLiteral("images\\second.bin"),
-                           QStringLiteral("map.txt")};
+                           QStringLiteral("map.txt"), QStringList(), false};
     TForm1 form(names);
     EXPECT_EQ(form.eROMFileName->text(), "images/first.bin");
     EXPECT_EQ(form.eExecFileName->text(), "images\\second.bin");
@@ -186,7 +197,8 @@ TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
     EXPECT_EQ(memory[0xC000], 0x44);
   }
   {
-    const StartNames onlyProgram{QString(), QStringLiteral("images/second.bin"), QString()};
+    const StartNames onlyProgram{QString(), QStringLiteral("images/second.bin"), QString(),
+                                 QStringList(), false};
     TForm1 form(onlyProgram);
     EXPECT_EQ(form.eROMFileName->text(), ".\\rom.bin");
     EXPECT_EQ(form.eDbgFileName->text(), ".\\dbg.txt");
