@@ -526,8 +526,9 @@ class ExpressionCompiler {
                        {"NC", "!F.C"}, {"PO", "!F.V"}, {"PE", "F.V"}, {"P", "!F.S"}, {"M", "F.S"}};
     for (const auto& condition : kConditions) {
       if (SameIgnoringCase(name, condition.word)) {
-        return quoted + " is not a value; the flags are F.S F.Z F.H F.V F.N F.C, so " + quoted +
-               " is " + condition.instead;
+        std::string text = quoted;
+        text += " is not a value; the flags are F.S F.Z F.H F.V F.N F.C, so ";
+        return text.append(quoted).append(" is ").append(condition.instead);
       }
     }
     if (const Symbol* near = names_.FindIgnoringCase(name)) {

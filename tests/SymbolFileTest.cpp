@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> Names(const std::vector<const Symbol*>& symbols) {
   std::vector<std::string> names;
+  names.reserve(symbols.size());
   for (const Symbol* symbol : symbols) names.push_back(symbol->name);
   return names;
 }
