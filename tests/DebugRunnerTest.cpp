@@ -272,6 +272,14 @@ TEST_F(DebugRunner, PrintShowsValuesAfterTheRunInHexAndDecimal) {
             (std::vector<std::string>{Registers("12", "........", "1300", "0005"), "B = 0x13 = 19",
                                       "A + B*2 = 0x0038 = 56", "(3) = 0x04 = 4",
                                       "W(0) == 0x123E = 0x01 = 1", "F.Z || PC - 5 = 0x00 = 0"}));
+
+  // With --disassemble nothing runs: the values are those of the loaded images, after the
+  // listing.
+  const RunResult listed = Run({"--disassemble", "0:1", "--print", "PC", "--print", "W(1)"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(Lines(listed.out),
+            (std::vector<std::string>{"0000  3E 12        LD A,12H", "PC = 0x0000 = 0",
+                                      "W(1) = 0x4712 = 18194"}));
 }
 
 // A FIFO nobody reads must not hold the run up: it is refused at once.
