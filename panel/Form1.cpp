@@ -13,6 +13,7 @@
 
 #include "core/CpuState.h"
 #include "host/PanelSettings.h"
+#include "host/SymbolFile.h"
 #include "machine/Display.h"
 #include "machine/HostMessages.h"
 #include "panel/FileNameBoxes.h"
@@ -89,6 +90,7 @@ TForm1::TForm1(const StartNames& names, QWidget* parent) : QWidget(parent) {
   if (!names.rom.empty()) SetBoxFileName(eROMFileName, names.rom);
   if (!names.program.empty()) SetBoxFileName(eExecFileName, names.program);
   if (!names.dbg.empty()) SetBoxFileName(eDbgFileName, names.dbg);
+  SetSymbolSources({names.symbols, !names.noSymbols});
   ConnectHandlers();
   CreateDisplayMenu();
   AttachKeyboardPlay(*this);

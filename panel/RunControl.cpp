@@ -15,8 +15,10 @@
 #include "host/BreakpointRunner.h"
 #include "host/PanelSettings.h"
 #include "host/RegisterText.h"
+#include "host/SymbolFile.h"
 #include "machine/Display.h"
 #include "machine/FileIoError.h"
+#include "machine/HostPath.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
 #include "panel/DebuggerWindow.h"
@@ -32,11 +34,22 @@ constexpr std::int32_t kStepBudget = 4;
 
 }  // namespace
 
-// Both images from the names in the Config page's boxes as they stand now. An input/output
-// failure on an existing file is shown in the error box; false tells the caller to stop.
+// Both images from the names in the Config page's boxes as they stand now, then the names
+// of their symbol files. An input/output failure on an existing image is shown in the error
+// box; false tells the caller to stop. What is wrong with a symbol file goes to standard
+// error, one line each, as the command line's warnings do: names are only a help.
 bool TForm1::LoadImagesFromBoxes() {
   try {
-    LoadImages(BoxFileName(eROMFileName), BoxFileName(eExecFileName));
+    const std::string rom = BoxFileName(eROMFileName);
+    const std::string program = BoxFileName(eExecFileName);
+    LoadImages(rom, program);
+    const SymbolLoadReport names = LoadSymbols(rom, program);
+    for (const std::string& error : names.errors) {
+      std::fprintf(stderr, "quorb: %s\n", ShownName(error).c_str());
+    }
+    for (const std::string& warning : names.warnings) {
+      std::fprintf(stderr, "quorb: warning: %s\n", ShownName(warning).c_str());
+    }
   } catch (const FileIoError& error) {
     ShowIoErrorBox(this, error);
     return false;
