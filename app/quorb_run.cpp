@@ -279,7 +279,7 @@ void RequirePictureFormat(std::string_view option, const std::string& fileName) 
 #endif
 
 // Every file the run reads or writes, one line an option (host/FileCollisions.h). With
-// --load-state the images are not read.
+// --load-state the images are not read; their symbol files still are.
 std::vector<FileUse> FileUses(const Options& o) {
   std::vector<FileUse> uses;
   const auto add = [&uses](FileUse::Role role, const char* option,
@@ -292,6 +292,11 @@ std::vector<FileUse> FileUses(const Options& o) {
   add(FileUse::kInput, "--rom", image(o.rom));
   add(FileUse::kInput, "--program", image(o.program));
   add(FileUse::kInput, "--load-state", o.loadState, "snapshot");
+  for (const SymbolFileToRead& file :
+       SymbolFilesToRead({o.symbols, !o.noSymbols}, o.rom, o.program)) {
+    add(FileUse::kInput, file.given ? "--symbols" : "the symbol file beside an image",
+        file.fileName);
+  }
   add(FileUse::kOutput, "--access-map", o.accessMap);
   add(FileUse::kOutput, "--screenshot", o.screenshot);
   add(FileUse::kOutput, "--access-png", o.accessPng);

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include "host/FileCollisions.h"
+#include "host/SymbolFile.h"
 #include "machine/FileIoError.h"
 #include "panel/Form1.h"
 #include "panel/HostBoxes.h"
@@ -41,11 +42,16 @@ std::string DialogFileName(const QString& name) {
 }
 
 bool MayWriteOutput(TForm1& form, const std::string& fileName, const char* what) {
-  const std::vector<FileUse> uses = {
-      {FileUse::kInput, "the firmware image (ROM box)", BoxFileName(form.eROMFileName), ""},
-      {FileUse::kInput, "the program image (File box)", BoxFileName(form.eExecFileName), ""},
-      {FileUse::kOutput, what, fileName, ""},
+  const std::string rom = BoxFileName(form.eROMFileName);
+  const std::string program = BoxFileName(form.eExecFileName);
+  std::vector<FileUse> uses = {
+      {FileUse::kInput, "the firmware image (ROM box)", rom, ""},
+      {FileUse::kInput, "the program image (File box)", program, ""},
   };
+  for (const SymbolFileToRead& file : SymbolFilesToRead(CurrentSymbolSources(), rom, program)) {
+    uses.push_back({FileUse::kInput, "a symbol file of the debugger", file.fileName, ""});
+  }
+  uses.push_back({FileUse::kOutput, what, fileName, ""});
   const auto collision = FindFileCollision(uses);
   if (!collision) return true;
   ShowIoErrorBox(&form, FileIoError(fileName, std::string(what) + ": the same file as " +

@@ -6,9 +6,9 @@
 // dialog, is taken in Qt's local 8-bit file-name encoding (QFile::encodeName). Messages show
 // names as machine/HostPath.h says, undecodable bytes as \xHH.
 //
-// The files the window writes never replace the images it loads: SaveData, a screenshot or
-// a snapshot named like the file of the ROM or File box is refused in the error box
-// (host/FileCollisions.h).
+// The files the window writes never replace the files it reads: SaveData, a screenshot or a
+// snapshot named like the file of the ROM or File box, or a symbol file of the debugger, is
+// refused in the error box (host/FileCollisions.h).
 #pragma once
 
 #include <string>

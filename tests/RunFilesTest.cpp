@@ -133,6 +133,13 @@ TEST_F(RunFiles, AnOutputNamingAnInputIsRefusedAndNothingChanges) {
                    Refusal("--access-map", "sub\\soft.png", "--program", "code.png")});
   cases.push_back({with({"--save-state", "./sub/../rom.png"}),
                    Refusal("--save-state", "./sub/../rom.png", "--rom", "rom.png")});
+  // Symbol files are inputs: those named and those beside the images.
+  std::ofstream(dir_ / "names.sym") << "Start EQU 0\n";
+  std::ofstream(dir_ / "rom.sym") << "Loop EQU 2\n";
+  cases.push_back({with({"--symbols", "names.sym", "--access-map", "names.sym"}),
+                   Refusal("--access-map", "names.sym", "--symbols", "names.sym")});
+  cases.push_back({with({"--trace", "rom.sym"}),
+                   Refusal("--trace", "rom.sym", "the symbol file beside an image", "rom.sym")});
   // The default names are inputs too.
   cases.push_back({{"--ticks", "1", "--access-map", "rom.bin"},
                    Refusal("--access-map", "rom.bin", "--rom", ".\\rom.bin")});

@@ -79,6 +79,7 @@ TEST_F(WindowFileNames, ANameThatIsNotUtf8OpensIsReloadedAndIsShownEscaped) {
 TEST_F(WindowFileNames, SaveDataAndScreenshotsNeverReplaceTheImages) {
   ASSERT_EQ(::link("rom.bin", "hard.png"), 0);
   fs::create_symlink("code.bin", "alias.png");
+  WriteFile("rom.sym", "Start EQU 0\n");  // the debugger's names, beside the firmware
   TForm1& form = Form();
   const struct {
     const char* what;
@@ -87,6 +88,7 @@ TEST_F(WindowFileNames, SaveDataAndScreenshotsNeverReplaceTheImages) {
   } kCases[] = {
       {"SaveData", "rom.bin", "SaveData: the same file as the firmware image (ROM box)"},
       {"SaveData", ".\\code.bin", "SaveData: the same file as the program image (File box)"},
+      {"SaveData", "rom.sym", "SaveData: the same file as a symbol file of the debugger"},
       {"Save screenshot", "hard.png",
        "Save screenshot: the same file as the firmware image (ROM box)"},
       {"Save screenshot", "alias.png",
@@ -107,6 +109,7 @@ TEST_F(WindowFileNames, SaveDataAndScreenshotsNeverReplaceTheImages) {
   }
   EXPECT_EQ(Slurp("rom.bin"), std::string(kProgram, sizeof kProgram));
   EXPECT_EQ(Slurp("code.bin"), "\x01\x02");
+  EXPECT_EQ(Slurp("rom.sym"), "Start EQU 0\n");
   EXPECT_TRUE(fs::is_symlink("alias.png"));
 
   // Empty names are no file, not one file: SaveData says why it cannot write.
