@@ -76,6 +76,7 @@ fuzzers=(
   "image fuzz/corpus/images"
   "snapshot fuzz/corpus/snapshots"
   "disassembler fuzz/corpus/disassembler"
+  "gdb fuzz/corpus/gdb"
 )
 
 run_fuzzers() {

@@ -12,6 +12,10 @@ const char kHelp[] =
     "  --rom FILE       firmware image (default .\\rom.bin)\n"
     "  --program FILE   program image (default .\\code.bin)\n"
     "  --dbg FILE       file SaveData writes the access map to (default .\\dbg.txt)\n"
+    "  --gdb [HOST:]PORT  let a gdb remote protocol client (a debugger in an editor)\n"
+    "                   drive the machine, on TCP PORT of HOST (default 127.0.0.1;\n"
+    "                   PORT 0 picks a free one); any HOST but this computer's lets\n"
+    "                   others control the machine\n"
     "  -h, --help       show this text and exit\n"
     "  -v, --version    show the version and exit\n"
     "\n"
@@ -43,7 +47,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption rom(QStringLiteral("rom"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption program(QStringLiteral("program"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption dbg(QStringLiteral("dbg"), QString(), QStringLiteral("FILE"));
-  parser.addOptions({help, version, rom, program, dbg});
+  const QCommandLineOption gdb(QStringLiteral("gdb"), QString(), QStringLiteral("[HOST:]PORT"));
+  parser.addOptions({help, version, rom, program, dbg, gdb});
 
   if (!parser.parse(arguments)) return Failure(parser.errorText());
 
@@ -68,6 +73,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       return Failure(option + QStringLiteral(" needs a file name"));
     }
     if (!values.isEmpty()) result.names.*name.field = values.constFirst();
+  }
+
+  const QStringList gdbValues = parser.values(gdb);
+  if (gdbValues.size() > 1) return Failure(QStringLiteral("--gdb is given more than once"));
+  if (gdbValues.size() == 1) {
+    std::string error;
+    result.gdb = ParseGdbEndpoint(gdbValues.constFirst().toStdString(), error);
+    if (!result.gdb) return Failure(QStringLiteral("--gdb: ") + QString::fromStdString(error));
   }
 
   const QStringList positional = parser.positionalArguments();

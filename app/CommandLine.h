@@ -1,5 +1,5 @@
 // The command line of the window program:
-//   quorb [--rom FILE] [--program FILE] [--dbg FILE] [ROM [PROGRAM]]
+//   quorb [--rom FILE] [--program FILE] [--dbg FILE] [--gdb [HOST:]PORT] [ROM [PROGRAM]]
 //   quorb --help | --version
 // Parsed from a plain list of arguments (the program's name first), before any application
 // object exists, so --help, --version and every error work without a display.
@@ -7,6 +7,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "host/GdbServer.h"
 
 #include "panel/StartNames.h"
 
@@ -18,6 +21,7 @@ struct CommandLine {
   };
   Action action = Open;
   StartNames names;
+  std::optional<GdbEndpoint> gdb;  // --gdb: where to listen for a client
   QString text;
 };
 

@@ -19,6 +19,7 @@
 #include "panel/NoBackgroundPanel.h"
 #include "panel/DebuggerWindow.h"
 #include "panel/Form1.h"
+#include "panel/GdbLink.h"
 #include "panel/HostBoxes.h"
 #include "host/RegisterText.h"
 
@@ -68,7 +69,8 @@ void TForm1::btnResetClick() {
 }
 
 void TForm1::btnStepClick() {
-  if (RunTimer->isActive()) {
+  const bool wasRunning = RunTimer->isActive();
+  if (wasRunning) {
     RunTimer->stop();
     btnRun->setText(QStringLiteral("RUN"));
   }
@@ -76,6 +78,7 @@ void TForm1::btnStepClick() {
   ShowRegisters();
   RefreshScreen();
   DebuggerFollowPc();
+  if (wasRunning) GdbLinkStopped(false);
 }
 
 // The caption names what a click will do next.
@@ -84,6 +87,7 @@ void TForm1::btnRunClick() {
     RunTimer->stop();
     btnRun->setText(QStringLiteral("RUN"));
     DebuggerFollowPc();
+    GdbLinkStopped(false);
   } else {
     RunTimer->start();
     btnRun->setText(QStringLiteral("WAIT"));
@@ -106,6 +110,7 @@ void TForm1::RunTimerTimer() {
     RunTimer->stop();
     btnRun->setText(QStringLiteral("RUN"));
     DebuggerFollowPc(true);
+    GdbLinkStopped(true);
   }
   --runTickDepth_;
 }
