@@ -444,7 +444,6 @@ int main(int argc, char** argv) {
       FlushStandardOutput();
       return 0;
     }
-    if (options->gdb && !(gdb = ListenForGdb(*options->gdb))) return 2;
     WarnAboutEntriesPastTheEnd(*options);
     messageHook = PrintMessage;
     // The trace file is opened first, so that a name that cannot be written ends the run
@@ -468,6 +467,10 @@ int main(int argc, char** argv) {
       PrintDisassembly(options->disassemble->first, options->disassemble->second);
       FlushStandardOutput();
       return 0;
+    }
+    if (options->gdb && !(gdb = ListenForGdb(*options->gdb))) {
+      StopTrace();
+      return 2;
     }
     keyQueue += options->keys;
     for (const int address : options->breaks) SetBreakpoint(address, true);

@@ -85,8 +85,8 @@ bool Word(std::int32_t v) {
 void CheckRegisters() {
   const CpuRecord& s = CpuState;
   Check(s.a >= 0 && s.a <= 0xFF && s.b >= 0 && s.b <= 0xFF && s.c >= 0 && s.c <= 0xFF);
-  for (const std::int32_t v : {s.hl, s.de, s.altAF, s.altBC, s.altDE, s.altHL, s.ix, s.iy, s.sp,
-                               s.pc}) {
+  for (const std::int32_t v :
+       {s.hl, s.de, s.altAF, s.altBC, s.altDE, s.altHL, s.ix, s.iy, s.sp, s.pc}) {
     Check(Word(v));
   }
   for (const std::uint8_t f :

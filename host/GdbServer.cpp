@@ -16,10 +16,10 @@
 namespace {
 
 // Work done in one Service(), so that a client sending without pause cannot hold up the
-// window: the rest waits in the socket for the next call.
-constexpr std::size_t kReadPerService = 256 * 1024;
-// Replies not yet taken by the client beyond which nothing more is read from it.
-constexpr std::size_t kMostUnsent = 4 * 1024 * 1024;
+// window: at most 256 KiB read; the rest waits in the socket for the next call.
+constexpr std::size_t kReadPerService = 0x40000;
+// Replies not yet taken by the client (4 MiB) beyond which no more requests are answered.
+constexpr std::size_t kMostUnsent = 0x400000;
 
 std::string Describe(const sockaddr* address) {
   char host[INET6_ADDRSTRLEN] = "?";
@@ -101,8 +101,7 @@ GdbServer::GdbServer(const GdbEndpoint& endpoint) {
   if (lookup != 0) throw GdbServerError(where + ": " + gai_strerror(lookup));
   int error = 0;
   for (addrinfo* entry = found; entry != nullptr && listener_ < 0; entry = entry->ai_next) {
-    const int fd =
-        socket(entry->ai_family, entry->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = socket(entry->ai_family, entry->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
       error = errno;
       continue;
@@ -139,7 +138,7 @@ void GdbServer::Start(GdbRunControl& control, const GdbWatchpoints* watchpoints)
 }
 
 bool GdbServer::WantsToRead() const {
-  return client_ >= 0 && !session_->InputHeld() && !session_->CloseRequested() &&
+  return client_ >= 0 && !session_->HasPending() && !session_->CloseRequested() &&
          sending_.size() - sent_ < kMostUnsent;
 }
 
@@ -147,11 +146,20 @@ bool GdbServer::WantsToWrite() const {
   return client_ >= 0 && sent_ < sending_.size();
 }
 
+bool GdbServer::CanAnswer() const {
+  return client_ >= 0 && session_->HasPending() && !session_->InputHeld() &&
+         sending_.size() - sent_ < kMostUnsent;
+}
+
+int GdbServer::ServeAgainIn() const {
+  return CanAnswer() ? 0 : HeldFor();
+}
+
 int GdbServer::HeldFor() const {
   if (!heldSince_) return -1;
   using namespace std::chrono;
-  const auto left =
-      milliseconds(kGdbInterruptGap) - duration_cast<milliseconds>(steady_clock::now() - *heldSince_);
+  const auto left = milliseconds(kGdbInterruptGap) -
+                    duration_cast<milliseconds>(steady_clock::now() - *heldSince_);
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
@@ -173,17 +181,22 @@ void GdbServer::Service() {
     }
   }
   if (client_ >= 0) Flush();
+  if (CanAnswer()) {
+    session_->ProcessPending();
+    Flush();
+  }
   if (client_ >= 0 && session_->CloseRequested() && sent_ == sending_.size()) Drop();
   serving_ = false;
 }
 
 void GdbServer::Wait(int timeoutMs) {
-  const int held = HeldFor();
-  if (held >= 0 && (timeoutMs < 0 || held < timeoutMs)) timeoutMs = held;
+  const int again = ServeAgainIn();
+  if (again >= 0 && (timeoutMs < 0 || again < timeoutMs)) timeoutMs = again;
   pollfd fds[2] = {{listener_, POLLIN, 0}, {client_, 0, 0}};
   nfds_t count = 1;
   if (client_ >= 0) {
-    fds[1].events = static_cast<short>((WantsToRead() ? POLLIN : 0) | (WantsToWrite() ? POLLOUT : 0));
+    fds[1].events =
+        static_cast<short>((WantsToRead() ? POLLIN : 0) | (WantsToWrite() ? POLLOUT : 0));
     count = 2;
   }
   poll(fds, count, timeoutMs);  // EINTR: a signal came; Service sees what is there
@@ -246,7 +259,8 @@ void GdbServer::Flush() {
     output.clear();
   }
   while (client_ >= 0 && sent_ < sending_.size()) {
-    const ssize_t put = send(client_, sending_.data() + sent_, sending_.size() - sent_, MSG_NOSIGNAL);
+    const ssize_t put =
+        send(client_, sending_.data() + sent_, sending_.size() - sent_, MSG_NOSIGNAL);
     if (put < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
       Drop();

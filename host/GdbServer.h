@@ -55,14 +55,17 @@ class GdbServer {
   bool Connected() const { return client_ >= 0; }
   int ListenFd() const { return listener_; }
   int ClientFd() const { return client_; }
-  // What a caller watching the sockets should wait for.
+  // What a caller watching the sockets should wait for. Nothing more is read while bytes read
+  // earlier still wait to be answered.
   bool WantsToRead() const;
   bool WantsToWrite() const;
-  // Milliseconds until bytes held back after an interrupt are let through; -1 when none are.
-  int HeldFor() const;
+  // Milliseconds after which Service() has more to do without anything new from the sockets:
+  // 0 when received requests wait only for their turn, the rest of the gap after an
+  // interrupt, -1 for nothing.
+  int ServeAgainIn() const;
 
-  // Accepts or refuses a client, reads and answers, writes what the socket takes, closes a
-  // connection that has ended; never waits.
+  // Accepts or refuses a client, reads and answers (about a megabyte of replies at most),
+  // writes what the socket takes, closes a connection that has ended; never waits.
   void Service();
   // Waits for any of that, at most timeoutMs (-1: no limit), then Service().
   void Wait(int timeoutMs);
@@ -73,6 +76,8 @@ class GdbServer {
   void Read();
   void Flush();
   void Drop();
+  int HeldFor() const;
+  bool CanAnswer() const;
 
   int listener_ = -1;
   int client_ = -1;

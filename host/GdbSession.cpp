@@ -99,6 +99,7 @@ void GdbSession::Connected() {
   output_.clear();
   lastPacket_.clear();
   pending_.clear();
+  next_ = 0;
   held_ = false;
   noAck_ = false;
   awaitingStop_ = false;
@@ -121,26 +122,34 @@ void GdbSession::Disconnected() {
   awaitingStop_ = false;
   held_ = false;
   pending_.clear();
+  next_ = 0;
   if (hadTemporary) control_.MachineChanged();
   control_.ClientGone(end_);
 }
 
 void GdbSession::Received(std::string_view bytes) {
-  for (std::size_t k = 0; k < bytes.size(); ++k) {
-    if (held_ || closeRequested_) {
-      if (!closeRequested_) pending_.append(bytes.substr(k));
-      return;
-    }
-    Take(bytes[k]);
-  }
+  if (closeRequested_) return;
+  pending_.append(bytes);
+  ProcessPending();
 }
 
 void GdbSession::ReleaseInput() {
-  if (!held_) return;
   held_ = false;
-  std::string bytes;
-  bytes.swap(pending_);
-  Received(bytes);
+  ProcessPending();
+}
+
+void GdbSession::ProcessPending() {
+  while (next_ < pending_.size() && !held_ && !closeRequested_ &&
+         output_.size() < kGdbMostOutput) {
+    Take(pending_[next_++]);
+  }
+  if (closeRequested_ || next_ == pending_.size()) {
+    pending_.clear();
+    next_ = 0;
+  } else if (next_ > pending_.size() / 2) {
+    pending_.erase(0, next_);
+    next_ = 0;
+  }
 }
 
 void GdbSession::Take(char byte) {
@@ -152,8 +161,7 @@ void GdbSession::Take(char byte) {
 void GdbSession::Handle(GdbInput input) {
   switch (input) {
     case GdbInput::kNothing:
-    case GdbInput::kAck:
-      return;
+    case GdbInput::kAck: return;
     case GdbInput::kNak:
       if (!noAck_) output_ += lastPacket_;
       return;
@@ -186,8 +194,8 @@ void GdbSession::MachineStopped(GdbStop why) {
   if (!awaitingStop_) return;
   awaitingStop_ = false;
   lastStop_ = why;
-  lastWatchHit_ = why == GdbStop::kBreak && watchpoints_ != nullptr &&
-                  watchpoints_->stoppedBy(watchHit_);
+  lastWatchHit_ =
+      why == GdbStop::kBreak && watchpoints_ != nullptr && watchpoints_->stoppedBy(watchHit_);
   Reply(StopReply());
 }
 
@@ -296,10 +304,8 @@ void GdbSession::Answer(const std::string& raw) {
   const char command = packet.empty() ? '\0' : packet[0];
   const char* error = kMalformed;
   switch (command) {
-    case '?':
-      return Reply(packet.size() == 1 ? StopReply() : kMalformed);
-    case 'g':
-      return Reply(packet.size() == 1 ? GdbRegistersHex() : kMalformed);
+    case '?': return Reply(packet.size() == 1 ? StopReply() : kMalformed);
+    case 'g': return Reply(packet.size() == 1 ? GdbRegistersHex() : kMalformed);
     case 'G':
       if (!SetGdbRegistersHex(arguments)) return Reply(kMalformed);
       control_.MachineChanged();
@@ -321,8 +327,8 @@ void GdbSession::Answer(const std::string& raw) {
     case 'm': {
       const auto range = ParseRange(arguments, error);
       if (!range) return Reply(error);
-      return Reply(GdbReadMemoryHex(static_cast<int>(range->address),
-                                    static_cast<int>(range->length)));
+      return Reply(
+          GdbReadMemoryHex(static_cast<int>(range->address), static_cast<int>(range->length)));
     }
     case 'M': {
       const auto parts = Split(arguments, ':');
@@ -343,11 +349,9 @@ void GdbSession::Answer(const std::string& raw) {
       return Reply("OK");
     }
     case 'Z':
-    case 'z':
-      return Reply(Breakpoint(command == 'Z', arguments));
+    case 'z': return Reply(Breakpoint(command == 'Z', arguments));
     case 'c':
-    case 's':
-      return Continue(arguments, command == 's');
+    case 's': return Continue(arguments, command == 's');
     case 'k':
       closeRequested_ = true;
       end_ = GdbEnd::kKilled;
@@ -379,7 +383,6 @@ void GdbSession::Answer(const std::string& raw) {
         return;
       }
       return Reply("");
-    default:
-      return Reply("");
+    default: return Reply("");
   }
 }

@@ -22,9 +22,13 @@
 // Errors: E01 a packet that does not parse (or a refused watchpoint), E02 an address or range
 // past the end of memory, E03 a packet longer than kGdbMaxPacket.
 //
-// Bytes that arrive after an interrupt byte are held back (InputHeld) until ReleaseInput: a
-// client may send the interrupt and its next packet in one go, and its stop reply must reach
-// it before that packet's reply, not in the same read (GdbServer waits kGdbInterruptGap).
+// Bytes are answered in the order they came, but some wait (HasPending):
+// - those after an interrupt byte, until ReleaseInput. A client may send the interrupt and its
+//   next packet in one go, and must read the stop reply before that packet's reply, not in
+//   the same read (GdbServer lets them through kGdbInterruptGap after the interrupt);
+// - those after replies of kGdbMostOutput bytes or more that are still in Output(), until
+//   ProcessPending after the carrier has sent them: a flood of requests never makes more than
+//   about that much reply at once.
 #pragma once
 
 #include <bitset>
@@ -35,6 +39,7 @@
 #include "host/GdbWatchpoints.h"
 
 constexpr int kGdbInterruptGap = 20;  // milliseconds
+constexpr std::size_t kGdbMostOutput = 0x100000;
 
 enum class GdbStop {
   kBreak,      // a run tick stopped before a breakpoint (or on a watchpoint)
@@ -50,9 +55,9 @@ enum class GdbEnd { kLost, kKilled, kDetached };
 class GdbRunControl {
  public:
   virtual ~GdbRunControl() = default;
-  virtual void Resume() = 0;  // run until stopped (running on past a breakpoint at PC)
-  virtual void Pause() = 0;   // stop running now; nothing when paused
-  virtual void Step() = 0;    // run exactly one instruction and stay paused
+  virtual void Resume() = 0;          // run until stopped (running on past a breakpoint at PC)
+  virtual void Pause() = 0;           // stop running now; nothing when paused
+  virtual void Step() = 0;            // run exactly one instruction and stay paused
   virtual void MachineChanged() = 0;  // registers, memory or breakpoints were written
   virtual void ClientGone(GdbEnd how) = 0;
 };
@@ -66,8 +71,11 @@ class GdbSession {
   void Connected();
   // The client's bytes, in the order they came.
   void Received(std::string_view bytes);
+  bool HasPending() const { return next_ < pending_.size(); }
   bool InputHeld() const { return held_; }
   void ReleaseInput();
+  // Answers waiting bytes as far as Output() has room.
+  void ProcessPending();
   // The machine stopped running; the client hears of it if it is waiting for a stop.
   void MachineStopped(GdbStop why);
   bool AwaitingStop() const { return awaitingStop_; }
@@ -95,7 +103,8 @@ class GdbSession {
   GdbPacketReader reader_;
   std::string output_;
   std::string lastPacket_;  // sent again on '-'
-  std::string pending_;     // held back after an interrupt
+  std::string pending_;  // bytes received; those from next_ on are still to be answered
+  std::size_t next_ = 0;
   bool held_ = false;
   bool noAck_ = false;
   bool awaitingStop_ = false;

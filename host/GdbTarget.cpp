@@ -74,10 +74,10 @@ std::string GdbRegistersHex() {
 }
 
 bool SetGdbRegistersHex(std::string_view text) {
-  if (text.size() != 4 * kGdbRegisterCount) return false;
+  if (text.size() != std::size_t{4} * kGdbRegisterCount) return false;
   int values[kGdbRegisterCount];
   for (int n = 0; n < kGdbRegisterCount; ++n) {
-    const std::optional<int> value = ParseGdbRegisterHex(text.substr(4 * n, 4));
+    const std::optional<int> value = ParseGdbRegisterHex(text.substr(std::size_t{4} * n, 4));
     if (!value) return false;
     values[n] = *value;
   }
@@ -88,8 +88,8 @@ bool SetGdbRegistersHex(std::string_view text) {
 const std::string& GdbTargetDescription() {
   static const std::string document = [] {
     static constexpr const char* kRegisters[kGdbRegisterCount][2] = {
-        {"af", "int"},  {"bc", "int"},  {"de", "int"}, {"hl", "int"},
-        {"af'", "int"}, {"bc'", "int"}, {"de'", "int"}, {"hl'", "int"},
+        {"af", "int"},  {"bc", "int"},  {"de", "int"},      {"hl", "int"},
+        {"af'", "int"}, {"bc'", "int"}, {"de'", "int"},     {"hl'", "int"},
         {"ix", "int"},  {"iy", "int"},  {"sp", "data_ptr"}, {"pc", "code_ptr"},
     };
     std::string text =

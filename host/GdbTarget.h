@@ -14,7 +14,7 @@ constexpr int kGdbRegisterCount = 12;
 constexpr int kGdbSpRegister = 10;
 constexpr int kGdbPcRegister = 11;
 
-int GdbRegister(int number);                  // number in 0..11
+int GdbRegister(int number);                 // number in 0..11
 void SetGdbRegister(int number, int value);  // value's low 16 bits
 
 // A register as four hex digits, low byte first.

@@ -22,9 +22,9 @@ class TGdbLink final : public QObject, public GdbRunControl {
     server_->Start(*this);
     listening_ = new QSocketNotifier(server_->ListenFd(), QSocketNotifier::Read, this);
     connect(listening_, &QSocketNotifier::activated, this, &TGdbLink::Serve);
-    held_ = new QTimer(this);
-    held_->setSingleShot(true);
-    connect(held_, &QTimer::timeout, this, &TGdbLink::Serve);
+    again_ = new QTimer(this);
+    again_->setSingleShot(true);
+    connect(again_, &QTimer::timeout, this, &TGdbLink::Serve);
     attached = this;
   }
   ~TGdbLink() override {
@@ -63,8 +63,8 @@ class TGdbLink final : public QObject, public GdbRunControl {
     }
     if (reading_ != nullptr) reading_->setEnabled(server_->WantsToRead());
     if (writing_ != nullptr) writing_->setEnabled(server_->WantsToWrite());
-    const int held = server_->HeldFor();
-    if (held >= 0) held_->start(held);
+    const int again = server_->ServeAgainIn();
+    if (again >= 0) again_->start(again);
   }
 
   bool Running() const { return form_.RunTimer->isActive(); }
@@ -98,7 +98,7 @@ class TGdbLink final : public QObject, public GdbRunControl {
   QSocketNotifier* reading_ = nullptr;
   QSocketNotifier* writing_ = nullptr;
   int watchedFd_ = -1;
-  QTimer* held_ = nullptr;
+  QTimer* again_ = nullptr;  // for requests that wait their turn, and the interrupt's gap
 };
 
 }  // namespace

@@ -93,6 +93,15 @@ double BackgroundRun::CpuSeconds() const {
   return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+long BackgroundRun::PeakKiB() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
 std::string BackgroundRun::Out() const {
   return Slurp(folder_ / "out.txt");
 }

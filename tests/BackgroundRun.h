@@ -25,6 +25,8 @@ class BackgroundRun {
   int Wait(int milliseconds = 10000);
   // Processor time (user and system) the program has used so far, in seconds.
   double CpuSeconds() const;
+  // The most memory the program has held at once so far, in KiB (its peak resident set).
+  long PeakKiB() const;
 
   std::string Out() const;
   std::string Err() const;

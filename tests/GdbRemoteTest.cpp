@@ -52,8 +52,8 @@ class GdbRemote : public ::testing::Test {
 
   // quorb-run on the demo with --gdb 0 and the given options; the port it listens on.
   int Start(std::vector<std::string> args = {}) {
-    std::vector<std::string> command = {QUORB_RUN, "--rom", DEMO_ROM, "--program", DEMO_CODE,
-                                        "--gdb", "0"};
+    std::vector<std::string> command = {QUORB_RUN, "--rom", DEMO_ROM, "--program",
+                                        DEMO_CODE, "--gdb", "0"};
     command.insert(command.end(), args.begin(), args.end());
     run_ = std::make_unique<BackgroundRun>(dir_, command);
     const std::string port = run_->WaitForErrorLine(kWaiting);
@@ -174,7 +174,8 @@ TEST_F(GdbRemote, TheEditorsDebuggerSequenceOnTheDemo) {
   client.Send("k");
   EXPECT_EQ(run_->Wait(), 0) << run_->Err();
   std::string shown;  // the register line's PC: high byte first, upper case
-  for (const char c : pc.substr(2, 2) + pc.substr(0, 2)) shown += static_cast<char>(std::toupper(c));
+  for (const char c : pc.substr(2, 2) + pc.substr(0, 2))
+    shown += static_cast<char>(std::toupper(c));
   EXPECT_NE(run_->Out().find("PC=" + shown), std::string::npos) << run_->Out();
 }
 
@@ -237,9 +238,11 @@ TEST_F(GdbRemote, MalformedPacketsGetTheirAnswersAndChangeNothing) {
       {"unknown packet", GdbTestClient::Frame("j"), {"+", "$"}},
       {"unknown query", GdbTestClient::Frame("qFoo"), {"+", "$"}},
       {"unknown resume action", GdbTestClient::Frame("vCont;x"), {"+", "$E01"}},
-      {"no such document", GdbTestClient::Frame("qXfer:features:read:other.xml:0,10"),
+      {"no such document",
+       GdbTestClient::Frame("qXfer:features:read:other.xml:0,10"),
        {"+", "$E00"}},
-      {"document length zero", GdbTestClient::Frame("qXfer:features:read:target.xml:0,0"),
+      {"document length zero",
+       GdbTestClient::Frame("qXfer:features:read:target.xml:0,0"),
        {"+", "$E01"}},
       {"reply asked for again", GdbTestClient::Frame("g") + "-", {"+", "${g}", "${g}"}},
       {"noise between packets", "xyz\x01" + GdbTestClient::Frame("g"), {"+", "${g}"}},
@@ -257,6 +260,25 @@ TEST_F(GdbRemote, MalformedPacketsGetTheirAnswersAndChangeNothing) {
   EXPECT_EQ(client.Exchange("g"), registers);
   EXPECT_EQ(client.Exchange("m9000,10"), ram);
   EXPECT_EQ(client.Exchange("m0,4"), start);
+}
+
+// Requests sent without reading the replies: they are all answered, in order, but the server
+// never holds much more than a few of the replies at once.
+TEST_F(GdbRemote, AFloodOfRequestsIsAnsweredWithoutPilingUpReplies) {
+  const int port = Start();
+  GdbTestClient client(port);
+  ASSERT_TRUE(client.Connected());
+  const std::string whole = client.Exchange("m0,10000");
+  constexpr int kRequests = 1000;  // 128 MB of replies
+  std::string requests;
+  for (int k = 0; k < kRequests; ++k) requests += GdbTestClient::Frame("m0,10000");
+  client.SendRaw(requests);
+  for (int k = 0; k < kRequests; ++k) {
+    ASSERT_EQ(client.Next(), "+") << k;
+    ASSERT_EQ(client.Next(), "$" + whole) << k;
+  }
+  EXPECT_EQ(client.Exchange("p0b"), "0000");
+  EXPECT_LT(run_->PeakKiB(), 100 * 1024);
 }
 
 TEST_F(GdbRemote, OneClientAtATimeAndAClientThatGoesLeavesTheMachinePaused) {

@@ -122,7 +122,7 @@ TEST_F(GdbSessionTest, WatchpointsGoThroughTheirInterfaceAndNameTheirStop) {
   EXPECT_EQ(Reply("Z2,b006,1"), "OK");
   EXPECT_EQ(Reply("z3,b000,10"), "OK");
   EXPECT_EQ(Reply("Z4,fff0,10"), "OK");  // up to the very end of memory
-  EXPECT_EQ(Reply("Z2,ffff,2"), "E02");   // past it: never asked
+  EXPECT_EQ(Reply("Z2,ffff,2"), "E02");  // past it: never asked
   EXPECT_EQ(Reply("Z2,b006,0"), "E01");
   refuseWatch = true;
   EXPECT_EQ(Reply("Z3,b006,1"), "E01");

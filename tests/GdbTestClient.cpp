@@ -67,7 +67,12 @@ std::string GdbTestClient::Frame(std::string_view data) {
 }
 
 void GdbTestClient::SendRaw(std::string_view bytes) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (fd_ >= 0 && !bytes.empty()) {
+    if (std::chrono::steady_clock::now() >= end) {
+      ADD_FAILURE() << "the server takes no more bytes";
+      return;
+    }
     const ssize_t put = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (put > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(put));
@@ -139,7 +144,8 @@ TakenPort::TakenPort() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, 1) != 0 ||
+  if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(fd_, 1) != 0 ||
       getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     ADD_FAILURE() << "no port to take";
     return;

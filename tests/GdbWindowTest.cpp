@@ -81,7 +81,8 @@ TEST_F(GdbWindowTest, AClientPausesStepsAndResumesTheWindow) {
   TDisassemblyView* listing = form_->debuggerWindow->disassembly;
   const int row = listing->RowOf(0x0007);
   ASSERT_GE(row, 0);
-  EXPECT_TRUE(listing->item(row)->text().startsWith('*')) << listing->item(row)->text().toStdString();
+  EXPECT_TRUE(listing->item(row)->text().startsWith('*'))
+      << listing->item(row)->text().toStdString();
 
   // Resume: the window runs until the breakpoint, and the client hears where it stopped.
   client->Send("c");
