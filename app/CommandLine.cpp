@@ -12,7 +12,8 @@ const char kHelp[] =
     "  --rom FILE       firmware image (default .\\rom.bin)\n"
     "  --program FILE   program image (default .\\code.bin)\n"
     "  --dbg FILE       file SaveData writes the access map to (default .\\dbg.txt)\n"
-    "  --gdb [HOST:]PORT  let a gdb remote protocol client (a debugger in an editor)\n"
+    "  --gdb [HOST:]PORT\n"
+    "                   let a gdb remote protocol client (a debugger in an editor)\n"
     "                   drive the machine, on TCP PORT of HOST (default 127.0.0.1;\n"
     "                   PORT 0 picks a free one); any HOST but this computer's lets\n"
     "                   others control the machine\n"
@@ -27,7 +28,7 @@ const char kHelp[] =
     "arrow holds Fire. F5 runs or pauses, F10 steps one instruction, Ctrl+R resets.\n"
     "\n"
     "Exit status: 0 when the window is closed (or after --help, --version), 2 on a bad\n"
-    "command line.\n";
+    "command line or a --gdb port that cannot be listened on.\n";
 
 CommandLine Failure(const QString& problem) {
   CommandLine result;
