@@ -2,9 +2,10 @@
 # Builds Quorb and either starts the emulator or runs the whole test suite.
 #
 #   ./quorb.sh run    install what is missing, build, start the window on the bundled demo
-#   ./quorb.sh test   install what is missing, build, run every test: the suite as built,
-#                     the suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-#                     and a short run of each fuzzer over its seed corpus
+#   ./quorb.sh test   install what is missing, build, run every test: the formatting of every
+#                     tracked C++ file, the suite as built, the suite again under
+#                     AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of
+#                     each fuzzer over its seed corpus
 #
 # Debian packages are installed with apt-get when run as root, through sudo otherwise.
 # BUILD_DIR (default: build) and JOBS (default: all cores) may be set in the environment;
@@ -20,7 +21,7 @@ packages=(
   qt6-base-dev fonts-dejavu-core fonts-liberation2 zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libz80ex-dev valgrind
   pasmo
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool imagemagick
   help2man desktop-file-utils appstream lintian dpkg-dev file
 )
@@ -66,6 +67,26 @@ run_suite() {
   passed=$((passed + total - bad))
   failed=$((failed + bad))
   return $status
+}
+
+# Every tracked .cpp and .h file as clang-format leaves it with the repository's .clang-format;
+# counted as one test. (Outside a git checkout: every such file of the source folders.)
+check_format() {
+  local files=()
+  if git -C "$here" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    mapfile -t files < <(git -C "$here" ls-files '*.cpp' '*.h')
+  else
+    mapfile -t files < <(cd "$here" && find core machine host panel app tests bench fuzz \
+      -name '*.cpp' -o -name '*.h')
+  fi
+  echo "-- clang-format: ${#files[@]} files"
+  if (cd "$here" && clang-format --dry-run --Werror "${files[@]}"); then
+    passed=$((passed + 1))
+  else
+    echo "Not formatted (clang-format -i FILE... mends them)"
+    failed=$((failed + 1))
+    return 1
+  fi
 }
 
 # Each fuzzer runs on a scratch copy of its committed seeds; anything it finds is kept in
@@ -122,6 +143,8 @@ case "${1:-}" in
   test)
     install_missing
     status=0
+    echo "== Formatting"
+    check_format || status=1
     echo "== The suite as built"
     configure_and_build "$build"
     run_suite "$build" || status=1

@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include "app/ArgumentError.h"
+
 namespace {
 
 const char kHelp[] =
@@ -33,8 +35,16 @@ const char kHelp[] =
 CommandLine Failure(const QString& problem) {
   CommandLine result;
   result.action = CommandLine::Fail;
-  result.text = QStringLiteral("quorb: %1 (see quorb --help)").arg(problem);
+  result.text = QString::fromStdString(ArgumentErrorText("quorb", problem.toStdString()));
   return result;
+}
+
+// The parser's own messages ("Unknown option 'x'.") in the wording of ours: lower case, no
+// closing full stop.
+QString ParserProblem(QString text) {
+  if (!text.isEmpty()) text[0] = text[0].toLower();
+  if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+  return text;
 }
 
 }  // namespace
@@ -51,7 +61,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption gdb(QStringLiteral("gdb"), QString(), QStringLiteral("[HOST:]PORT"));
   parser.addOptions({help, version, rom, program, dbg, gdb});
 
-  if (!parser.parse(arguments)) return Failure(parser.errorText());
+  if (!parser.parse(arguments)) return Failure(ParserProblem(parser.errorText()));
 
   CommandLine result;
   if (parser.isSet(help) || parser.isSet(version)) {

@@ -4,6 +4,8 @@
 // macro that writes `case op: ...`.
 #pragma once
 
+// clang-format 14 finds no stable layout for these lines (each run wraps them anew): kept off.
+// clang-format off
 #define QUORB_CASES_8(CASE, op) \
   CASE(op)                      \
   CASE(op + 1) CASE(op + 2) CASE(op + 3) CASE(op + 4) CASE(op + 5) CASE(op + 6) CASE(op + 7)
@@ -15,3 +17,4 @@
 #define QUORB_CASES_256(CASE) \
   QUORB_CASES_64(CASE, 0x00)  \
   QUORB_CASES_64(CASE, 0x40) QUORB_CASES_64(CASE, 0x80) QUORB_CASES_64(CASE, 0xC0)
+// clang-format on

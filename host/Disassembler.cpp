@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/DebugMemory.h"
+#include "machine/HexText.h"
 
 namespace {
 
@@ -413,12 +414,9 @@ DisassembledInstruction Disassemble(int address) {
 }
 
 std::string ListingLine(const DisassembledInstruction& instruction) {
-  char line[32];
-  int n = std::snprintf(line, sizeof line, "%04X ", instruction.address & 0xFFFF);
-  for (int k = 0; k < instruction.length && k < 4; ++k) {
-    n += std::snprintf(line + n, sizeof line - n, " %02X", instruction.bytes[k]);
-  }
-  std::string text = line;
+  std::string text = HexText(instruction.address, 4) + ' ';
+  for (int k = 0; k < instruction.length && k < 4; ++k)
+    text += ' ' + HexText(instruction.bytes[k], 2);
   text.resize(4 + 2 + 11, ' ');
   return text + "  " + instruction.text;
 }

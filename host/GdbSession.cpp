@@ -139,8 +139,7 @@ void GdbSession::ReleaseInput() {
 }
 
 void GdbSession::ProcessPending() {
-  while (next_ < pending_.size() && !held_ && !closeRequested_ &&
-         output_.size() < kGdbMostOutput) {
+  while (next_ < pending_.size() && !held_ && !closeRequested_ && output_.size() < kGdbMostOutput) {
     Take(pending_[next_++]);
   }
   if (closeRequested_ || next_ == pending_.size()) {

@@ -103,7 +103,7 @@ class GdbSession {
   GdbPacketReader reader_;
   std::string output_;
   std::string lastPacket_;  // sent again on '-'
-  std::string pending_;  // bytes received; those from next_ on are still to be answered
+  std::string pending_;     // bytes received; those from next_ on are still to be answered
   std::size_t next_ = 0;
   bool held_ = false;
   bool noAck_ = false;

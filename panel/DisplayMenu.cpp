@@ -7,8 +7,8 @@
 #include <QKeySequence>
 #include <QMenu>
 
-#include "panel/NoBackgroundPanel.h"
 #include "panel/Form1.h"
+#include "panel/NoBackgroundPanel.h"
 #include "panel/ScreenMenu.h"
 #include "panel/SnapshotMenu.h"
 

@@ -10,8 +10,8 @@
 #include <array>
 
 #include "machine/MemoryBus.h"
-#include "panel/NoBackgroundPanel.h"
 #include "panel/Form1.h"
+#include "panel/NoBackgroundPanel.h"
 
 namespace {
 

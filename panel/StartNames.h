@@ -1,6 +1,6 @@
 // The three file names the window starts with, as the operator would type them on the Config
-// page. A name left empty keeps the box's own default (".\rom.bin", ".\code.bin",
-// ".\dbg.txt"), so a window given no names opens exactly as it always has.
+// page. A name left empty keeps the box's own default (host/PanelSettings.h), so a window
+// given no names opens exactly as it always has.
 #pragma once
 
 #include <QString>

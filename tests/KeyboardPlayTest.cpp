@@ -24,8 +24,8 @@
 #include "host/ScreenText.h"
 #include "machine/Display.h"
 #include "machine/MemoryBus.h"
-#include "panel/NoBackgroundPanel.h"
 #include "panel/Form1.h"
+#include "panel/NoBackgroundPanel.h"
 #include "panel/ScreenMenu.h"
 #include "panel/WindowPlacement.h"
 
