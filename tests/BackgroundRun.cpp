@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 BackgroundRun::BackgroundRun(const fs::path& folder, const std::vector<std::string>& command)
     : folder_(folder) {
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   const std::string out = (folder / "out.txt").string();
