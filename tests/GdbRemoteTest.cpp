@@ -278,7 +278,9 @@ TEST_F(GdbRemote, AFloodOfRequestsIsAnsweredWithoutPilingUpReplies) {
     ASSERT_EQ(client.Next(), "$" + whole) << k;
   }
   EXPECT_EQ(client.Exchange("p0b"), "0000");
+#ifndef __SANITIZE_ADDRESS__  // which keeps freed memory aside, so the peak says nothing there
   EXPECT_LT(run_->PeakKiB(), 100 * 1024);
+#endif
 }
 
 TEST_F(GdbRemote, OneClientAtATimeAndAClientThatGoesLeavesTheMachinePaused) {
