@@ -320,10 +320,15 @@ TEST_F(GdbRemote, OneClientAtATimeAndAClientThatGoesLeavesTheMachinePaused) {
   EXPECT_EQ(next.Exchange("g"), registers);
   EXPECT_NE(registers, std::string(48, '0'));  // it did run for a while
 
-  // Detach lets it run on by itself; the client after that pauses it again.
+  // Detach lets it run on by itself (it uses the processor again); the client after that
+  // pauses it again.
   EXPECT_EQ(next.Exchange("D"), "OK");
   EXPECT_EQ(next.Next(), "EOF");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const double detached = run_->CpuSeconds();
+  for (int k = 0; k < 500 && run_->CpuSeconds() - detached < 0.05; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GE(run_->CpuSeconds() - detached, 0.05);
   GdbTestClient last(port);
   ASSERT_TRUE(last.Connected());
   EXPECT_NE(last.Exchange("g"), registers);
