@@ -4,8 +4,8 @@
 #   ./quorb.sh run    install what is missing, build, start the window on the bundled demo
 #   ./quorb.sh test   install what is missing, build, run every test: the formatting of every
 #                     tracked C++ file, the suite as built, the suite again under
-#                     AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of
-#                     each fuzzer over its seed corpus
+#                     AddressSanitizer and UndefinedBehaviorSanitizer, the core's tests on the
+#                     plain-switch dispatch, and a short run of each fuzzer over its seed corpus
 #
 # Debian packages are installed with apt-get when run as root, through sudo otherwise.
 # BUILD_DIR (default: build) and JOBS (default: all cores) may be set in the environment;
@@ -49,12 +49,14 @@ configure_and_build() {
 passed=0
 failed=0
 
-# Runs one build's suite and adds its counts to the totals.
+# Runs one build's suite (or those of its tests that further ctest arguments select) and adds
+# its counts to the totals.
 run_suite() {
   local dir="$1" log status=0
+  shift
   log="$(mktemp)"
-  QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log" ||
-    status=1
+  QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" 2>&1 |
+    tee "$log" || status=1
   local line total bad
   line="$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)"
   rm -f "$log"
@@ -97,6 +99,7 @@ fuzzers=(
   "image fuzz/corpus/images"
   "snapshot fuzz/corpus/snapshots"
   "disassembler fuzz/corpus/disassembler"
+  "expression fuzz/corpus/expression"
   "gdb fuzz/corpus/gdb"
 )
 
@@ -151,6 +154,11 @@ case "${1:-}" in
     echo "== The suite under AddressSanitizer and UndefinedBehaviorSanitizer"
     configure_and_build "$build-sanitize" -DQUORB_SANITIZE=ON -DQUORB_BENCHMARKS=OFF
     UBSAN_OPTIONS=print_stacktrace=1 run_suite "$build-sanitize" || status=1
+    echo "== The core's tests on the plain-switch dispatch"
+    cmake -S "$here" -B "$build-plain" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORB_PLAIN_DISPATCH=ON \
+      -DQUORB_WINDOW=OFF -DQUORB_BENCHMARKS=OFF
+    cmake --build "$build-plain" -j "$jobs" --target quorb_core_tests
+    run_suite "$build-plain" -L core || status=1
     echo "== The fuzzers, ${FUZZ_SECONDS:-30} s each"
     configure_and_build "$build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DQUORB_FUZZ=ON \
       -DQUORB_WINDOW=OFF -DQUORB_TESTS=OFF -DQUORB_BENCHMARKS=OFF

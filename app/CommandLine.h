@@ -1,5 +1,6 @@
 // The command line of the window program:
-//   quorb [--rom FILE] [--program FILE] [--dbg FILE] [--gdb [HOST:]PORT] [ROM [PROGRAM]]
+//   quorb [--rom FILE] [--program FILE] [--dbg FILE] [--symbols FILE]... [--no-symbols]
+//         [--gdb [HOST:]PORT] [ROM [PROGRAM]]
 //   quorb --help | --version
 // Parsed from a plain list of arguments (the program's name first), before any application
 // object exists, so --help, --version and every error work without a display.

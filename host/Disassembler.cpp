@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
+#include "core/IndexForms.h"
+#include "host/AddressText.h"
 #include "host/DebugMemory.h"
+#include "host/SymbolTable.h"
 #include "machine/HexText.h"
 
 namespace {
@@ -27,14 +30,21 @@ constexpr const char* kUnknown = " ; unknown, skipped";
 constexpr const char* kNoOperation = " ; no operation";
 constexpr const char* kPrefixIgnored = " ; prefix ignored";
 
-// A number as the assembler reads it: 0 to 9 as the digit, anything larger in hexadecimal
-// with the H suffix and a leading 0 where the first digit is a letter (0FFH, 38H, 0C000H).
 std::string Number(int value) {
-  if (value < 10) return std::to_string(value);
-  char text[16];
-  std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
-  std::string result = text[0] > '9' ? "0" : "";
-  return result + text + "H";
+  return AssemblerNumber(value);
+}
+
+// A 16-bit operand, named from the symbol table where it names something: an address a
+// jump or call goes to, or that an operand in parentheses reads or writes, always; a
+// 16-bit immediate (LD HL,nn) only from 100H up, since below that it is much more often a
+// count than an address. Below 100H only labels name anything: small constants share their
+// values with the machine's lowest addresses. An 8-bit operand is never named.
+enum class Operand { kImmediate, kMemory, kTarget };
+std::string Named(int value, Operand kind) {
+  const Symbol* symbol = Symbols().Empty() ? nullptr : Symbols().Preferred(value);
+  if (symbol == nullptr) return Number(value);
+  if (value < 0x100 && (kind == Operand::kImmediate || !symbol->label)) return Number(value);
+  return symbol->name;
 }
 
 // A byte of a DB line: always two hex digits (0EDH, 00H, 77H).
@@ -49,104 +59,6 @@ std::string Indexed(const char* index, int d) {
   if (d >= 0x80) return std::string("(") + index + "-" + Number(0x100 - d) + ")";
   if (d == 0) return std::string("(") + index + ")";
   return std::string("(") + index + "+" + Number(d) + ")";
-}
-
-// The opcodes a DD or FD prefix acts on; after any other opcode the prefix is given back and
-// the opcode runs unprefixed (0x76 and 0xFA-0xFF are unknown to the page and skipped).
-bool IndexExecutes(int op) {
-  switch (op) {
-    case 0x09:
-    case 0x19:
-    case 0x29:
-    case 0x39:
-    case 0x21:
-    case 0x22:
-    case 0x23:
-    case 0x24:
-    case 0x25:
-    case 0x26:
-    case 0x2A:
-    case 0x2B:
-    case 0x2C:
-    case 0x2D:
-    case 0x2E:
-    case 0x34:
-    case 0x35:
-    case 0x36:
-    case 0x44:
-    case 0x45:
-    case 0x46:
-    case 0x4C:
-    case 0x4D:
-    case 0x4E:
-    case 0x54:
-    case 0x55:
-    case 0x56:
-    case 0x5C:
-    case 0x5D:
-    case 0x5E:
-    case 0x60:
-    case 0x61:
-    case 0x62:
-    case 0x63:
-    case 0x64:
-    case 0x65:
-    case 0x66:
-    case 0x67:
-    case 0x68:
-    case 0x69:
-    case 0x6A:
-    case 0x6B:
-    case 0x6C:
-    case 0x6D:
-    case 0x6E:
-    case 0x6F:
-    case 0x70:
-    case 0x71:
-    case 0x72:
-    case 0x73:
-    case 0x74:
-    case 0x75:
-    case 0x77:
-    case 0x7C:
-    case 0x7D:
-    case 0x7E:
-    case 0x84:
-    case 0x85:
-    case 0x86:
-    case 0x8C:
-    case 0x8D:
-    case 0x8E:
-    case 0x94:
-    case 0x95:
-    case 0x96:
-    case 0x9C:
-    case 0x9D:
-    case 0x9E:
-    case 0xA4:
-    case 0xA5:
-    case 0xA6:
-    case 0xAC:
-    case 0xAD:
-    case 0xAE:
-    case 0xB4:
-    case 0xB5:
-    case 0xB6:
-    case 0xBC:
-    case 0xBD:
-    case 0xBE:
-    case 0xCB:
-    case 0xE1:
-    case 0xE3:
-    case 0xE5:
-    case 0xE9:
-    case 0xF9: return true;
-    default: return false;
-  }
-}
-
-bool IndexUnknown(int op) {
-  return op == 0x76 || op >= 0xFA;
 }
 
 class Decoder {
@@ -183,11 +95,13 @@ class Decoder {
     return lo | (Next() << 8);
   }
   std::string Immediate() { return Number(Next()); }
-  std::string Word() { return Number(NextWord()); }
+  std::string Word(Operand kind) { return Named(NextWord(), kind); }
+  std::string Target() { return Word(Operand::kTarget); }
+  std::string Memory() { return "(" + Word(Operand::kMemory) + ")"; }
   std::string Relative() {
     int d = Next();
     if (d >= 0x80) d -= 0x100;
-    return Number((result_.address + length_ + d) & 0xFFFF);
+    return Named((result_.address + length_ + d) & 0xFFFF, Operand::kTarget);
   }
 
   // Register field r of an instruction. With an index prefix, the memory operand is (IX+d)
@@ -251,7 +165,7 @@ class Decoder {
         break;
       case 1:
         if (q == 0)
-          text_ = "LD " + Pair(p) + "," + Word();
+          text_ = "LD " + Pair(p) + "," + Word(Operand::kImmediate);
         else
           text_ = std::string("ADD ") + HL() + "," + Pair(p);
         break;
@@ -262,7 +176,7 @@ class Decoder {
               q == 0 ? std::string("LD ") + kThrough[p] + ",A" : std::string("LD A,") + kThrough[p];
         } else {
           const std::string target = p == 2 ? HL() : "A";
-          const std::string address = "(" + Word() + ")";
+          const std::string address = Memory();
           text_ = q == 0 ? "LD " + address + "," + target : "LD " + target + "," + address;
         }
         break;
@@ -294,10 +208,10 @@ class Decoder {
         else
           text_ = std::string("LD SP,") + HL();
         break;
-      case 2: text_ = std::string("JP ") + kCondition[y] + "," + Word(); break;
+      case 2: text_ = std::string("JP ") + kCondition[y] + "," + Target(); break;
       case 3:
         switch (y) {
-          case 0: text_ = "JP " + Word(); break;
+          case 0: text_ = "JP " + Target(); break;
           case 2: text_ = "OUT (" + Immediate() + "),A"; break;
           case 3: text_ = "IN A,(" + Immediate() + ")"; break;
           case 4: text_ = std::string("EX (SP),") + HL(); break;
@@ -307,12 +221,12 @@ class Decoder {
           default: break;  // 0xCB is decoded by its page
         }
         break;
-      case 4: text_ = std::string("CALL ") + kCondition[y] + "," + Word(); break;
+      case 4: text_ = std::string("CALL ") + kCondition[y] + "," + Target(); break;
       case 5:
         if (q == 0)
           text_ = "PUSH " + StackPair(p);
         else
-          text_ = "CALL " + Word();  // p = 0; the other three are prefixes
+          text_ = "CALL " + Target();  // p = 0; the other three are prefixes
         break;
       case 6: text_ = kArithmetic[y] + Immediate(); break;
       default: text_ = "RST " + Number(y * 8); break;
@@ -341,7 +255,7 @@ class Decoder {
         case 1: text_ = y == 6 ? "OUT (C),0" : std::string("OUT (C),") + kRegister[y]; break;
         case 2: text_ = std::string(q == 0 ? "SBC HL," : "ADC HL,") + kPair[p]; break;
         case 3: {
-          const std::string address = "(" + Word() + ")";
+          const std::string address = Memory();
           text_ = q == 0 ? "LD " + address + "," + kPair[p]
                          : "LD " + std::string(kPair[p]) + "," + address;
           break;
@@ -375,13 +289,15 @@ class Decoder {
   }
 
   void IndexPage(const char* index) {
+    // What the index page makes of the opcode is the core's own decision.
     const int op = Peek();
-    if (IndexUnknown(op)) {
+    const IndexForm form = IndexFormOf(op);
+    if (form == IndexForm::kUnknown) {
       Next();
       Data(kUnknown);
       return;
     }
-    if (!IndexExecutes(op)) {
+    if (form == IndexForm::kGivenBack) {
       Data(kPrefixIgnored);  // the opcode after it is an instruction of its own
       return;
     }
@@ -419,6 +335,13 @@ std::string ListingLine(const DisassembledInstruction& instruction) {
     text += ' ' + HexText(instruction.bytes[k], 2);
   text.resize(4 + 2 + 11, ' ');
   return text + "  " + instruction.text;
+}
+
+std::vector<std::string> LabelLines(int address) {
+  std::vector<std::string> lines;
+  if (Symbols().Empty()) return lines;
+  for (const Symbol* label : Symbols().Labels(address)) lines.push_back(label->name + ":");
+  return lines;
 }
 
 ListingAround DisassembleAround(int address, int before, int after) {
