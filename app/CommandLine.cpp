@@ -22,6 +22,11 @@ const char kHelp[] =
     "                   writes it; may be given more than once. The X.sym beside each\n"
     "                   image (code.sym for code.bin) is read too, at start and at Reset\n"
     "  --no-symbols     read no X.sym beside the images\n"
+    "  --gdb [HOST:]PORT\n"
+    "                   let a gdb remote protocol client (a debugger in an editor)\n"
+    "                   drive the machine, on TCP PORT of HOST (default 127.0.0.1;\n"
+    "                   PORT 0 picks a free one); any HOST but this computer's lets\n"
+    "                   others control the machine\n"
     "  -h, --help       show this text and exit\n"
     "  -v, --version    show the version and exit\n"
     "\n"
@@ -34,7 +39,7 @@ const char kHelp[] =
     "instruction, Ctrl+R resets.\n"
     "\n"
     "Exit status: 0 when the window is closed (or after --help, --version), 2 on a bad\n"
-    "command line.\n";
+    "command line or a --gdb port that cannot be listened on.\n";
 
 // The problem names arguments by their bytes (one character each); they are shown escaped
 // where they would not show as themselves, so the message stays one line.
@@ -72,7 +77,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption dbg(QStringLiteral("dbg"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption symbols(QStringLiteral("symbols"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption noSymbols(QStringLiteral("no-symbols"));
-  parser.addOptions({help, version, rom, program, dbg, symbols, noSymbols});
+  const QCommandLineOption gdb(QStringLiteral("gdb"), QString(), QStringLiteral("[HOST:]PORT"));
+  parser.addOptions({help, version, rom, program, dbg, symbols, noSymbols, gdb});
 
   if (!parser.parse(arguments)) return Failure(ParserProblem(parser.errorText()));
 
@@ -111,6 +117,13 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     result.names.symbols.push_back(FileName(file));
   }
   result.names.noSymbols = parser.isSet(noSymbols);
+  const QStringList gdbValues = parser.values(gdb);
+  if (gdbValues.size() > 1) return Failure(QStringLiteral("--gdb is given more than once"));
+  if (gdbValues.size() == 1) {
+    std::string error;
+    result.gdb = ParseGdbEndpoint(FileName(gdbValues.constFirst()), error);
+    if (!result.gdb) return Failure(QStringLiteral("--gdb: ") + QString::fromLatin1(error));
+  }
 
   const QStringList positional = parser.positionalArguments();
   if (positional.size() > 2) {

@@ -1,6 +1,6 @@
 // The command line of the window program:
 //   quorb [--rom FILE] [--program FILE] [--dbg FILE] [--symbols FILE]... [--no-symbols]
-//         [ROM [PROGRAM]]
+//         [--gdb [HOST:]PORT] [ROM [PROGRAM]]
 //   quorb --help | --version
 // Parsed from a plain list of arguments (the program's name first), before any application
 // object exists, so --help, --version and every error work without a display. Each argument
@@ -11,7 +11,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
+#include "host/GdbServer.h"
 #include "panel/StartNames.h"
 
 struct CommandLine {
@@ -23,6 +25,7 @@ struct CommandLine {
   };
   Action action = Open;
   StartNames names;
+  std::optional<GdbEndpoint> gdb;  // --gdb: where to listen for a client
   QString text;
 };
 

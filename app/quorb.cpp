@@ -9,9 +9,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "app/CommandLine.h"
+#include "host/GdbServer.h"
 #include "panel/Form1.h"
+#include "panel/GdbLink.h"
 
 int main(int argc, char** argv) {
   // A file-size limit (ulimit -f) then fails a save with its error box instead of killing
@@ -33,8 +36,27 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The port is taken before any window opens, so a port in use is one line and no window.
+  std::unique_ptr<GdbServer> gdb;
+  if (commandLine.gdb) {
+    try {
+      gdb = std::make_unique<GdbServer>(*commandLine.gdb);
+    } catch (const GdbServerError& error) {
+      std::fprintf(stderr, "quorb: --gdb %s\n", error.what());
+      return 2;
+    }
+    if (!gdb->Loopback()) {
+      std::fprintf(stderr,
+                   "quorb: warning: --gdb %s is reachable from other computers: anyone who "
+                   "reaches it can control the machine and read its memory\n",
+                   gdb->Address().c_str());
+    }
+    std::fprintf(stderr, "quorb: waiting for a gdb client on %s\n", gdb->Address().c_str());
+  }
+
   QApplication application(argc, argv);
   TForm1 form(commandLine.names);
+  if (gdb) AttachGdbLink(form, std::move(gdb));
   form.show();
   return application.exec();
 }
