@@ -19,6 +19,7 @@
 #include <string>
 
 #include "core/CpuState.h"
+#include "host/CpuFields.h"
 #include "host/PanelSettings.h"
 #include "machine/FileIoError.h"
 #include "machine/MemoryBus.h"
@@ -31,7 +32,8 @@ constexpr std::uint32_t kMaxSnapshotFileName = 4096;
 
 // Sizes of the layout (host/SnapshotFormat.md): the processor record takes 82 bytes (32-bit
 // fields as 4, booleans as 1), everything up to the key queue's length is fixed.
-constexpr std::size_t kSnapshotCpuBytes = 82;
+constexpr std::size_t kSnapshotCpuBytes = kCpuRecordBytes;
+static_assert(kSnapshotCpuBytes == 82);
 constexpr std::size_t kSnapshotKeyQueueOffset =
     8 + 4 + kSnapshotCpuBytes + 4 + 0x10000 + 2 * kVideoCellCount + 2 * 0x10000;
 // With every variable-length part empty; a snapshot is never shorter.
