@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/CpuState.h"
+#include "host/ByteCodec.h"
 
 struct CpuField {
   const char* name;
@@ -43,4 +44,26 @@ constexpr std::size_t kCpuRecordBytes = [] {
 
 inline std::int32_t FieldValue(const CpuRecord& cpu, const CpuField& field) {
   return field.wide ? cpu.*field.wide : cpu.*field.flag;
+}
+
+// The record in the files' field order and widths; reading takes the values as they are (a
+// format checks their ranges itself).
+inline void WriteCpuRecord(ByteWriter& w, const CpuRecord& cpu) {
+  for (const CpuField& field : kCpuFields) {
+    if (field.wide) {
+      w.I32(cpu.*field.wide);
+    } else {
+      w.U8(cpu.*field.flag);
+    }
+  }
+}
+
+inline void ReadCpuRecord(ByteReader& r, CpuRecord& cpu) {
+  for (const CpuField& field : kCpuFields) {
+    if (field.wide) {
+      cpu.*field.wide = r.I32("the processor record");
+    } else {
+      cpu.*field.flag = r.U8("the processor record");
+    }
+  }
 }

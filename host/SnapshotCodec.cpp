@@ -92,13 +92,7 @@ std::string EncodeSnapshot(const MachineSnapshot& s, const std::string& fileName
   w.Bytes().reserve(kSnapshotFixedBytes + s.keyQueue.size() + 3 * 256);
   w.Raw(kSnapshotMagic, sizeof kSnapshotMagic);
   w.U32(kSnapshotVersion);
-  for (const CpuField& field : kCpuFields) {
-    if (field.wide) {
-      w.I32(s.cpu.*field.wide);
-    } else {
-      w.U8(s.cpu.*field.flag);
-    }
-  }
+  WriteCpuRecord(w, s.cpu);
   w.I32(s.tStateTotal);
   w.Raw(s.memory, sizeof s.memory);
   for (const std::uint16_t cell : s.videoCells) w.U16(cell);
@@ -129,13 +123,7 @@ void DecodeSnapshot(const std::string& bytes, MachineSnapshot& s, const std::str
                               "; this program reads version " + std::to_string(kSnapshotVersion));
   }
 
-  for (const CpuField& field : kCpuFields) {
-    if (field.wide) {
-      s.cpu.*field.wide = r.I32("the processor record");
-    } else {
-      s.cpu.*field.flag = r.U8("the processor record");
-    }
-  }
+  ReadCpuRecord(r, s.cpu);
   s.tStateTotal = r.I32("tStateTotal");
   r.Raw(s.memory, sizeof s.memory, "the memory image");
   for (std::uint16_t& cell : s.videoCells) cell = r.U16("the display cells");

@@ -1,0 +1,333 @@
+// Time travel in-process: the history must rebuild every earlier moment exactly. Random
+// programs and the demo are driven with every kind of outside change (keys, switches, the
+// speed display's clear, register and memory edits, resets, snapshot loads) and with ticks of
+// many budgets, breakpoints that cut ticks short, and steps; the machine before every
+// instruction is kept on the way (through the trace's watch, which runs each tick one
+// instruction at a time); then the history steps back through the last instructions one by
+// one and each state must be the one kept. A long run is rebuilt from its first keyframe.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TestMachine.h"
+#include "host/BreakpointRunner.h"
+#include "host/CpuFields.h"
+#include "host/DebugMemory.h"
+#include "host/History.h"
+#include "host/Journal.h"
+#include "host/MachineCompare.h"
+#include "host/Snapshot.h"
+#include "machine/ImageFiles.h"
+
+namespace {
+
+// A quick hash of a part (the parts are multiples of 32 bytes): four words at a time in four
+// lanes, so that keeping the machine before every instruction stays cheap.
+std::uint64_t Hash(const void* data, std::size_t size) {
+  std::uint64_t lane[4] = {1, 2, 3, 4};
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (std::size_t at = 0; at < size; at += 32) {
+    for (int k = 0; k < 4; ++k) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + at + 8 * k, 8);
+      lane[k] = (lane[k] ^ word) * 0x9E3779B97F4A7C15u;
+    }
+  }
+  return lane[0] ^ (lane[1] << 1) ^ (lane[2] << 2) ^ (lane[3] << 3);
+}
+
+// The whole machine, small enough to keep before every instruction of a long run.
+struct Fingerprint {
+  std::vector<std::int32_t> cpu;
+  std::int32_t total = 0;
+  std::uint64_t memoryHash = 0, cellsHash = 0, readHash = 0, writeHash = 0;
+  std::string keys;
+
+  static Fingerprint Take() {
+    Fingerprint f;
+    for (const CpuField& field : kCpuFields) f.cpu.push_back(FieldValue(CpuState, field));
+    f.total = tStateTotal;
+    f.memoryHash = Hash(memory, sizeof memory);
+    f.cellsHash = Hash(videoCells, sizeof videoCells);
+    f.readHash = Hash(readMap, sizeof readMap);
+    f.writeHash = Hash(writeMap, sizeof writeMap);
+    f.keys = keyQueue;
+    return f;
+  }
+
+  // "" when the same, else what differs.
+  std::string Against(const Fingerprint& o) const {
+    for (std::size_t n = 0; n < cpu.size(); ++n) {
+      if (cpu[n] != o.cpu[n]) {
+        return std::string(kCpuFields[n].name) + " " + std::to_string(cpu[n]) + " vs " +
+               std::to_string(o.cpu[n]);
+      }
+    }
+    if (total != o.total)
+      return "tStateTotal " + std::to_string(total) + " vs " + std::to_string(o.total);
+    if (memoryHash != o.memoryHash) return "memory";
+    if (cellsHash != o.cellsHash) return "videoCells";
+    if (readHash != o.readHash) return "readMap";
+    if (writeHash != o.writeHash) return "writeMap";
+    if (keys != o.keys) return "keyQueue";
+    return "";
+  }
+};
+
+// The machine before each instruction, in the order they ran.
+std::vector<Fingerprint>* kept = nullptr;
+
+void KeepBefore() {
+  if (kept != nullptr) kept->push_back(Fingerprint::Take());
+}
+
+// Drives the machine with random operations of every kind through the journal, keeping the
+// machine before each instruction.
+class Driver {
+ public:
+  explicit Driver(unsigned seed) : random_(seed) {}
+
+  // One operation, chosen at random; with `keep`, the machine before each instruction it runs
+  // is added to `before`.
+  void Operate(std::vector<Fingerprint>& before, bool keep = true) {
+    kept = keep ? &before : nullptr;
+    const int pick = Pick(0, 99);
+    if (pick < 55) {
+      Tick();
+    } else if (pick < 65) {
+      if (keep) before.push_back(Fingerprint::Take());  // a step: one instruction, Execute's path
+      JournalExecute(4);
+    } else if (pick < 72) {
+      keyQueue += static_cast<char>(Pick(' ', 'z'));
+    } else if (pick < 80) {
+      const int latch = kJournalLatches[Pick(0, 2)];
+      memory[latch] = static_cast<std::uint8_t>(Pick(0, 1) ? 0xFF : Pick(0, 255));
+    } else if (pick < 83) {
+      tStateTotal = 0;
+    } else if (pick < 87) {
+      DebugPokeByte(Pick(0, 0xFFFF), Pick(0, 255));
+    } else if (pick < 90) {
+      CpuState.a = Pick(0, 255);
+      CpuState.pc = Pick(0, 0xFFFF);
+    } else if (pick < 93) {
+      keyQueue.erase(0, keyQueue.size() / 2);  // not an append
+    } else if (pick < 96) {
+      Reset();
+    } else {
+      LoadSaved();
+    }
+    kept = nullptr;
+  }
+
+  int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  // What the program is: random bytes, or whatever images were loaded.
+  std::function<void()> reload = [] {};
+
+ private:
+  void Tick() {
+    constexpr std::int32_t kBudgets[] = {-7, 0, 1, 4, 9, 40, 333, 1000, 4000, 30000};
+    const std::int32_t budget = kBudgets[Pick(0, 9)];
+    ClearBreakpoints();
+    if (Pick(0, 3) == 0) {
+      // Somewhere the program goes soon, so that some ticks stop early.
+      for (int n = 0; n < 8; ++n) SetBreakpoint((CpuState.pc + Pick(0, 60)) & 0xFFFF, true);
+    }
+    SetInstructionWatch(KeepBefore, nullptr);
+    JournalRunTick(budget, Pick(0, 1) == 1);
+    SetInstructionWatch(nullptr, nullptr);
+    ClearBreakpoints();
+  }
+
+  void Reset() {
+    const JournalExternalChange change;
+    reload();
+    ResetCpu();
+    keyQueue.clear();
+  }
+
+  void LoadSaved() {
+    if (!saved_) {
+      saved_ = std::make_unique<MachineSnapshot>();
+      CaptureMachine(*saved_);
+      return;
+    }
+    RestoreMachine(*saved_);
+    JournalStateReplaced();
+  }
+
+  std::mt19937 random_;
+  std::unique_ptr<MachineSnapshot> saved_;
+};
+
+class HistoryTest : public TestMachine {
+ protected:
+  void TearDown() override {
+    StopHistory();
+    ClearBreakpoints();
+    SetInstructionWatch(nullptr, nullptr);
+    TestMachine::TearDown();
+  }
+
+  static void RandomProgram(unsigned seed) {
+    std::mt19937 random(seed);
+    for (std::uint8_t& byte : memory) byte = static_cast<std::uint8_t>(random());
+    // Mostly ordinary code, so that the program runs a while before it wanders off.
+    for (int n = 0; n < 0x10000; n += 1 + static_cast<int>(random() % 3)) {
+      if (memory[n] == 0x76 && random() % 4 != 0) memory[n] = 0x00;
+    }
+  }
+
+  // Steps back one instruction at a time through the last `count` instructions and checks
+  // each state against the one kept; returns how many were checked.
+  static int StepBackAndCompare(std::vector<Fingerprint>& before, int count) {
+    int checked = 0;
+    while (checked < count && !before.empty()) {
+      const StepBackResult back = StepBack(1);
+      if (back.steps == 0) break;
+      const std::string difference = Fingerprint::Take().Against(before.back());
+      EXPECT_EQ(difference, "") << "stepping back over instruction " << before.size()
+                                << " (checked " << checked << ")";
+      if (!difference.empty()) return checked;
+      before.pop_back();
+      ++checked;
+    }
+    return checked;
+  }
+};
+
+struct HistoryCase {
+  const char* name;
+  unsigned seed;
+  int keyframeTicks;
+  int groupKeyframes;
+};
+
+class RandomHistory : public HistoryTest, public ::testing::WithParamInterface<HistoryCase> {};
+
+TEST_P(RandomHistory, EveryStepBackIsTheStateThatWasThere) {
+  const HistoryCase& c = GetParam();
+  RandomProgram(c.seed);
+  Driver driver(c.seed);
+  const unsigned programSeed = c.seed;
+  driver.reload = [programSeed] {
+    ClearMemory();
+    RandomProgram(programSeed + 1);
+  };
+  HistorySettings settings;
+  settings.keyframeTicks = c.keyframeTicks;
+  settings.groupKeyframes = c.groupKeyframes;
+  StartHistory(settings);
+
+  // The machine is kept before each instruction of the last operations only: that is all
+  // the steps back below go through.
+  std::vector<Fingerprint> before;
+  for (int n = 0; n < 400; ++n) driver.Operate(before, n >= 300);
+  ASSERT_EQ(VerifyHistory(), "");
+  ASSERT_GT(before.size(), 1000u);
+  EXPECT_EQ(StepBackAndCompare(before, 1000), 1000);
+
+  // Forward from there makes a new future, which steps back as exactly.
+  for (int n = 0; n < 100; ++n) driver.Operate(before);
+  ASSERT_EQ(VerifyHistory(), "");
+  const int again = std::min<int>(800, static_cast<int>(before.size()) - 1);
+  EXPECT_EQ(StepBackAndCompare(before, again), again);
+}
+
+constexpr HistoryCase kHistoryCases[] = {
+    {"OneRunAKeyframe", 11, 1, 1},
+    {"SmallGroups", 12, 3, 4},
+    {"Defaults", 13, 64, 16},
+    {"LongGroups", 14, 7, 50},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, RandomHistory, ::testing::ValuesIn(kHistoryCases), NameOfCase());
+
+// The demo: the firmware's start, the title, the game with its rocks; Reset loads the images
+// again.
+class DemoHistory : public HistoryTest {
+ protected:
+  void SetUp() override {
+    HistoryTest::SetUp();
+    LoadImages(DEMO_ROM, DEMO_CODE);
+    ResetCpu();
+    ASSERT_TRUE(messages().empty()) << messages().front();
+  }
+
+  static void Reload() { LoadImages(DEMO_ROM, DEMO_CODE); }
+
+  // One default tick of play, the switches moving as a player would move them.
+  static void Play(int tick, std::int32_t budget = kStartBudgetForTests) {
+    memory[kLeftLatch] = tick % 40 < 15 ? kLeftHeld : kLatchIdle;
+    memory[kRightLatch] = tick % 40 >= 25 ? kRightHeld : kLatchIdle;
+    memory[kFireLatch] = tick % 7 == 0 ? kFireHeld : kLatchIdle;
+    if (tick % 100 == 0) tStateTotal = 0;
+    JournalRunTick(budget, false);
+  }
+
+  static constexpr std::int32_t kStartBudgetForTests = 30000;
+};
+
+TEST_F(DemoHistory, EveryStepBackIsTheStateThatWasThere) {
+  Driver driver(21);
+  driver.reload = Reload;
+  StartHistory();
+  keyQueue = "NN";
+  std::vector<Fingerprint> before;
+  for (int tick = 1; tick <= 150; ++tick) Play(tick);
+  for (int n = 0; n < 300; ++n) driver.Operate(before, n >= 200);
+  ASSERT_EQ(VerifyHistory(), "");
+  ASSERT_GT(before.size(), 1000u);
+  EXPECT_EQ(StepBackAndCompare(before, 1000), 1000);
+}
+
+// Ten minutes of play at the default speed and at the top of the slider, on Execute's own
+// path, rebuilt from the first keyframe: every keyframe on the way and the end must match.
+class DemoLongRun : public DemoHistory, public ::testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(DemoLongRun, RebuildsFromItsFirstKeyframe) {
+  StartHistory();
+  keyQueue = "NN";
+  for (int tick = 1; tick <= 60000; ++tick) {
+    Play(tick, GetParam());
+    if (tick % 3000 == 0) keyQueue += "R";  // a new game once the last has ended
+  }
+  EXPECT_EQ(HistoryOldest(), (HistoryPosition{0, 0}));  // all of it kept
+  EXPECT_EQ(VerifyHistory(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, DemoLongRun, ::testing::Values(30000, 199000));
+
+// A history kept within a small budget drops its oldest part, still rebuilds what it keeps,
+// and stepping back past its start stops there.
+TEST_F(DemoHistory, ASmallBudgetKeepsTheNewestPart) {
+  HistorySettings settings;
+  settings.memoryBytes = 1 << 20;
+  settings.keyframeTicks = 16;
+  settings.groupKeyframes = 4;
+  StartHistory(settings);
+  keyQueue = "NN";
+  for (int tick = 1; tick <= 20000; ++tick) Play(tick);
+  const HistoryStatistics stats = HistoryStats();
+  EXPECT_LE(stats.bytes, settings.memoryBytes);
+  EXPECT_GT(HistoryOldest().op, 0);
+  EXPECT_LT(stats.ticks, 20000);
+  EXPECT_EQ(VerifyHistory(), "");
+
+  auto present = std::make_unique<MachineSnapshot>();
+  CaptureMachine(*present);
+  const StepBackResult back = StepBack(std::int64_t{1} << 40);
+  EXPECT_TRUE(back.atStart);
+  EXPECT_GT(back.steps, 0);
+  EXPECT_EQ(HistoryStanding(), HistoryOldest());
+  EXPECT_EQ(StepBack(1).steps, 0);
+  ASSERT_TRUE(GoToPosition(HistoryPresent()));
+  auto again = std::make_unique<MachineSnapshot>();
+  CaptureMachine(*again);
+  EXPECT_EQ(FirstDifference(*present, *again), "");
+}
+
+}  // namespace
