@@ -44,17 +44,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorb-run [--rom FILE] [--program FILE] [--allow-missing] [--ticks N]\n"
-    "                 [--budget T] [--keys TEXT] [--keys-at TICK:TEXT]\n"
-    "                 [--hold LATCH:FIRST-LAST] [--registers] [--screen]\n"
-    "                 [--access-map FILE] [--screenshot FILE]\n"
-    "                 [--load-state FILE] [--save-state FILE]\n"
-    "                 [--trace FILE] [--break ADDR]... [--disassemble START[:COUNT]]\n"
-    "                 [--access-png FILE] [--version]\n"
-    "\n"
+    "Usage: quorb-run [OPTION]...\n"
     "Loads the firmware image at 0x0000 and the program image at 0xC000, resets the\n"
     "processor, queues TEXT at the keyboard port and runs N ticks of T T-states each.\n"
     "\n"
+    "Options:\n"
     "  --rom FILE            firmware image (default .\\rom.bin)\n"
     "  --program FILE        program image (default .\\code.bin)\n"
     "                        A missing default is reported and the run goes on; a\n"
@@ -80,7 +74,8 @@ constexpr const char* kUsage =
     "                        bmp, ...; PNG without one); only in builds with the window\n"
     "  --load-state FILE     start from the snapshot FILE instead of loading the images\n"
     "                        and resetting; the other options then work as usual\n"
-    "                        (--keys and tick 1 follow the snapshot's moment)\n"
+    "                        (--keys and tick 1 follow the snapshot's moment), and\n"
+    "                        every switch starts let go\n"
     "  --save-state FILE     write a snapshot of the machine after the last tick; it keeps\n"
     "                        the file names of a loaded snapshot (else --rom, --program and\n"
     "                        --access-map or their defaults) and the budget as the slider\n"
@@ -107,9 +102,12 @@ constexpr const char* kUsage =
     "or device with no bytes ready is an input/output failure. An output FIFO needs\n"
     "its reader already there.\n"
     "\n"
-    "Exit status: 0 done; 1 a named image missing, or an input/output failure on a\n"
-    "file or on standard output; 2 bad arguments; 3 breakpoints given and none\n"
-    "reached.\n";
+    "Exit status:\n"
+    "  0   done\n"
+    "  1   a named image missing, or an input/output failure on a file or on standard\n"
+    "      output\n"
+    "  2   bad arguments\n"
+    "  3   breakpoints given and none reached\n";
 
 constexpr long long kMaxTick = std::numeric_limits<long long>::max();
 
@@ -405,6 +403,8 @@ int main(int argc, char** argv) {
     std::optional<SnapshotHostState> loaded;
     if (options->loadState) {
       loaded = LoadSnapshot(*options->loadState);
+      // The latches are those of the saved moment; here only --hold holds a switch.
+      for (const int latch : {kFireLatch, kLeftLatch, kRightLatch}) memory[latch] = kLatchIdle;
     } else {
       const ImagesFound found = LoadImages(options->rom, options->program);
       const bool namedMissing =

@@ -19,6 +19,7 @@
 #include "panel/NoBackgroundPanel.h"
 #include "panel/DebuggerWindow.h"
 #include "panel/Form1.h"
+#include "panel/HeldSwitches.h"
 #include "panel/HostBoxes.h"
 #include "host/RegisterText.h"
 
@@ -34,13 +35,16 @@ constexpr std::int32_t kBudgetBase = 200000;
 
 // Both images from the names in the Config page's boxes as they stand now. An input/output
 // failure on an existing file is shown in the error box; false tells the caller to stop.
+// Loading presets the latches to idle: a switch held all the while reads held again.
 bool TForm1::LoadImagesFromBoxes() {
   try {
     LoadImages(eROMFileName->text().toStdString(), eExecFileName->text().toStdString());
   } catch (const FileIoError& error) {
+    ReapplyHeldSwitches();
     ShowIoErrorBox(this, error);
     return false;
   }
+  ReapplyHeldSwitches();
   return true;
 }
 

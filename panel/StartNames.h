@@ -9,4 +9,5 @@ struct StartNames {
   QString rom;      // firmware image, loaded at 0x0000
   QString program;  // program image, loaded at 0xC000
   QString dbg;      // access-map file written by SaveData
+  QString snapshot;  // a snapshot to start from instead of loading the images, if any
 };
