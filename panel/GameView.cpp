@@ -50,6 +50,9 @@ class TGameView : public QWidget {
   void Open(bool fullScreen) {
     addActions(form_.actions());  // every shortcut of the main window, those added late too
     if (fullScreen) {
+      // Where no window manager makes the window full screen, its size at least is the
+      // screen's.
+      setGeometry(form_.screen()->geometry());
       showFullScreen();
     } else {
       const QRect desk = form_.screen()->availableGeometry();

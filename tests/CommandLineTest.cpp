@@ -31,6 +31,7 @@ TEST(CommandLineTest, NamesGoWhereTheFormSays) {
     const char* rom;
     const char* program;
     const char* dbg;
+    const char* snapshot = "";
   };
   const Case cases[] = {
       {{}, "", "", ""},
@@ -41,6 +42,12 @@ TEST(CommandLineTest, NamesGoWhereTheFormSays) {
       {{"--dbg", "d", "a.bin", "b.bin"}, "a.bin", "b.bin", "d"},
       {{"a.bin", "--dbg", "d"}, "a.bin", "", "d"},
       {{"--", "-odd name"}, "-odd name", "", ""},
+      // A name ending in .qsnap is the snapshot, wherever it stands (the menu entry passes
+      // the demo's names and then the file opened).
+      {{"game.qsnap"}, "", "", "", "game.qsnap"},
+      {{"--rom", "r", "--program", "p", "saves/Game.QSNAP"}, "r", "p", "", "saves/Game.QSNAP"},
+      {{"a.bin", "s.qsnap", "b.bin"}, "a.bin", "b.bin", "", "s.qsnap"},
+      {{"--rom", "x.qsnap"}, "x.qsnap", "", ""},  // an option's value is what it says
   };
   for (const Case& c : cases) {
     const CommandLine line = Parse(c.arguments);
@@ -49,6 +56,7 @@ TEST(CommandLineTest, NamesGoWhereTheFormSays) {
     EXPECT_EQ(line.names.rom, c.rom);
     EXPECT_EQ(line.names.program, c.program);
     EXPECT_EQ(line.names.dbg, c.dbg);
+    EXPECT_EQ(line.names.snapshot, c.snapshot);
   }
 }
 
@@ -69,6 +77,7 @@ TEST(CommandLineTest, BadCommandLinesNameTheProblemInOneLine) {
       {{"--program", "p", "a", "b"}, "PROGRAM"},
       {{""}, "ROM"},
       {{"--version=2"}, "--version"},
+      {{"a.qsnap", "b.qsnap"}, "'b.qsnap'"},
   };
   for (const Case& c : cases) {
     const CommandLine line = Parse(c.arguments);
@@ -138,6 +147,19 @@ TEST(CommandLineTest, BadCommandLineExitsWithTwoAndOpensNoWindow) {
   }
 }
 
+// Where no display can be opened: one line that says so, and status 1, not an abort.
+TEST(CommandLineTest, NoDisplayIsOneLineAndStatusOne) {
+  for (const QStringList& arguments : {QStringList{}, QStringList{"a.bin", "b.bin"}}) {
+    const ProgramRun run = RunQuorb(arguments);
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith("quorb: cannot open a display: could not connect to display"))
+        << run.err.toStdString();
+  }
+}
+
 TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
   ZeroMachine();
   std::memset(videoShadow, 0, sizeof videoShadow);
@@ -153,7 +175,7 @@ TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
   WriteFile("images/second.bin", QByteArray("\x44", 1));
   {
     const StartNames names{QStringLiteral("images/first.bin"), QStringLiteral("images\\second.bin"),
-                           QStringLiteral("map.txt")};
+                           QStringLiteral("map.txt"), QString()};
     TForm1 form(names);
     EXPECT_EQ(form.eROMFileName->text(), "images/first.bin");
     EXPECT_EQ(form.eExecFileName->text(), "images\\second.bin");
@@ -163,7 +185,8 @@ TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
     EXPECT_EQ(memory[0xC000], 0x44);
   }
   {
-    const StartNames onlyProgram{QString(), QStringLiteral("images/second.bin"), QString()};
+    const StartNames onlyProgram{QString(), QStringLiteral("images/second.bin"), QString(),
+                                 QString()};
     TForm1 form(onlyProgram);
     EXPECT_EQ(form.eROMFileName->text(), ".\\rom.bin");
     EXPECT_EQ(form.eDbgFileName->text(), ".\\dbg.txt");
