@@ -68,14 +68,6 @@ class TGameView : public QWidget {
     setFocus(Qt::OtherFocusReason);
   }
 
-  void ToggleFullScreen() {
-    if (isFullScreen()) {
-      Open(false);
-    } else {
-      Open(true);
-    }
-  }
-
  protected:
   void showEvent(QShowEvent* /*event*/) override {
     if (shownView == this) return;
@@ -134,21 +126,16 @@ TGameView* ViewOf(TForm1& form) {
   return view != nullptr ? static_cast<TGameView*>(view) : new TGameView(form);
 }
 
-void GameViewClick(TForm1& form) {
+// Ctrl+F opens the view in a window and, in the view, leaves it; Alt+Enter opens it full
+// screen and, in the view, switches between full screen and a window.
+void GameViewClick(TForm1& form, bool fullScreen) {
   TGameView* view = ViewOf(form);
-  if (view->isVisible()) {
+  if (!view->isVisible()) {
+    view->Open(fullScreen);
+  } else if (fullScreen) {
+    view->Open(!view->isFullScreen());
+  } else {
     view->close();
-  } else {
-    view->Open(false);
-  }
-}
-
-void FullScreenClick(TForm1& form) {
-  TGameView* view = ViewOf(form);
-  if (view->isVisible()) {
-    view->ToggleFullScreen();
-  } else {
-    view->Open(true);
   }
 }
 
@@ -168,10 +155,10 @@ void AddGameViewEntries(TForm1& form) {
   form.displayMenu->addSeparator();
   QAction* windowed = AddDisplayMenuAction(form, QStringLiteral("Game view"),
                                            QKeySequence(Qt::CTRL | Qt::Key_F));
-  QObject::connect(windowed, &QAction::triggered, &form, [&form] { GameViewClick(form); });
+  QObject::connect(windowed, &QAction::triggered, &form, [&form] { GameViewClick(form, false); });
   QAction* full = AddDisplayMenuAction(form, QStringLiteral("Game view, full screen"),
                                        QKeySequence(Qt::ALT | Qt::Key_Return));
   // The keypad's Enter as well as the main one.
   full->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
-  QObject::connect(full, &QAction::triggered, &form, [&form] { FullScreenClick(form); });
+  QObject::connect(full, &QAction::triggered, &form, [&form] { GameViewClick(form, true); });
 }

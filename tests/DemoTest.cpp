@@ -139,6 +139,13 @@ TEST_P(DemoTitleStarts, TwoNsStartAGame) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, DemoTitleStarts, ::testing::Values("NN", "nn", "R N L N"));
 
+// A test name from a --hold argument: "left:50-80" is left_50_80.
+std::string HoldName(std::string hold) {
+  for (char& c : hold)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return hold;
+}
+
 struct HoldCase {
   const char* hold;
   int ticks;
@@ -172,10 +179,7 @@ TEST_P(DemoHold, HoldingASwitchMovesTheCannon) {
 
 INSTANTIATE_TEST_SUITE_P(Switches, DemoHold, ::testing::ValuesIn(kHoldCases),
                          [](const ::testing::TestParamInfo<HoldCase>& info) {
-                           std::string name = info.param.hold;
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
+                           return HoldName(info.param.hold);
                          });
 
 // The cannon steps on the very tick a switch is pressed, then every second tick it stays
@@ -199,10 +203,7 @@ TEST_P(DemoTap, ATapMovesTheCannonOneColumnAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Taps, DemoTap, ::testing::ValuesIn(kTapCases),
                          [](const ::testing::TestParamInfo<TapCase>& info) {
-                           std::string name = info.param.hold;
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
+                           return HoldName(info.param.hold);
                          });
 
 TEST(DemoPlay, BothDirectionsHeldCancelOut) {
