@@ -2,9 +2,10 @@
 # Builds Quorb and either starts the emulator or runs the whole test suite.
 #
 #   ./quorb.sh run    install what is missing, build, start the window on the bundled demo
-#   ./quorb.sh test   install what is missing, build, run every test: the suite as built,
-#                     the suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-#                     and a short run of each fuzzer over its seed corpus
+#   ./quorb.sh test   install what is missing, build, run every test: the formatting of every
+#                     tracked C++ file, the suite as built, the suite again under
+#                     AddressSanitizer and UndefinedBehaviorSanitizer, the core's tests on the
+#                     plain-switch dispatch, and a short run of each fuzzer over its seed corpus
 #
 # Debian packages are installed with apt-get when run as root, through sudo otherwise: `run`
 # installs only what building and running the window need, `test` adds the test tools.
@@ -27,7 +28,7 @@ run_packages=(
 # check the installation and the package.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libz80ex-dev valgrind
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool x11-utils imagemagick
   desktop-file-utils appstream lintian dpkg-dev file shared-mime-info xdg-utils
   libfile-mimeinfo-perl
@@ -63,12 +64,14 @@ configure_and_build() {
 passed=0
 failed=0
 
-# Runs one build's suite and adds its counts to the totals.
+# Runs one build's suite (or those of its tests that further ctest arguments select) and adds
+# its counts to the totals.
 run_suite() {
   local dir="$1" log status=0
+  shift
   log="$(mktemp)"
-  QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log" ||
-    status=1
+  QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" 2>&1 |
+    tee "$log" || status=1
   local line total bad
   line="$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)"
   rm -f "$log"
@@ -81,6 +84,26 @@ run_suite() {
   passed=$((passed + total - bad))
   failed=$((failed + bad))
   return $status
+}
+
+# Every tracked .cpp and .h file as clang-format leaves it with the repository's .clang-format;
+# counted as one test. (Outside a git checkout: every such file of the source folders.)
+check_format() {
+  local files=()
+  if git -C "$here" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    mapfile -t files < <(git -C "$here" ls-files '*.cpp' '*.h')
+  else
+    mapfile -t files < <(cd "$here" && find core machine host panel app tests bench fuzz \
+      -name '*.cpp' -o -name '*.h')
+  fi
+  echo "-- clang-format: ${#files[@]} files"
+  if (cd "$here" && clang-format --dry-run --Werror "${files[@]}"); then
+    passed=$((passed + 1))
+  else
+    echo "Not formatted (clang-format -i FILE... mends them)"
+    failed=$((failed + 1))
+    return 1
+  fi
 }
 
 # Each fuzzer runs on a scratch copy of its committed seeds; anything it finds is kept in
@@ -136,12 +159,19 @@ case "${1:-}" in
   test)
     install_missing "${run_packages[@]}" "${test_packages[@]}"
     status=0
+    echo "== Formatting"
+    check_format || status=1
     echo "== The suite as built"
     configure_and_build "$build" -DQUORB_TESTS=ON -DQUORB_BENCHMARKS=ON
     run_suite "$build" || status=1
     echo "== The suite under AddressSanitizer and UndefinedBehaviorSanitizer"
     configure_and_build "$build-sanitize" -DQUORB_SANITIZE=ON -DQUORB_BENCHMARKS=OFF
     UBSAN_OPTIONS=print_stacktrace=1 run_suite "$build-sanitize" || status=1
+    echo "== The core's tests on the plain-switch dispatch"
+    cmake -S "$here" -B "$build-plain" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORB_PLAIN_DISPATCH=ON \
+      -DQUORB_WINDOW=OFF -DQUORB_BENCHMARKS=OFF
+    cmake --build "$build-plain" -j "$jobs" --target quorb_core_tests
+    run_suite "$build-plain" -L core || status=1
     echo "== The fuzzers, ${FUZZ_SECONDS:-30} s each"
     configure_and_build "$build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DQUORB_FUZZ=ON \
       -DQUORB_WINDOW=OFF -DQUORB_TESTS=OFF -DQUORB_BENCHMARKS=OFF

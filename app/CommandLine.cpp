@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 
+#include "app/ArgumentError.h"
 #include "panel/KeysHelp.h"
 
 namespace {
@@ -53,8 +54,16 @@ bool IsSnapshotName(const QString& name) {
 CommandLine Failure(const QString& problem) {
   CommandLine result;
   result.action = CommandLine::Fail;
-  result.text = QStringLiteral("quorb: %1 (see quorb --help)").arg(problem);
+  result.text = QString::fromStdString(ArgumentErrorText("quorb", problem.toStdString()));
   return result;
+}
+
+// The parser's own messages ("Unknown option 'x'.") in the wording of ours: lower case, no
+// closing full stop.
+QString ParserProblem(QString text) {
+  if (!text.isEmpty()) text[0] = text[0].toLower();
+  if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+  return text;
 }
 
 }  // namespace
@@ -70,13 +79,12 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption dbg(QStringLiteral("dbg"), QString(), QStringLiteral("FILE"));
   parser.addOptions({help, version, rom, program, dbg});
 
-  if (!parser.parse(arguments)) return Failure(parser.errorText());
+  if (!parser.parse(arguments)) return Failure(ParserProblem(parser.errorText()));
 
   CommandLine result;
   if (parser.isSet(help) || parser.isSet(version)) {
     result.action = CommandLine::Print;
-    result.text = parser.isSet(help) ? HelpText()
-                                     : QStringLiteral("quorb " QUORB_VERSION "\n");
+    result.text = parser.isSet(help) ? HelpText() : QStringLiteral("quorb " QUORB_VERSION "\n");
     return result;
   }
 

@@ -16,7 +16,8 @@ struct CommandLine {
   enum Action {
     Open,   // open the window with `names`
     Print,  // print `text` on standard output, exit 0 (--help, --version)
-    Fail    // print `text` (one line) on standard error, exit 2, open no window
+    Fail    // print `text` (the problem, then a pointer to --help: app/ArgumentError.h) and a
+            // line end on standard error, exit 2, open no window
   };
   Action action = Open;
   StartNames names;

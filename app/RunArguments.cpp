@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "app/ArgumentError.h"
+
 std::string_view OptionValue(int argc, char** argv, int& i) {
   if (i + 1 >= argc) throw UsageError{std::string(argv[i]) + " needs a value"};
   return argv[++i];
@@ -18,7 +20,7 @@ void ThrowOutOfRange(std::string_view option, std::string_view text, long long m
 }
 
 void PrintUsageError(const UsageError& error) {
-  std::cerr << "quorb-run: " << error.what << "\nTry 'quorb-run --help'.\n" << std::flush;
+  std::cerr << ArgumentErrorText("quorb-run", error.what) << '\n' << std::flush;
 }
 
 void PrintWarning(const std::string& text) {

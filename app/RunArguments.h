@@ -40,7 +40,7 @@ T ParseNumber(std::string_view text, std::string_view option, T min = std::numer
   return value;
 }
 
-// "quorb-run: WHAT" and "Try 'quorb-run --help'." on standard error.
+// "quorb-run: WHAT" and "Try 'quorb-run --help'." on standard error (app/ArgumentError.h).
 void PrintUsageError(const UsageError& error);
 
 // "quorb-run: warning: TEXT" on standard error.

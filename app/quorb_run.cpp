@@ -27,6 +27,7 @@
 #include "host/AddressText.h"
 #include "host/BreakpointRunner.h"
 #include "host/Disassembler.h"
+#include "host/PanelSettings.h"
 #include "host/ScreenText.h"
 #include "host/Snapshot.h"
 #include "host/Trace.h"
@@ -34,12 +35,13 @@
 #include "panel/ScreenShot.h"
 #endif
 #include "core/modZ80.h"
+#include "host/RegisterText.h"
 #include "machine/AccessMap.h"
 #include "machine/FileIoError.h"
+#include "machine/HexText.h"
 #include "machine/HostMessages.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
-#include "host/RegisterText.h"
 
 namespace {
 
@@ -126,13 +128,13 @@ struct Hold {
 };
 
 struct Options {
-  std::string rom = ".\\rom.bin";
-  std::string program = ".\\code.bin";
+  std::string rom = kDefaultRomFileName;
+  std::string program = kDefaultProgramFileName;
   bool romNamed = false;
   bool programNamed = false;
   bool allowMissing = false;
   long long ticks = 100;
-  std::int32_t budget = 30000;
+  std::int32_t budget = kStartBudget;
   std::string keys;
   std::vector<KeysAt> keysAt;
   std::vector<Hold> holds;
@@ -348,12 +350,6 @@ void PrintDisassembly(int start, int count) {
   }
 }
 
-std::string Hex4(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFF));
-  return text;
-}
-
 // What the window would show around the machine: a loaded snapshot's names and run state
 // travel on unchanged; the budget stands for the speed slider.
 SnapshotHostState HostStateToSave(const Options& options,
@@ -366,9 +362,7 @@ SnapshotHostState HostStateToSave(const Options& options,
     host.programFileName = options.program;
     if (options.accessMap) host.dbgFileName = *options.accessMap;
   }
-  const long long slider = 200000LL - options.budget;
-  host.sliderPosition =
-      static_cast<std::int32_t>(std::clamp<long long>(slider, kSliderMinimum, kSliderMaximum));
+  host.sliderPosition = SliderPositionFor(options.budget);
   return host;
 }
 
@@ -427,7 +421,8 @@ int main(int argc, char** argv) {
     StopTrace();
     if (stoppedIn > 0) {
       PrintRegisters();
-      std::cout << "stopped at breakpoint " << Hex4(CpuState.pc) << " in tick " << stoppedIn << '\n'
+      std::cout << "stopped at breakpoint " << HexText(CpuState.pc, 4) << " in tick " << stoppedIn
+                << '\n'
                 << ListingLine(Disassemble(CpuState.pc)) << '\n';
     } else if (!options->breaks.empty()) {
       breakMissed = true;

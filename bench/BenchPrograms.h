@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <string>
 
-constexpr std::int32_t kTopOfSliderBudget = 199000;
+#include "host/PanelSettings.h"
+
+// One run-timer tick at the top of the speed slider.
+constexpr std::int32_t kTopOfSliderBudget = kTopBudget;
 
 constexpr int kSuiteResult = 0x8000;
 constexpr int kSuiteRounds = 0x8002;

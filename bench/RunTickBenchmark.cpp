@@ -13,14 +13,13 @@
 
 #include <cstring>
 
+#include "bench/BenchPrograms.h"
 #include "core/modZ80.h"
 #include "host/BreakpointRunner.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
 
 namespace {
-
-constexpr std::int32_t kTopOfSliderBudget = 199000;
 
 void LoadMix() {
   std::memset(memory, 0, sizeof memory);

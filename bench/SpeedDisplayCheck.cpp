@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/PanelSettings.h"
 #include "panel/Form1.h"
 
 namespace {
@@ -33,7 +34,7 @@ double CpuSeconds() {
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
-  const int position = argc > 2 ? std::atoi(argv[2]) : 170000;
+  const int position = argc > 2 ? std::atoi(argv[2]) : kSliderStart;
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   if (::chdir(QUORB_DEMO_DIR) != 0) return 1;
   QApplication app(argc, argv);

@@ -15,14 +15,13 @@
 #include <cstdlib>
 
 #include "core/modZ80.h"
+#include "host/PanelSettings.h"
 #include "machine/Display.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
 #include "panel/Form1.h"
 
 namespace {
-
-constexpr int kTopOfSlider = 1000;
 
 // The window, loaded with the benchmark's instruction mix so a tick runs all its budget.
 TForm1& Window() {
@@ -34,7 +33,7 @@ TForm1& Window() {
     ClearMemory();
     LoadImageFile(QUORB_MIX_IMAGE, kFirmwareBase);
     ResetCpu();
-    f->sbSpeed->setValue(kTopOfSlider);
+    f->sbSpeed->setValue(kSliderMinimum);
     return f;
   }();
   return *form;

@@ -184,6 +184,30 @@ inline void SetIdxL(int v) {
   return SetIdxL(CpuState, v);
 }
 
+// ---- the bus, as instructions reach it --------------------------------------------------
+
+// Every memory and port access an instruction makes goes through the register set it runs
+// on, so a set of another type can supply accesses of its own (a debugger's, that watches
+// them) in the same pages; on the record and on Execute's local set they are the bus's.
+inline int PeekByte(auto&, int address) {
+  return PeekByte(address);
+}
+inline void PokeByte(auto&, int address, int v) {
+  PokeByte(address, v);
+}
+inline int PeekWord(auto&, int address) {
+  return PeekWordOnBus(address);
+}
+inline void PokeWord(auto&, int address, int v) {
+  PokeWordOnBus(address, v);
+}
+inline int PortIn(auto&, int port) {
+  return PortIn(port);
+}
+inline void PortOut(auto&, int port, int v) {
+  PortOut(port, v);
+}
+
 // ---- instruction stream, words, stack -------------------------------------------------
 
 // pc is always 0..0xFFFF; saying so spares the bus its own 16-bit mask.
@@ -224,7 +248,7 @@ inline void PokeWord(int address, int v) {
 }
 
 inline int PopWord(auto& s) {
-  const int v = PeekWord(s.sp);
+  const int v = PeekWord(s, s.sp);
   s.sp = (s.sp + 2) & 0xFFFF;
   return v;
 }
@@ -241,7 +265,7 @@ inline void PopPC() {
 
 inline void PushWord(auto& s, int v) {
   s.sp = (s.sp - 2) & 0xFFFF;
-  PokeWord(s.sp, v);
+  PokeWord(s, s.sp, v);
 }
 inline void PushWord(int v) {
   return PushWord(CpuState, v);
@@ -279,7 +303,7 @@ inline int GetRegister(auto& s, int field) {
     case 3: return GetE(s);
     case 4: return GetH(s);
     case 5: return GetL(s);
-    case 6: return PeekByte(s.hl);
+    case 6: return PeekByte(s, s.hl);
     default: return s.a;
   }
 }
@@ -295,7 +319,7 @@ inline void SetRegister(auto& s, int field, int v) {
     case 3: SetE(s, v); break;
     case 4: SetH(s, v); break;
     case 5: SetL(s, v); break;
-    case 6: PokeByte(s.hl, v); break;
+    case 6: PokeByte(s, s.hl, v); break;
     default: s.a = v; break;
   }
 }

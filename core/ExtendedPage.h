@@ -26,7 +26,7 @@ inline void SetSZ53HN(auto& s, int v) {
 // IN r,(C) and IN (C): the port is the whole of BC, so the keyboard on port 0x00FF answers
 // only while B is 0. Flags come from the byte read; P/V is its parity.
 inline int InputFromC(auto& s) {
-  const int v = PortIn(GetBC(s));
+  const int v = PortIn(s, GetBC(s));
   SetSZ53HN(s, v);
   s.flagPV = parityTable[v];
   return v;
@@ -57,7 +57,7 @@ inline int Repeat(auto& s) {
 
 // LDI / LDD / LDIR / LDDR: one byte from (HL) to (DE). S, Z, 5, 3 and C stay.
 inline int BlockLoad(auto& s, int step, bool repeat) {
-  PokeByte(s.de, PeekByte(s.hl));
+  PokeByte(s, s.de, PeekByte(s, s.hl));
   s.de = Step16(s.de, step);
   s.hl = Step16(s.hl, step);
   const int bc = Dec16(GetBC(s));
@@ -72,7 +72,7 @@ inline int BlockLoad(auto& s, int step, bool repeat) {
 // counter decides P/V, and the carry survives the compare.
 inline int BlockCompare(auto& s, int step, bool repeat) {
   const std::uint8_t carry = s.flagC;
-  Cp8(s, PeekByte(s.hl));
+  Cp8(s, PeekByte(s, s.hl));
   s.hl = Step16(s.hl, step);
   const int bc = Dec16(GetBC(s));
   SetBC(s, bc);
@@ -96,8 +96,8 @@ inline int EndBlockInputOutput(auto& s, bool repeat) {
 // INI / IND / INIR / INDR: the port is read with B before its decrement. The repeating
 // forms always leave Z set; S, H, P/V, 5, 3 and C stay.
 inline int BlockInput(auto& s, int step, bool repeat) {
-  const int v = PortIn(GetBC(s));
-  PokeByte(s.hl, v);
+  const int v = PortIn(s, GetBC(s));
+  PokeByte(s, s.hl, v);
   s.b = Dec8NoFlags(s.b);
   s.hl = Step16(s.hl, step);
   return EndBlockInputOutput(s, repeat);
@@ -106,19 +106,14 @@ inline int BlockInput(auto& s, int step, bool repeat) {
 // OUTI / OUTD / OTIR / OTDR: B is decremented first, so the port carries the new B.
 inline int BlockOutput(auto& s, int step, bool repeat) {
   s.b = Dec8NoFlags(s.b);
-  PortOut(GetBC(s), PeekByte(s.hl));
+  PortOut(s, GetBC(s), PeekByte(s, s.hl));
   s.hl = Step16(s.hl, step);
   return EndBlockInputOutput(s, repeat);
 }
 
-}  // namespace extended_page
-
-// The instruction after an ED prefix; returns the T-states of the whole instruction.
-inline int ExtendedPage(auto& s) {
-  using namespace extended_page;
-  // The refresh counter advances once per ED instruction; only its low 7 bits are ever seen.
-  s.r = (s.r + 1) & 0x7F;
-  const int op = FetchByte(s);
+// One opcode of the page, the byte after the prefix; returns the T-states of the whole
+// instruction.
+inline int Operation(auto& s, int op) {
   switch (op) {
     // IN r,(C) for B, C, D, E, H, L, A: the port is formed before the register is written.
     case 0x40:
@@ -139,9 +134,9 @@ inline int ExtendedPage(auto& s) {
     case 0x59:
     case 0x61:
     case 0x69:
-    case 0x79: PortOut(GetBC(s), GetRegister(s, op >> 3)); return 12;
+    case 0x79: PortOut(s, GetBC(s), GetRegister(s, op >> 3)); return 12;
     case 0x71:  // OUT (C),0
-      PortOut(GetBC(s), 0);
+      PortOut(s, GetBC(s), 0);
       return 12;
 
     // SBC HL,rr
@@ -159,12 +154,12 @@ inline int ExtendedPage(auto& s) {
     case 0x43:
     case 0x53:
     case 0x63:
-    case 0x73: PokeWord(FetchWord(s), GetPair(s, op >> 4)); return 20;
+    case 0x73: PokeWord(s, FetchWord(s), GetPair(s, op >> 4)); return 20;
     // LD rr,(nn)
     case 0x4B:
     case 0x5B:
     case 0x6B:
-    case 0x7B: SetPair(s, op >> 4, PeekWord(FetchWord(s))); return 20;
+    case 0x7B: SetPair(s, op >> 4, PeekWord(s, FetchWord(s))); return 20;
 
     // NEG and its seven duplicates: 0 - A.
     case 0x44:
@@ -220,15 +215,15 @@ inline int ExtendedPage(auto& s) {
       return 9;
 
     case 0x67: {  // RRD: A's low digit and the two digits of (HL) rotate right
-      const int m = PeekByte(s.hl);
-      PokeByte(s.hl, ((s.a << 4) | (m >> 4)) & 0xFF);
+      const int m = PeekByte(s, s.hl);
+      PokeByte(s, s.hl, ((s.a << 4) | (m >> 4)) & 0xFF);
       s.a = (s.a & 0xF0) | (m & 0x0F);
       DigitRotateFlags(s);
       return 18;
     }
     case 0x6F: {  // RLD: the same, to the left
-      const int m = PeekByte(s.hl);
-      PokeByte(s.hl, ((m << 4) | (s.a & 0x0F)) & 0xFF);
+      const int m = PeekByte(s, s.hl);
+      PokeByte(s, s.hl, ((m << 4) | (s.a & 0x0F)) & 0xFF);
       s.a = (s.a & 0xF0) | (m >> 4);
       DigitRotateFlags(s);
       return 18;
@@ -260,4 +255,13 @@ inline int ExtendedPage(auto& s) {
       if (op >= 0xBC) return CallWithRecord(s, ReportUnknownExtended, op);
       return 8;
   }
+}
+
+}  // namespace extended_page
+
+// The instruction after an ED prefix; returns the T-states of the whole instruction.
+inline int ExtendedPage(auto& s) {
+  // The refresh counter advances once per ED instruction; only its low 7 bits are ever seen.
+  s.r = (s.r + 1) & 0x7F;
+  return extended_page::Operation(s, FetchByte(s));
 }

@@ -17,11 +17,17 @@
 // less runs one; an overshoot is not carried into the next call. Returns the count reached.
 std::int32_t Execute(std::int32_t budget);
 
-// The prefixed pages. Each is entered with pc past its prefix byte, fetches the rest of its
-// instruction itself and returns the T-states of the whole instruction, prefix included.
+// The prefixed pages one instruction at a time, on CpuState, for a host that decodes the
+// prefix itself; Execute does not call them (it runs the same pages inline on its own
+// register set). Each is entered with pc past its prefix byte, fetches the rest of its
+// instruction itself and returns the T-states of the whole instruction, prefix included, as
+// the page counts them inside Execute.
 int ExecuteCB();
 int ExecuteED();
-// Works on idx, into which the main page has copied IX or IY (and copies it back after).
+// Works on idx: copy IX or IY into it first and back after, as Execute does for DD and FD.
+// A given-back opcode leaves pc on it and returns 4, the prefix's own step.
 int ExecuteIndex();
-// The DD CB d op / FD CB d op forms: op and the effective address already fetched.
+// The DD CB d op / FD CB d op forms, with op and the effective address (idx+d) already
+// fetched: the operation on that byte alone, with no refresh count and no T-states (the
+// index page counts the whole instruction: 20 for BIT, 23 for the others).
 void ExecuteIndexCB(int op, int address);

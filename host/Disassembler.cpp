@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "core/IndexForms.h"
 #include "host/DebugMemory.h"
+#include "machine/HexText.h"
 
 namespace {
 
@@ -48,104 +50,6 @@ std::string Indexed(const char* index, int d) {
   if (d >= 0x80) return std::string("(") + index + "-" + Number(0x100 - d) + ")";
   if (d == 0) return std::string("(") + index + ")";
   return std::string("(") + index + "+" + Number(d) + ")";
-}
-
-// The opcodes a DD or FD prefix acts on; after any other opcode the prefix is given back and
-// the opcode runs unprefixed (0x76 and 0xFA-0xFF are unknown to the page and skipped).
-bool IndexExecutes(int op) {
-  switch (op) {
-    case 0x09:
-    case 0x19:
-    case 0x29:
-    case 0x39:
-    case 0x21:
-    case 0x22:
-    case 0x23:
-    case 0x24:
-    case 0x25:
-    case 0x26:
-    case 0x2A:
-    case 0x2B:
-    case 0x2C:
-    case 0x2D:
-    case 0x2E:
-    case 0x34:
-    case 0x35:
-    case 0x36:
-    case 0x44:
-    case 0x45:
-    case 0x46:
-    case 0x4C:
-    case 0x4D:
-    case 0x4E:
-    case 0x54:
-    case 0x55:
-    case 0x56:
-    case 0x5C:
-    case 0x5D:
-    case 0x5E:
-    case 0x60:
-    case 0x61:
-    case 0x62:
-    case 0x63:
-    case 0x64:
-    case 0x65:
-    case 0x66:
-    case 0x67:
-    case 0x68:
-    case 0x69:
-    case 0x6A:
-    case 0x6B:
-    case 0x6C:
-    case 0x6D:
-    case 0x6E:
-    case 0x6F:
-    case 0x70:
-    case 0x71:
-    case 0x72:
-    case 0x73:
-    case 0x74:
-    case 0x75:
-    case 0x77:
-    case 0x7C:
-    case 0x7D:
-    case 0x7E:
-    case 0x84:
-    case 0x85:
-    case 0x86:
-    case 0x8C:
-    case 0x8D:
-    case 0x8E:
-    case 0x94:
-    case 0x95:
-    case 0x96:
-    case 0x9C:
-    case 0x9D:
-    case 0x9E:
-    case 0xA4:
-    case 0xA5:
-    case 0xA6:
-    case 0xAC:
-    case 0xAD:
-    case 0xAE:
-    case 0xB4:
-    case 0xB5:
-    case 0xB6:
-    case 0xBC:
-    case 0xBD:
-    case 0xBE:
-    case 0xCB:
-    case 0xE1:
-    case 0xE3:
-    case 0xE5:
-    case 0xE9:
-    case 0xF9: return true;
-    default: return false;
-  }
-}
-
-bool IndexUnknown(int op) {
-  return op == 0x76 || op >= 0xFA;
 }
 
 class Decoder {
@@ -374,13 +278,15 @@ class Decoder {
   }
 
   void IndexPage(const char* index) {
+    // What the index page makes of the opcode is the core's own decision.
     const int op = Peek();
-    if (IndexUnknown(op)) {
+    const IndexForm form = IndexFormOf(op);
+    if (form == IndexForm::kUnknown) {
       Next();
       Data(kUnknown);
       return;
     }
-    if (!IndexExecutes(op)) {
+    if (form == IndexForm::kGivenBack) {
       Data(kPrefixIgnored);  // the opcode after it is an instruction of its own
       return;
     }
@@ -413,12 +319,9 @@ DisassembledInstruction Disassemble(int address) {
 }
 
 std::string ListingLine(const DisassembledInstruction& instruction) {
-  char line[32];
-  int n = std::snprintf(line, sizeof line, "%04X ", instruction.address & 0xFFFF);
-  for (int k = 0; k < instruction.length && k < 4; ++k) {
-    n += std::snprintf(line + n, sizeof line - n, " %02X", instruction.bytes[k]);
-  }
-  std::string text = line;
+  std::string text = HexText(instruction.address, 4) + ' ';
+  for (int k = 0; k < instruction.length && k < 4; ++k)
+    text += ' ' + HexText(instruction.bytes[k], 2);
   text.resize(4 + 2 + 11, ' ');
   return text + "  " + instruction.text;
 }

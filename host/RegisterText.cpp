@@ -1,14 +1,6 @@
 #include "host/RegisterText.h"
 
-#include <cstdio>
-
 #include "core/CpuState.h"
-
-std::string HexText(int value, int digits) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
-  return text;
-}
 
 std::string FormatFlags(int f) {
   static constexpr char kLetters[] = "SZ5H3VNC";

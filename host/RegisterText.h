@@ -7,9 +7,7 @@
 #include <array>
 #include <string>
 
-// A register's value as upper-case hex with leading zeros to `digits` digits (at most 4):
-// HexText(0x1F, 4) gives "001F".
-std::string HexText(int value, int digits);
+#include "machine/HexText.h"
 
 // One character per F bit from bit 7 down: its letter (S Z 5 H 3 V N C) when set, "." when
 // clear. 0x41 gives ".Z.....C".

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "core/CpuState.h"
+#include "host/PanelSettings.h"
 #include "machine/FileIoError.h"
 #include "machine/MemoryBus.h"
 
@@ -38,17 +39,14 @@ constexpr std::size_t kSnapshotFixedBytes = kSnapshotKeyQueueOffset + 4 + 4 + 1 
 constexpr std::size_t kMaxSnapshotBytes =
     kSnapshotFixedBytes + kMaxSnapshotKeyQueue + 3 * kMaxSnapshotFileName;
 
-// The window's slider limits: a snapshot's slider position must lie between them.
-constexpr std::int32_t kSliderMinimum = 1000;
-constexpr std::int32_t kSliderMaximum = 200000;
-
-// What a host shows around the machine. The defaults are those of a freshly opened window.
+// What a host shows around the machine. The defaults are those of a freshly opened window; a
+// snapshot's slider position must lie within the slider's limits.
 struct SnapshotHostState {
-  std::int32_t sliderPosition = 170000;
+  std::int32_t sliderPosition = kSliderStart;
   bool running = true;
-  std::string romFileName = ".\\rom.bin";
-  std::string programFileName = ".\\code.bin";
-  std::string dbgFileName = ".\\dbg.txt";
+  std::string romFileName = kDefaultRomFileName;
+  std::string programFileName = kDefaultProgramFileName;
+  std::string dbgFileName = kDefaultDbgFileName;
 };
 
 // One decoded snapshot, kept apart from the live machine until it has been checked.

@@ -7,9 +7,9 @@
 
 #include "core/CpuState.h"
 #include "host/BreakpointRunner.h"
+#include "host/RegisterText.h"
 #include "machine/FileIoError.h"
 #include "machine/HostFiles.h"
-#include "host/RegisterText.h"
 
 namespace {
 

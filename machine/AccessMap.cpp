@@ -1,5 +1,6 @@
 #include "machine/AccessMap.h"
 
+#include "machine/HexText.h"
 #include "machine/HostFiles.h"
 #include "machine/HostPath.h"
 #include "machine/MemoryBus.h"
@@ -7,12 +8,8 @@
 namespace {
 
 void AppendLine(std::string& out, int lineIndex) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   const int first = lineIndex * 16;
-  out += kHex[(first >> 12) & 0xF];
-  out += kHex[(first >> 8) & 0xF];
-  out += kHex[(first >> 4) & 0xF];
-  out += kHex[first & 0xF];
+  out += HexText(first, 4);
   out += ": ";
   for (int address = first; address < first + 16; ++address) {
     static constexpr char kMark[] = ".WRB";  // index: read bit 1, write bit 0

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "machine/HexText.h"
 #include "panel/AccessColours.h"
 
 TAccessMapView::TAccessMapView(QWidget* parent)
@@ -41,8 +42,6 @@ void TAccessMapView::leaveEvent(QEvent*) {
 
 QString AccessMapHoverText(int address) {
   if (address < 0) return QStringLiteral("Point at the picture for an address");
-  return QStringLiteral("%1 %2")
-      .arg(address, 4, 16, QLatin1Char('0'))
-      .toUpper()
-      .arg(QString::fromLatin1(AccessStateName(AccessStateAt(address))));
+  return QStringLiteral("%1 %2").arg(QString::fromStdString(HexText(address, 4)),
+                                     QString::fromLatin1(AccessStateName(AccessStateAt(address))));
 }

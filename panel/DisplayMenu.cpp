@@ -7,9 +7,9 @@
 #include <QKeySequence>
 #include <QMenu>
 
-#include "panel/NoBackgroundPanel.h"
 #include "panel/Form1.h"
 #include "panel/GameView.h"
+#include "panel/NoBackgroundPanel.h"
 #include "panel/OpenMenu.h"
 #include "panel/ScreenMenu.h"
 #include "panel/SnapshotMenu.h"

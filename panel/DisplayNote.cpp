@@ -55,8 +55,8 @@ class Note : public QLabel {
 };
 
 Note* NoteOf(QWidget* window) {
-  auto* note = window->findChild<QLabel*>(QString::fromLatin1(kNoteName),
-                                          Qt::FindDirectChildrenOnly);
+  auto* note =
+      window->findChild<QLabel*>(QString::fromLatin1(kNoteName), Qt::FindDirectChildrenOnly);
   return note != nullptr ? static_cast<Note*>(note) : new Note(window);
 }
 

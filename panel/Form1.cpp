@@ -12,11 +12,12 @@
 #include <QVBoxLayout>
 
 #include "core/CpuState.h"
+#include "host/PanelSettings.h"
 #include "machine/Display.h"
 #include "machine/HostMessages.h"
-#include "panel/NoBackgroundPanel.h"
 #include "panel/HostBoxes.h"
 #include "panel/KeyboardPlay.h"
+#include "panel/NoBackgroundPanel.h"
 #include "panel/NotesText.h"
 #include "panel/SnapshotMenu.h"
 #include "panel/StartNames.h"
@@ -161,11 +162,11 @@ void TForm1::CreateControls() {
 void TForm1::CreateConfigPage() {
   Panel1 = MakePagePanel(tsConfig);
   Label1 = MakeLabel(Panel1, "ROM:", 8, 16);
-  eROMFileName = MakeEdit(Panel1, ".\\rom.bin", 40, 16, 553, 21);
+  eROMFileName = MakeEdit(Panel1, kDefaultRomFileName, 40, 16, 553, 21);
   Label7 = MakeLabel(Panel1, "File:", 8, 48);
-  eExecFileName = MakeEdit(Panel1, ".\\code.bin", 40, 48, 553, 21);
+  eExecFileName = MakeEdit(Panel1, kDefaultProgramFileName, 40, 48, 553, 21);
   Label8 = MakeLabel(Panel1, "Dbg:", 8, 80);
-  eDbgFileName = MakeEdit(Panel1, ".\\dbg.txt", 40, 80, 553, 21);
+  eDbgFileName = MakeEdit(Panel1, kDefaultDbgFileName, 40, 80, 553, 21);
   btnClose = MakeButton(Panel1, "Close", 40, 120);
 }
 
@@ -204,8 +205,8 @@ void TForm1::CreateCpuPage() {
 
   sbSpeed = new QScrollBar(Qt::Vertical, Panel2);
   sbSpeed->setGeometry(472, 8, 25, 241);
-  sbSpeed->setRange(1000, 200000);
-  sbSpeed->setValue(170000);
+  sbSpeed->setRange(kSliderMinimum, kSliderMaximum);
+  sbSpeed->setValue(kSliderStart);
   sbSpeed->setPageStep(100);
   sbSpeed->setSingleStep(1);
 

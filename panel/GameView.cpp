@@ -39,9 +39,8 @@ class TGameView : public QWidget {
     addAction(leave);
     connect(leave, &QAction::triggered, this, &QWidget::close);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-      form_.displayMenu->popup(mapToGlobal(at));
-    });
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { form_.displayMenu->popup(mapToGlobal(at)); });
     PlayFromKeyboardOn(form, this);
   }
 
@@ -121,8 +120,8 @@ void InvalidateDisplayAndView() {
 }
 
 TGameView* ViewOf(TForm1& form) {
-  QWidget* view = form.findChild<QWidget*>(QString::fromLatin1(kViewName),
-                                           Qt::FindDirectChildrenOnly);
+  QWidget* view =
+      form.findChild<QWidget*>(QString::fromLatin1(kViewName), Qt::FindDirectChildrenOnly);
   return view != nullptr ? static_cast<TGameView*>(view) : new TGameView(form);
 }
 
@@ -146,19 +145,20 @@ int GameViewScale(const QSize& area) {
 }
 
 QWidget* OpenGameView(TForm1& form) {
-  QWidget* view = form.findChild<QWidget*>(QString::fromLatin1(kViewName),
-                                           Qt::FindDirectChildrenOnly);
+  QWidget* view =
+      form.findChild<QWidget*>(QString::fromLatin1(kViewName), Qt::FindDirectChildrenOnly);
   return view != nullptr && view->isVisible() ? view : nullptr;
 }
 
 void AddGameViewEntries(TForm1& form) {
   form.displayMenu->addSeparator();
-  QAction* windowed = AddDisplayMenuAction(form, QStringLiteral("Game view"),
-                                           QKeySequence(Qt::CTRL | Qt::Key_F));
+  QAction* windowed =
+      AddDisplayMenuAction(form, QStringLiteral("Game view"), QKeySequence(Qt::CTRL | Qt::Key_F));
   QObject::connect(windowed, &QAction::triggered, &form, [&form] { GameViewClick(form, false); });
   QAction* full = AddDisplayMenuAction(form, QStringLiteral("Game view, full screen"),
                                        QKeySequence(Qt::ALT | Qt::Key_Return));
   // The keypad's Enter as well as the main one.
-  full->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
+  full->setShortcuts(
+      {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
   QObject::connect(full, &QAction::triggered, &form, [&form] { GameViewClick(form, true); });
 }

@@ -10,9 +10,9 @@
 #include <array>
 
 #include "machine/MemoryBus.h"
-#include "panel/NoBackgroundPanel.h"
 #include "panel/Form1.h"
 #include "panel/HeldSwitches.h"
+#include "panel/NoBackgroundPanel.h"
 
 namespace {
 
@@ -264,9 +264,9 @@ class KeyboardPlay : public QObject {
   std::array<bool, kKeyCount> held_{};            // down now
   std::array<bool, kKeyCount> letGoAfterTick_{};  // up, but no tick has seen the press yet
   std::array<unsigned long long, kKeyCount> pressTick_{};
-  unsigned long long ticks_ = 0;                   // run ticks since the window opened
-  std::array<QTimer*, kKeyCount> typing_{};       // running while a release may be a repeat
-  QList<int> pendingTypes_;                       // keys whose release will type, oldest first
+  unsigned long long ticks_ = 0;             // run ticks since the window opened
+  std::array<QTimer*, kKeyCount> typing_{};  // running while a release may be a repeat
+  QList<int> pendingTypes_;                  // keys whose release will type, oldest first
 };
 
 }  // namespace

@@ -30,11 +30,8 @@ constexpr KeyHelp kGameView[] = {
 };
 
 constexpr KeyHelp kDebugger[] = {
-    {"F5", "Run"},
-    {"F10", "Step"},
-    {"Shift+F10", "Step over"},
-    {"F4", "Run to cursor"},
-    {"F9", "Breakpoint"},
+    {"F5", "Run"},           {"F10", "Step"},      {"Shift+F10", "Step over"},
+    {"F4", "Run to cursor"}, {"F9", "Breakpoint"},
 };
 
 template <int N>

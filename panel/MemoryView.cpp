@@ -11,6 +11,7 @@
 #include "host/DebugMemory.h"
 #include "host/ScreenText.h"
 #include "machine/Display.h"
+#include "machine/HexText.h"
 #include "panel/AccessColours.h"
 #include "panel/AddressBox.h"
 
@@ -51,17 +52,15 @@ QVariant TMemoryModel::data(const QModelIndex& index, int role) const {
   const int address = AddressOf(index);
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-      return QStringLiteral("%1").arg(DebugPeekByte(address), 2, 16, QLatin1Char('0')).toUpper();
+    case Qt::EditRole: return QString::fromStdString(HexText(DebugPeekByte(address), 2));
     case Qt::BackgroundRole: {
       const QColor colour = AccessCellColour(AccessStateAt(address));
       return colour.isValid() ? QVariant(colour) : QVariant();
     }
     case Qt::ToolTipRole:
-      return QStringLiteral("%1: %2")
-          .arg(address, 4, 16, QLatin1Char('0'))
-          .toUpper()
-          .arg(QString::fromLatin1(AccessStateName(AccessStateAt(address))));
+      return QStringLiteral("%1: %2").arg(
+          QString::fromStdString(HexText(address, 4)),
+          QString::fromLatin1(AccessStateName(AccessStateAt(address))));
     case Qt::TextAlignmentRole: return int(Qt::AlignCenter);
     default: return {};
   }
@@ -70,10 +69,10 @@ QVariant TMemoryModel::data(const QModelIndex& index, int role) const {
 QVariant TMemoryModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Vertical) {
-    return QStringLiteral("%1").arg(section * kBytesPerRow, 4, 16, QLatin1Char('0')).toUpper();
+    return QString::fromStdString(HexText(section * kBytesPerRow, 4));
   }
   if (section == kCharactersColumn) return QStringLiteral("Characters");
-  return QString::number(section, 16).toUpper();
+  return QString::fromStdString(HexText(section, 1));
 }
 
 Qt::ItemFlags TMemoryModel::flags(const QModelIndex& index) const {

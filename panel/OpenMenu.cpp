@@ -79,8 +79,9 @@ void HintIfImagesMissing(TForm1& form, const StartNames& names) {
   if (!names.rom.isEmpty() || !names.program.isEmpty() || !names.snapshot.isEmpty()) return;
   if (ImageThere(form.eROMFileName->text()) && ImageThere(form.eExecFileName->text())) return;
   const QString demo = DemoFolder();
-  QString hint = QStringLiteral("No firmware or program image here: right-click the display for "
-                                "\"Open firmware and program...\"");
+  QString hint = QStringLiteral(
+      "No firmware or program image here: right-click the display for "
+      "\"Open firmware and program...\"");
   if (!demo.isEmpty()) {
     hint += QStringLiteral(" or \"Open the demo\" (%1)").arg(QDir::toNativeSeparators(demo));
   }

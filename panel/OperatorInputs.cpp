@@ -72,7 +72,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Button2) press ? Button2MouseDown() : Button2MouseUp();
     if (watched == Button3) press ? Button3MouseDown() : Button3MouseUp();
     // Kept so that a rewrite of the latches (a snapshot load) can put them back as held.
-    const Switch which = watched == Button1 ? Switch::Left
+    const Switch which = watched == Button1   ? Switch::Left
                          : watched == Button2 ? Switch::Right
                                               : Switch::Fire;
     if (watched == Button1 || watched == Button2 || watched == Button3) {

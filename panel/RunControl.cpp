@@ -12,24 +12,22 @@
 
 #include "core/modZ80.h"
 #include "host/BreakpointRunner.h"
+#include "host/PanelSettings.h"
+#include "host/RegisterText.h"
 #include "machine/Display.h"
 #include "machine/FileIoError.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
-#include "panel/NoBackgroundPanel.h"
 #include "panel/DebuggerWindow.h"
 #include "panel/Form1.h"
 #include "panel/HeldSwitches.h"
 #include "panel/HostBoxes.h"
-#include "host/RegisterText.h"
+#include "panel/NoBackgroundPanel.h"
 
 namespace {
 
 // One step costs 4 T-states, less than any instruction, so exactly one instruction runs.
 constexpr std::int32_t kStepBudget = 4;
-// The slider's position is subtracted from this: the top end (1000) gives 199,000 T-states a
-// tick, the start position 170000 gives 30,000 (3 MHz at 100 ticks a second).
-constexpr std::int32_t kBudgetBase = 200000;
 
 }  // namespace
 
@@ -97,7 +95,7 @@ void TForm1::btnRunClick() {
 
 void TForm1::RunTimerTimer() {
   ++runTickDepth_;
-  const std::int32_t budget = kBudgetBase - sbSpeed->value();
+  const std::int32_t budget = TickBudget(sbSpeed->value());
   // With a breakpoint or a stop address set the tick runs instruction by instruction within
   // the same budget and may stop early; with none RunTick is the plain Execute.
   const bool resume = resumeRun_;

@@ -20,8 +20,8 @@
 #include "machine/Display.h"
 #include "machine/FileIoError.h"
 #include "panel/DisplayMenu.h"
-#include "panel/Form1.h"
 #include "panel/DisplayNote.h"
+#include "panel/Form1.h"
 #include "panel/HeldSwitches.h"
 
 namespace {
@@ -77,8 +77,7 @@ bool Write(TForm1& form, const MachineSnapshot& snapshot, const QString& fileNam
 
 // The file read and checked whole, nothing applied yet; a refusal is shown (at start also on
 // standard error, for a snapshot named on the command line) and gives null.
-std::unique_ptr<MachineSnapshot> Read(TForm1& form, const QString& fileName,
-                                      bool atStart = false) {
+std::unique_ptr<MachineSnapshot> Read(TForm1& form, const QString& fileName, bool atStart = false) {
   auto snapshot = std::make_unique<MachineSnapshot>();
   try {
     const std::string name = fileName.toStdString();

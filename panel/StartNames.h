@@ -1,13 +1,13 @@
 // The three file names the window starts with, as the operator would type them on the Config
-// page. A name left empty keeps the box's own default (".\rom.bin", ".\code.bin",
-// ".\dbg.txt"), so a window given no names opens exactly as it always has.
+// page. A name left empty keeps the box's own default (host/PanelSettings.h), so a window
+// given no names opens exactly as it always has.
 #pragma once
 
 #include <QString>
 
 struct StartNames {
-  QString rom;      // firmware image, loaded at 0x0000
-  QString program;  // program image, loaded at 0xC000
-  QString dbg;      // access-map file written by SaveData
+  QString rom;       // firmware image, loaded at 0x0000
+  QString program;   // program image, loaded at 0xC000
+  QString dbg;       // access-map file written by SaveData
   QString snapshot;  // a snapshot to start from instead of loading the images, if any
 };

@@ -9,12 +9,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
+#include <string>
 
 #include "TestMachine.h"
 #include "WindowTestSupport.h"
+#include "app/CommandLine.h"
 #include "machine/Display.h"
 #include "machine/MemoryBus.h"
-#include "app/CommandLine.h"
 #include "panel/Form1.h"
 #include "panel/StartNames.h"
 
@@ -60,7 +61,7 @@ TEST(CommandLineTest, NamesGoWhereTheFormSays) {
   }
 }
 
-TEST(CommandLineTest, BadCommandLinesNameTheProblemInOneLine) {
+TEST(CommandLineTest, BadCommandLinesNameTheProblemThenPointToHelp) {
   struct Case {
     QStringList arguments;
     const char* named;  // part of the line that names the problem
@@ -83,9 +84,12 @@ TEST(CommandLineTest, BadCommandLinesNameTheProblemInOneLine) {
     const CommandLine line = Parse(c.arguments);
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
     EXPECT_EQ(line.action, CommandLine::Fail);
-    EXPECT_TRUE(line.text.contains(QLatin1String(c.named))) << line.text.toStdString();
-    EXPECT_TRUE(line.text.contains(QLatin1String("--help"))) << line.text.toStdString();
-    EXPECT_FALSE(line.text.contains('\n'));
+    const QStringList lines = line.text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << line.text.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QLatin1String("quorb: "))) << line.text.toStdString();
+    EXPECT_TRUE(lines[0].contains(QLatin1String(c.named))) << line.text.toStdString();
+    EXPECT_FALSE(lines[0].endsWith(QLatin1Char('.'))) << line.text.toStdString();
+    EXPECT_EQ(lines[1], "Try 'quorb --help'.");
   }
 }
 
@@ -134,16 +138,23 @@ TEST(CommandLineTest, HelpAndVersionPrintPlainTextWithoutADisplay) {
   }
 }
 
+// The wording quorb-run uses too: the problem after the program's name, then the pointer.
 TEST(CommandLineTest, BadCommandLineExitsWithTwoAndOpensNoWindow) {
-  for (const QStringList& arguments :
-       {QStringList{"--bogus"}, QStringList{"--rom"}, QStringList{"a", "b", "c"}}) {
-    const ProgramRun run = RunQuorb(arguments);
-    SCOPED_TRACE(arguments.join(' ').toStdString());
+  const struct {
+    QStringList arguments;
+    const char* problem;
+  } cases[] = {
+      {{"--bogus"}, "unknown option 'bogus'"},
+      {{"--rom"}, "missing value after '--rom'"},
+      {{"a", "b", "c"}, "unexpected argument 'c'"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = RunQuorb(c.arguments);
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
     EXPECT_EQ(run.exitCode, 2);  // not the abort of a failed display connection
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.startsWith("quorb: ")) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("--help")) << run.err.toStdString();
+    EXPECT_EQ(run.err.toStdString(),
+              std::string("quorb: ") + c.problem + "\nTry 'quorb --help'.\n");
   }
 }
 

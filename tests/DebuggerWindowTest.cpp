@@ -23,7 +23,6 @@
 #include "host/Disassembler.h"
 #include "machine/Display.h"
 #include "machine/MemoryBus.h"
-#include "panel/NoBackgroundPanel.h"
 #include "panel/AccessColours.h"
 #include "panel/AccessMapView.h"
 #include "panel/DebugRegisterView.h"
@@ -31,6 +30,7 @@
 #include "panel/DisassemblyView.h"
 #include "panel/Form1.h"
 #include "panel/MemoryView.h"
+#include "panel/NoBackgroundPanel.h"
 
 namespace {
 

@@ -344,6 +344,7 @@ TEST_F(Disassembler, DebugMemoryIsTheBusWithoutTheMaps) {
   std::copy(memory, memory + 0x10000, busMemory.begin());
   std::copy(videoCells, videoCells + kVideoCellCount, busCells.begin());
   std::vector<int> busReads;
+  busReads.reserve(0x10000);
   for (int address = 0; address < 0x10000; ++address) busReads.push_back(PeekByte(address));
 
   ZeroMachine();

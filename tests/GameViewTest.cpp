@@ -45,7 +45,9 @@ class GameViewTest : public WindowFixture {
     QTest::keyClick(form_->nbpPanel, key, modifiers);
     QWidget* view = OpenGameView(*form_);
     // The toolkit's own view of the active window follows the platform's a moment later.
-    if (view != nullptr) EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == view; }));
+    if (view != nullptr) {
+      EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == view; }));
+    }
     return view;
   }
 
@@ -61,7 +63,7 @@ TEST(GameViewScaleTest, TheLargestWholeNumberThatFitsAndNeverLessThanOne) {
   const struct {
     QSize area;
     int scale;
-  } cases[] = {{{512, 256}, 1},  {{1023, 512}, 1}, {{1024, 512}, 2},  {{1024, 511}, 1},
+  } cases[] = {{{512, 256}, 1},   {{1023, 512}, 1},  {{1024, 512}, 2}, {{1024, 511}, 1},
                {{1920, 1080}, 3}, {{3840, 2160}, 7}, {{2560, 600}, 2}, {{300, 100}, 1}};
   for (const auto& c : cases) {
     EXPECT_EQ(GameViewScale(c.area), c.scale) << c.area.width() << "x" << c.area.height();
@@ -92,8 +94,9 @@ TEST_F(GameViewTest, ShowsTheDisplayAloneScaledByAWholeNumberWithSharpPixels) {
         }
       }
     }
-    if (corner.x() > 0) EXPECT_EQ(qRed(shot.pixel(corner.x() - 1, size.height() / 2)), 0);
-    if (corner.y() > 0) EXPECT_EQ(qRed(shot.pixel(size.width() / 2, corner.y() - 1)), 0);
+    // Black round the picture.
+    EXPECT_EQ(shot.pixel(0, size.height() / 2), 0xFF000000u);
+    EXPECT_EQ(shot.pixel(size.width() / 2, size.height() - 1), 0xFF000000u);
   }
   // It follows the display as the machine draws.
   PokeByte(0x0C01, 0x02);

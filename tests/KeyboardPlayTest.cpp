@@ -25,10 +25,10 @@
 #include "host/ScreenText.h"
 #include "machine/Display.h"
 #include "machine/MemoryBus.h"
-#include "panel/NoBackgroundPanel.h"
 #include "panel/DebuggerWindow.h"
 #include "panel/Form1.h"
 #include "panel/KeysHelp.h"
+#include "panel/NoBackgroundPanel.h"
 #include "panel/ScreenMenu.h"
 #include "panel/WindowPlacement.h"
 
@@ -229,8 +229,8 @@ TEST_F(KeyboardPlayTest, AKeyUpLetsTheSwitchGoAtOnceAndOnlyTheTypingWaits) {
 TEST_F(KeyboardPlayTest, TheShortestTapHoldsTheSwitchForOneTick) {
   // loop: LD A,(1C1DH) / OR A / JR NZ,skip / LD HL,2000H / INC (HL) / skip: HALT / JR loop:
   // one pass a tick, counting at 2000H the ticks that saw Right held.
-  const unsigned char counter[] = {0x3A, 0x1D, 0x1C, 0xB7, 0x20, 0x04, 0x21, 0x00, 0x20,
-                                   0x34, 0x76, 0x18, 0xF3};
+  const unsigned char counter[] = {0x3A, 0x1D, 0x1C, 0xB7, 0x20, 0x04, 0x21,
+                                   0x00, 0x20, 0x34, 0x76, 0x18, 0xF3};
   std::memcpy(memory, counter, sizeof counter);
   memory[0x2000] = 0;
   CpuState.pc = 0;
@@ -482,12 +482,13 @@ TEST_F(KeyboardPlayTest, TheKeysHelpListsEveryShortcutOfBothWindows) {
   };
   const QList<QAction*> windows[] = {own(&form, nullptr), own(view, &form),
                                      own(form.debuggerWindow, nullptr)};
-  const char* headings[] = {"Keys in the main window and the game view:",
-                            "Keys in the game view:", "Keys in the debugger window:"};
+  const char* headings[] = {"Keys in the main window and the game view:", "Keys in the game view:",
+                            "Keys in the debugger window:"};
   for (int w = 0; w < 3; ++w) {
     const KeyGroup* group = nullptr;
     for (int g = 0; g < kKeyGroupCount; ++g) {
-      if (QLatin1String(kKeyGroups[g].heading) == QLatin1String(headings[w])) group = &kKeyGroups[g];
+      if (QLatin1String(kKeyGroups[g].heading) == QLatin1String(headings[w]))
+        group = &kKeyGroups[g];
     }
     ASSERT_NE(group, nullptr) << headings[w];
     ASSERT_TRUE(group->actions);

@@ -26,8 +26,8 @@
 #include "machine/Display.h"
 #include "machine/MemoryBus.h"
 #include "panel/DisplayNote.h"
-#include "panel/NoBackgroundPanel.h"
 #include "panel/Form1.h"
+#include "panel/NoBackgroundPanel.h"
 #include "panel/SnapshotMenu.h"
 #include "panel/StartNames.h"
 

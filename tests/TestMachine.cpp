@@ -79,3 +79,19 @@ std::string CaseName(const char* text, std::size_t index) {
   }
   return name + "_" + std::to_string(index);
 }
+
+MachineState MachineState::Take() {
+  const CpuRecord& s = CpuState;
+  MachineState m;
+  m.registers = {s.a,     s.hl,    s.b,     s.c,      s.de,    s.flagS, s.flagZ,
+                 s.flag5, s.flagH, s.flag3, s.flagPV, s.flagN, s.flagC, s.altAF,
+                 s.altHL, s.altBC, s.altDE, s.ix,     s.iy,    s.idx,   s.sp,
+                 s.pc,    s.i,     s.rBit7, s.r,      s.iff1,  s.iff2,  s.im};
+  m.memoryImage.assign(memory, memory + sizeof memory);
+  m.reads.assign(readMap, readMap + sizeof readMap);
+  m.writes.assign(writeMap, writeMap + sizeof writeMap);
+  m.cells.assign(videoCells, videoCells + kVideoCellCount);
+  m.total = tStateTotal;
+  m.keys = keyQueue;
+  return m;
+}

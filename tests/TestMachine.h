@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -55,6 +56,18 @@ struct NameOfCase {
 };
 
 std::vector<std::string>& TestMachine_Messages();
+
+// Everything an instruction or a tick can change, copied out for comparison.
+struct MachineState {
+  std::vector<std::int32_t> registers;
+  std::vector<std::uint8_t> memoryImage, reads, writes;
+  std::vector<std::uint16_t> cells;
+  std::int32_t total;
+  std::string keys;
+
+  static MachineState Take();
+  bool operator==(const MachineState&) const = default;
+};
 
 // Zeroes all machine and processor state without going through the fixture.
 void ZeroMachine();

@@ -24,12 +24,12 @@
 #include "TestMachine.h"
 #include "WindowTestSupport.h"
 #include "core/modZ80.h"
+#include "host/RegisterText.h"
 #include "machine/Display.h"
 #include "machine/HostMessages.h"
 #include "machine/MemoryBus.h"
-#include "panel/NoBackgroundPanel.h"
 #include "panel/Form1.h"
-#include "host/RegisterText.h"
+#include "panel/NoBackgroundPanel.h"
 
 namespace {
 
