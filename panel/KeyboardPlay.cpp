@@ -128,6 +128,9 @@ class KeyboardPlay : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // The window being destroyed (Form1 is cleared first) still sends its widgets' last
+    // focus and hide events: nothing is held or typed any more then.
+    if (Form1 != &form_) return false;
     const bool panel = watched == form_.nbpPanel;
     switch (event->type()) {
       case QEvent::KeyPress: return KeyPress(*static_cast<QKeyEvent*>(event));
