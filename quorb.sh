@@ -114,6 +114,7 @@ fuzzers=(
   "image fuzz/corpus/images"
   "snapshot fuzz/corpus/snapshots"
   "disassembler fuzz/corpus/disassembler"
+  "expression fuzz/corpus/expression"
 )
 
 run_fuzzers() {

@@ -3,6 +3,9 @@
 #include <QCommandLineParser>
 
 #include "app/ArgumentError.h"
+#include "host/SymbolFile.h"
+#include "host/SymbolTable.h"
+#include "machine/FileIoError.h"
 #include "panel/KeysHelp.h"
 
 namespace {
@@ -17,6 +20,10 @@ const char kHelpStart[] =
     "  --rom FILE       firmware image (default .\\rom.bin)\n"
     "  --program FILE   program image (default .\\code.bin)\n"
     "  --dbg FILE       file SaveData writes the access map to (default .\\dbg.txt)\n"
+    "  --symbols FILE   read names for the debugger from FILE, a symbol file as pasmo\n"
+    "                   writes it; may be given more than once. The X.sym beside each\n"
+    "                   image (code.sym for code.bin) is read too, at start and at Reset\n"
+    "  --no-symbols     read no X.sym beside the images\n"
     "  -h, --help       show this text and exit\n"
     "  -v, --version    show the version and exit\n"
     "\n"
@@ -77,7 +84,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption rom(QStringLiteral("rom"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption program(QStringLiteral("program"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption dbg(QStringLiteral("dbg"), QString(), QStringLiteral("FILE"));
-  parser.addOptions({help, version, rom, program, dbg});
+  const QCommandLineOption symbols(QStringLiteral("symbols"), QString(), QStringLiteral("FILE"));
+  const QCommandLineOption noSymbols(QStringLiteral("no-symbols"));
+  parser.addOptions({help, version, rom, program, dbg, symbols, noSymbols});
 
   if (!parser.parse(arguments)) return Failure(ParserProblem(parser.errorText()));
 
@@ -102,6 +111,19 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     }
     if (!values.isEmpty()) result.names.*name.field = values.constFirst();
   }
+
+  // A symbol file named here must be there; what its lines hold is warned of when it is read.
+  for (const QString& file : parser.values(symbols)) {
+    if (file.isEmpty()) return Failure(QStringLiteral("--symbols needs a file name"));
+    try {
+      SymbolTable scratch;
+      ReadSymbolFile(file.toStdString(), scratch);
+    } catch (const FileIoError& error) {
+      return Failure(QStringLiteral("--symbols: ") + QString::fromStdString(error.what()));
+    }
+    result.names.symbols.append(file);
+  }
+  result.names.noSymbols = parser.isSet(noSymbols);
 
   QStringList positional;
   for (const QString& value : parser.positionalArguments()) {

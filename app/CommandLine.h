@@ -1,5 +1,6 @@
 // The command line of the window program:
-//   quorb [--rom FILE] [--program FILE] [--dbg FILE] [ROM [PROGRAM]] [SNAPSHOT.qsnap]
+//   quorb [--rom FILE] [--program FILE] [--dbg FILE] [--symbols FILE]... [--no-symbols]
+//         [ROM [PROGRAM]] [SNAPSHOT.qsnap]
 //   quorb --help | --version
 // An argument whose name ends in .qsnap (in any case) is the snapshot, wherever it stands;
 // the others are ROM and PROGRAM in that order.

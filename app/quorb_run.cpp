@@ -7,8 +7,9 @@
 // Exit status: 0 done; 1 a named image missing, or an input/output failure on an existing
 // image, on the access-map file, the screenshot, the access picture, the trace, a snapshot
 // (also one that is refused) or on standard output (the first one ends the run); 2 bad
-// arguments (one line, then a pointer to --help); 3 breakpoints were given and none was
-// reached.
+// arguments (one line, then a pointer to --help), also a --symbols file that cannot be read
+// and a --print expression that cannot be evaluated after the run; 3 breakpoints were given
+// and none was reached.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -27,9 +28,11 @@
 #include "host/AddressText.h"
 #include "host/BreakpointRunner.h"
 #include "host/Disassembler.h"
+#include "host/Expression.h"
 #include "host/PanelSettings.h"
 #include "host/ScreenText.h"
 #include "host/Snapshot.h"
+#include "host/SymbolFile.h"
 #include "host/Trace.h"
 #ifdef QUORB_SCREENSHOT
 #include "panel/ScreenShot.h"
@@ -85,20 +88,38 @@ constexpr const char* kUsage =
     "  --trace FILE          write one line per executed instruction to FILE ('-' for\n"
     "                        standard output): address, bytes, instruction, then the\n"
     "                        registers after it as --registers prints them\n"
-    "  --break ADDR          stop before the first instruction at ADDR (hexadecimal, e.g.\n"
-    "                        C000 or 0xC000); may be given more than once. On a stop the\n"
-    "                        register line and where it stopped are printed and the run\n"
-    "                        ends there; with no stop by the last tick, exit status 3\n"
+    "  --break ADDR          stop before the first instruction at ADDR; may be given more\n"
+    "                        than once. On a stop the register line and where it stopped\n"
+    "                        are printed and the run ends there; with no stop by the last\n"
+    "                        tick, exit status 3\n"
     "  --disassemble START[:COUNT]\n"
-    "                        list COUNT instructions (default 16) from hexadecimal START\n"
-    "                        of the loaded images without running them, then exit;\n"
-    "                        the listing ends early at the end of memory\n"
+    "                        list COUNT instructions (default 16) from address START of\n"
+    "                        the loaded images without running them, a NAME: line before\n"
+    "                        each named one, then exit; the listing ends early at the end\n"
+    "                        of memory\n"
+    "  --symbols FILE        read names from FILE, a symbol file as pasmo writes it (NAME\n"
+    "                        EQU VALUE lines); may be given more than once. The listing,\n"
+    "                        the trace and the stop show them, ADDR and EXPR accept them.\n"
+    "                        X.sym beside each image (code.sym for code.bin) is read too\n"
+    "  --no-symbols          read no X.sym beside the images; with no --symbols, no names\n"
+    "  --print EXPR          after the run, print EXPR's value as a line 'EXPR = 0xHEX =\n"
+    "                        DECIMAL' (2 hex digits for a byte, 4 for a word); may be given\n"
+    "                        more than once, printed after --registers, in order\n"
     "  --access-png FILE     write the access maps after the last tick as a 256 x 256\n"
     "                        picture, one pixel per address, in the format FILE's\n"
     "                        extension names as for --screenshot; only in builds with\n"
     "                        the window\n"
     "  --help                show this text\n"
     "  --version             show the program's version\n"
+    "\n"
+    "ADDR and START: hexadecimal (C0B5, 0xC0B5, 0C0B5H), a name, or a name plus or minus\n"
+    "a hexadecimal offset (GameLoop, GameLoop+11).\n"
+    "\n"
+    "EXPR: numbers (181, 0xB5, $B5, 0B5H), names, registers (A F B C D E H L IXH IXL\n"
+    "IYH IYL I R, AF BC DE HL IX IY SP PC, AF' BC' DE' HL'), flags (F.S F.Z F.H F.V\n"
+    "F.N F.C: 0 or 1), (EXPR) the byte and W(EXPR) the word at EXPR, and C's operators\n"
+    "with C's precedence: * / % + - << >> < <= > >= == != & ^ | && || ! ~; brackets\n"
+    "group: [A & 0x0F] == 3. An expression with an error is refused with its column.\n"
     "\n"
     "Images are read without waiting: a FIFO with no writer is an empty image, a pipe\n"
     "or device with no bytes ready is an input/output failure. An output FIFO needs\n"
@@ -108,7 +129,8 @@ constexpr const char* kUsage =
     "  0   done\n"
     "  1   a named image missing, or an input/output failure on a file or on standard\n"
     "      output\n"
-    "  2   bad arguments\n"
+    "  2   bad arguments (an unreadable --symbols file, a --print that cannot be\n"
+    "      evaluated after the run)\n"
     "  3   breakpoints given and none reached\n";
 
 constexpr long long kMaxTick = std::numeric_limits<long long>::max();
@@ -148,6 +170,13 @@ struct Options {
   std::vector<int> breaks;
   std::optional<std::pair<int, int>> disassemble;  // start, count
   std::optional<std::string> accessPng;
+  std::vector<std::string> symbols;
+  bool noSymbols = false;
+  std::vector<std::pair<std::string, Expression>> prints;  // the text, compiled
+  // Read once the names are loaded, after every option is known.
+  std::vector<std::string> breakTexts;
+  std::optional<std::string> disassembleText;
+  std::vector<std::string> printTexts;
 };
 
 Hold ParseHold(std::string_view text) {
@@ -190,12 +219,9 @@ KeysAt ParseKeysAt(std::string_view text) {
 }
 
 int ParseAddressOption(std::string_view text, std::string_view option) {
-  const std::optional<int> address = ParseAddress(text);
-  if (!address) {
-    throw UsageError{std::string(option) + ": not a 16-bit hexadecimal address: '" +
-                     std::string(text) + "'"};
-  }
-  return *address;
+  const AddressReading reading = ReadAddress(text);
+  if (!reading.address) throw UsageError{std::string(option) + ": " + reading.error};
+  return *reading.address;
 }
 
 constexpr int kDefaultDisassembleCount = 16;
@@ -225,6 +251,25 @@ void RequirePictureFormat(std::string_view option, const std::string& fileName) 
   }
 }
 #endif
+
+// The names, then what may use them: --break, --disassemble and --print.
+void ReadNamedArguments(Options& options) {
+  SetSymbolSources({options.symbols, !options.noSymbols});
+  const SymbolLoadReport names = LoadSymbols(options.rom, options.program);
+  if (!names.errors.empty()) throw UsageError{"--symbols: " + names.errors.front()};
+  for (const std::string& warning : names.warnings) PrintWarning(warning);
+  for (const std::string& text : options.breakTexts) {
+    options.breaks.push_back(ParseAddressOption(text, "--break"));
+  }
+  if (options.disassembleText) options.disassemble = ParseDisassemble(*options.disassembleText);
+  for (const std::string& text : options.printTexts) {
+    auto compiled = Expression::Compile(text);
+    if (const auto* error = std::get_if<ExpressionError>(&compiled)) {
+      throw UsageError{"--print '" + text + "': " + ErrorText(*error)};
+    }
+    options.prints.emplace_back(text, std::get<Expression>(std::move(compiled)));
+  }
+}
 
 // Returns nullopt when --help was asked for.
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -276,9 +321,15 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     } else if (arg == "--trace") {
       options.trace = fileName();
     } else if (arg == "--break") {
-      options.breaks.push_back(ParseAddressOption(value(), arg));
+      options.breakTexts.emplace_back(value());
     } else if (arg == "--disassemble") {
-      options.disassemble = ParseDisassemble(value());
+      options.disassembleText = value();
+    } else if (arg == "--symbols") {
+      options.symbols.push_back(fileName());
+    } else if (arg == "--no-symbols") {
+      options.noSymbols = true;
+    } else if (arg == "--print") {
+      options.printTexts.emplace_back(value());
     } else if (arg == "--access-png") {
       options.accessPng = fileName();
 #ifdef QUORB_SCREENSHOT
@@ -290,6 +341,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       throw UsageError{"unknown argument '" + std::string(arg) + "'"};
     }
   }
+  ReadNamedArguments(options);
   return options;
 }
 
@@ -345,6 +397,7 @@ void PrintDisassembly(int start, int count) {
   int address = start;
   for (int n = 0; n < count && address <= 0xFFFF; ++n) {
     const DisassembledInstruction instruction = Disassemble(address);
+    for (const std::string& label : LabelLines(address)) std::cout << label << '\n';
     std::cout << ListingLine(instruction) << '\n';
     address += instruction.length;
   }
@@ -370,6 +423,22 @@ void PrintRegisters() {
   std::cout << RegisterLine() << '\n';
 }
 
+// One line each on standard output; one that cannot be evaluated is reported on standard
+// error instead. Returns false when any could not be.
+bool PrintExpressions(const Options& options) {
+  bool all = true;
+  for (const auto& [text, expression] : options.prints) {
+    const ExpressionValue value = expression.Evaluate();
+    if (value.ok()) {
+      std::cout << PrintLine(text, expression, value) << '\n';
+    } else {
+      std::cerr << "quorb-run: --print '" << text << "': " << ErrorText(value) << '\n';
+      all = false;
+    }
+  }
+  return all;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -382,6 +451,7 @@ int main(int argc, char** argv) {
   }
 
   bool breakMissed = false;
+  bool printFailed = false;
   errno = 0;
   try {
     if (!options) {
@@ -412,8 +482,9 @@ int main(int argc, char** argv) {
     if (options->disassemble) {
       StopTrace();
       PrintDisassembly(options->disassemble->first, options->disassemble->second);
+      printFailed = !PrintExpressions(*options);
       FlushStandardOutput();
-      return 0;
+      return printFailed ? 2 : 0;
     }
     keyQueue += options->keys;
     for (const int address : options->breaks) SetBreakpoint(address, true);
@@ -421,13 +492,14 @@ int main(int argc, char** argv) {
     StopTrace();
     if (stoppedIn > 0) {
       PrintRegisters();
-      std::cout << "stopped at breakpoint " << HexText(CpuState.pc, 4) << " in tick " << stoppedIn
-                << '\n'
+      std::cout << "stopped at breakpoint " << AddressWithName(CpuState.pc) << " in tick "
+                << stoppedIn << '\n'
                 << ListingLine(Disassemble(CpuState.pc)) << '\n';
     } else if (!options->breaks.empty()) {
       breakMissed = true;
     }
     if (options->registers) PrintRegisters();
+    printFailed = !PrintExpressions(*options);
     if (options->screen) std::cout << ScreenText();
     FlushStandardOutput();
     if (options->accessMap) SaveAccessMap(*options->accessMap);
@@ -448,6 +520,7 @@ int main(int argc, char** argv) {
     std::cerr << "quorb-run: " << error.fileName() << ": " << error.description() << '\n';
     return 1;
   }
+  if (printFailed) return 2;
   if (breakMissed) {
     std::cerr << "quorb-run: no breakpoint reached in " << options->ticks << " ticks\n";
     return 3;

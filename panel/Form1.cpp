@@ -13,6 +13,7 @@
 
 #include "core/CpuState.h"
 #include "host/PanelSettings.h"
+#include "host/SymbolFile.h"
 #include "machine/Display.h"
 #include "machine/HostMessages.h"
 #include "panel/HostBoxes.h"
@@ -89,6 +90,9 @@ TForm1::TForm1(const StartNames& names, QWidget* parent) : QWidget(parent) {
   if (!names.rom.isEmpty()) eROMFileName->setText(names.rom);
   if (!names.program.isEmpty()) eExecFileName->setText(names.program);
   if (!names.dbg.isEmpty()) eDbgFileName->setText(names.dbg);
+  SymbolSources symbols{{}, !names.noSymbols};
+  for (const QString& file : names.symbols) symbols.files.push_back(file.toStdString());
+  SetSymbolSources(std::move(symbols));
   ConnectHandlers();
   CreateDisplayMenu();
   AttachKeyboardPlay(*this);

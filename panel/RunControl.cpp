@@ -14,6 +14,7 @@
 #include "host/BreakpointRunner.h"
 #include "host/PanelSettings.h"
 #include "host/RegisterText.h"
+#include "host/SymbolFile.h"
 #include "machine/Display.h"
 #include "machine/FileIoError.h"
 #include "machine/ImageFiles.h"
@@ -31,12 +32,22 @@ constexpr std::int32_t kStepBudget = 4;
 
 }  // namespace
 
-// Both images from the names in the Config page's boxes as they stand now. An input/output
-// failure on an existing file is shown in the error box; false tells the caller to stop.
+// Both images from the names in the Config page's boxes as they stand now, then the names
+// of their symbol files. An input/output failure on an existing image is shown in the error
+// box; false tells the caller to stop. What is wrong with a symbol file goes to standard
+// error, one line each, as the command line's warnings do: names are only a help.
 // Loading presets the latches to idle: a switch held all the while reads held again.
 bool TForm1::LoadImagesFromBoxes() {
   try {
-    LoadImages(eROMFileName->text().toStdString(), eExecFileName->text().toStdString());
+    const std::string rom = eROMFileName->text().toStdString();
+    const std::string program = eExecFileName->text().toStdString();
+    LoadImages(rom, program);
+    const SymbolLoadReport names = LoadSymbols(rom, program);
+    for (const std::string& error : names.errors)
+      std::fprintf(stderr, "quorb: %s\n", error.c_str());
+    for (const std::string& warning : names.warnings) {
+      std::fprintf(stderr, "quorb: warning: %s\n", warning.c_str());
+    }
   } catch (const FileIoError& error) {
     ReapplyHeldSwitches();
     ShowIoErrorBox(this, error);

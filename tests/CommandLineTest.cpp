@@ -61,6 +61,25 @@ TEST(CommandLineTest, NamesGoWhereTheFormSays) {
   }
 }
 
+// --symbols files are kept in order for the window's names; --no-symbols drops the X.sym
+// files beside the images.
+TEST(CommandLineTest, SymbolFilesAreNamedInOrder) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString first = folder.filePath(QStringLiteral("first.sym"));
+  const QString second = folder.filePath(QStringLiteral("second.sym"));
+  WriteFile(first, QByteArray("Start EQU 0\n"));
+  WriteFile(second, QByteArray("not a symbol line\n"));  // its lines are warned of later
+  CommandLine line = Parse({"--symbols", first, "a.bin", "--symbols=" + second});
+  ASSERT_EQ(line.action, CommandLine::Open) << line.text.toStdString();
+  EXPECT_EQ(line.names.symbols, (QStringList{first, second}));
+  EXPECT_FALSE(line.names.noSymbols);
+  EXPECT_EQ(line.names.rom, "a.bin");
+  line = Parse({"--no-symbols"});
+  EXPECT_TRUE(line.names.symbols.isEmpty());
+  EXPECT_TRUE(line.names.noSymbols);
+}
+
 TEST(CommandLineTest, BadCommandLinesNameTheProblemThenPointToHelp) {
   struct Case {
     QStringList arguments;
@@ -79,6 +98,9 @@ TEST(CommandLineTest, BadCommandLinesNameTheProblemThenPointToHelp) {
       {{""}, "ROM"},
       {{"--version=2"}, "--version"},
       {{"a.qsnap", "b.qsnap"}, "'b.qsnap'"},
+      {{"--symbols", ""}, "--symbols needs a file name"},
+      {{"--symbols", "no-such.sym"}, "--symbols: no-such.sym: No such file or directory"},
+      {{"--symbols", "/"}, "--symbols: /: Is a directory"},
   };
   for (const Case& c : cases) {
     const CommandLine line = Parse(c.arguments);
@@ -130,8 +152,9 @@ TEST(CommandLineTest, HelpAndVersionPrintPlainTextWithoutADisplay) {
     const ProgramRun help = RunQuorb({QString::fromLatin1(option)});
     EXPECT_EQ(help.exitCode, 0) << option;
     EXPECT_TRUE(help.out.startsWith("Usage: quorb ")) << help.out.toStdString();
-    for (const char* named : {"--rom FILE", "--program FILE", "--dbg FILE", "[ROM [PROGRAM]]",
-                              "--version", "F5", "F10", "Ctrl+R"}) {
+    for (const char* named :
+         {"--rom FILE", "--program FILE", "--dbg FILE", "--symbols FILE", "--no-symbols",
+          "[ROM [PROGRAM]]", "--version", "F5", "F10", "Ctrl+R"}) {
       EXPECT_TRUE(help.out.contains(QLatin1String(named))) << named;
     }
     EXPECT_EQ(help.err, "");
@@ -185,8 +208,12 @@ TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
   WriteFile("images/first.bin", QByteArray("\x3E\x07", 2));
   WriteFile("images/second.bin", QByteArray("\x44", 1));
   {
-    const StartNames names{QStringLiteral("images/first.bin"), QStringLiteral("images\\second.bin"),
-                           QStringLiteral("map.txt"), QString()};
+    const StartNames names{QStringLiteral("images/first.bin"),
+                           QStringLiteral("images\\second.bin"),
+                           QStringLiteral("map.txt"),
+                           QStringList(),
+                           false,
+                           QString()};
     TForm1 form(names);
     EXPECT_EQ(form.eROMFileName->text(), "images/first.bin");
     EXPECT_EQ(form.eExecFileName->text(), "images\\second.bin");
@@ -196,8 +223,8 @@ TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
     EXPECT_EQ(memory[0xC000], 0x44);
   }
   {
-    const StartNames onlyProgram{QString(), QStringLiteral("images/second.bin"), QString(),
-                                 QString()};
+    const StartNames onlyProgram{
+        QString(), QStringLiteral("images/second.bin"), QString(), QStringList(), false, QString()};
     TForm1 form(onlyProgram);
     EXPECT_EQ(form.eROMFileName->text(), ".\\rom.bin");
     EXPECT_EQ(form.eDbgFileName->text(), ".\\dbg.txt");

@@ -53,8 +53,10 @@ share/man/man1/quorb.1.gz
 share/metainfo/$app_id.metainfo.xml
 share/mime/packages/$app_id.xml
 share/quorb/demo/code.bin
+share/quorb/demo/code.sym
 share/quorb/demo/firmware.inc
 share/quorb/demo/rom.bin
+share/quorb/demo/rom.sym
 LIST
 }
 
