@@ -24,6 +24,11 @@ const char kHelpStart[] =
     "                   writes it; may be given more than once. The X.sym beside each\n"
     "                   image (code.sym for code.bin) is read too, at start and at Reset\n"
     "  --no-symbols     read no X.sym beside the images\n"
+    "  --gdb [HOST:]PORT\n"
+    "                   let a gdb remote protocol client (a debugger in an editor)\n"
+    "                   drive the machine, on TCP PORT of HOST (default 127.0.0.1;\n"
+    "                   PORT 0 picks a free one); any HOST but this computer's lets\n"
+    "                   others control the machine\n"
     "  -h, --help       show this text and exit\n"
     "  -v, --version    show the version and exit\n"
     "\n"
@@ -47,7 +52,7 @@ const char kHelpEnd[] =
     "Exit status:\n"
     "  0   the window was closed (or after --help, --version)\n"
     "  1   no display could be opened\n"
-    "  2   a bad command line\n";
+    "  2   a bad command line, or a --gdb port that cannot be listened on\n";
 
 QString HelpText() {
   return QString::fromLatin1(kHelpStart) + QString::fromStdString(KeysHelpText()) +
@@ -86,7 +91,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption dbg(QStringLiteral("dbg"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption symbols(QStringLiteral("symbols"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption noSymbols(QStringLiteral("no-symbols"));
-  parser.addOptions({help, version, rom, program, dbg, symbols, noSymbols});
+  const QCommandLineOption gdb(QStringLiteral("gdb"), QString(), QStringLiteral("[HOST:]PORT"));
+  parser.addOptions({help, version, rom, program, dbg, symbols, noSymbols, gdb});
 
   if (!parser.parse(arguments)) return Failure(ParserProblem(parser.errorText()));
 
@@ -124,6 +130,13 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     result.names.symbols.append(file);
   }
   result.names.noSymbols = parser.isSet(noSymbols);
+  const QStringList gdbValues = parser.values(gdb);
+  if (gdbValues.size() > 1) return Failure(QStringLiteral("--gdb is given more than once"));
+  if (gdbValues.size() == 1) {
+    std::string error;
+    result.gdb = ParseGdbEndpoint(gdbValues.constFirst().toStdString(), error);
+    if (!result.gdb) return Failure(QStringLiteral("--gdb: ") + QString::fromStdString(error));
+  }
 
   QStringList positional;
   for (const QString& value : parser.positionalArguments()) {

@@ -1,6 +1,6 @@
 // The command line of the window program:
 //   quorb [--rom FILE] [--program FILE] [--dbg FILE] [--symbols FILE]... [--no-symbols]
-//         [ROM [PROGRAM]] [SNAPSHOT.qsnap]
+//         [--gdb [HOST:]PORT] [ROM [PROGRAM]] [SNAPSHOT.qsnap]
 //   quorb --help | --version
 // An argument whose name ends in .qsnap (in any case) is the snapshot, wherever it stands;
 // the others are ROM and PROGRAM in that order.
@@ -10,7 +10,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
+#include "host/GdbServer.h"
 #include "panel/StartNames.h"
 
 struct CommandLine {
@@ -22,6 +24,7 @@ struct CommandLine {
   };
   Action action = Open;
   StartNames names;
+  std::optional<GdbEndpoint> gdb;  // --gdb: where to listen for a client
   QString text;
 };
 

@@ -11,9 +11,12 @@
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "app/CommandLine.h"
+#include "host/GdbServer.h"
 #include "panel/Form1.h"
+#include "panel/GdbLink.h"
 #include "panel/OpenMenu.h"
 
 namespace {
@@ -63,6 +66,24 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The port is taken before any window opens, so a port in use is one line and no window.
+  std::unique_ptr<GdbServer> gdb;
+  if (commandLine.gdb) {
+    try {
+      gdb = std::make_unique<GdbServer>(*commandLine.gdb);
+    } catch (const GdbServerError& error) {
+      std::fprintf(stderr, "quorb: --gdb %s\n", error.what());
+      return 2;
+    }
+    if (!gdb->Loopback()) {
+      std::fprintf(stderr,
+                   "quorb: warning: --gdb %s is reachable from other computers: anyone who "
+                   "reaches it can control the machine and read its memory\n",
+                   gdb->Address().c_str());
+    }
+    std::fprintf(stderr, "quorb: waiting for a gdb client on %s\n", gdb->Address().c_str());
+  }
+
   // The data folder (quick.qsnap) is named after the program whatever its file is called.
   QCoreApplication::setApplicationName(QStringLiteral("quorb"));
   toolkitHandler = qInstallMessageHandler(StartupMessages);
@@ -73,6 +94,7 @@ int main(int argc, char** argv) {
       QString::fromLatin1(kDesktopId), QIcon(QStringLiteral(":/icons/org.quorb.quorb.svg"))));
 
   TForm1 form(commandLine.names);
+  if (gdb) AttachGdbLink(form, std::move(gdb));
   form.show();
   HintIfImagesMissing(form, commandLine.names);
   return application.exec();

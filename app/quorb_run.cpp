@@ -8,8 +8,11 @@
 // image, on the access-map file, the screenshot, the access picture, the trace, a snapshot
 // (also one that is refused) or on standard output (the first one ends the run); 2 bad
 // arguments (one line, then a pointer to --help), also a --symbols file that cannot be read
-// and a --print expression that cannot be evaluated after the run; 3 breakpoints were given
-// and none was reached.
+// and a --print expression that cannot be evaluated after the run, or a --gdb port that
+// cannot be listened on; 3 breakpoints were given and none was reached.
+//
+// With --gdb the run is the client's (host/GdbHeadless.h): it waits for the client before the
+// first tick, and ends when the client says 'k' (or after --ticks, when given).
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +33,7 @@
 #include "host/BreakpointRunner.h"
 #include "host/Disassembler.h"
 #include "host/Expression.h"
+#include "host/GdbHeadless.h"
 #include "host/PanelSettings.h"
 #include "host/ScreenText.h"
 #include "host/Snapshot.h"
@@ -109,6 +114,13 @@ constexpr const char* kUsage =
     "                        picture, one pixel per address, in the format FILE's\n"
     "                        extension names as for --screenshot; only in builds with\n"
     "                        the window\n"
+    "  --gdb [HOST:]PORT     wait for a gdb remote protocol client (a debugger in an\n"
+    "                        editor) on TCP PORT of HOST (default 127.0.0.1; PORT 0\n"
+    "                        picks a free one), then run as it says: the machine\n"
+    "                        starts paused, 'k' ends the run, and --ticks limits it\n"
+    "                        only when given. One client at a time; one that goes\n"
+    "                        leaves the machine paused for the next. Any HOST but\n"
+    "                        this computer's lets others control the machine\n"
     "  --help                show this text\n"
     "  --version             show the program's version\n"
     "\n"
@@ -156,6 +168,7 @@ struct Options {
   bool programNamed = false;
   bool allowMissing = false;
   long long ticks = 100;
+  bool ticksGiven = false;
   std::int32_t budget = kStartBudget;
   std::string keys;
   std::vector<KeysAt> keysAt;
@@ -177,6 +190,7 @@ struct Options {
   std::vector<std::string> breakTexts;
   std::optional<std::string> disassembleText;
   std::vector<std::string> printTexts;
+  std::optional<GdbEndpoint> gdb;
 };
 
 Hold ParseHold(std::string_view text) {
@@ -293,6 +307,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.allowMissing = true;
     } else if (arg == "--ticks") {
       options.ticks = ParseNumber<long long>(value(), arg, 0, kMaxTick);
+      options.ticksGiven = true;
     } else if (arg == "--budget") {
       options.budget = ParseNumber<std::int32_t>(value(), arg);
     } else if (arg == "--keys") {
@@ -337,10 +352,15 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 #else
       throw UsageError{"--access-png needs a build with the window (QUORB_WINDOW)"};
 #endif
+    } else if (arg == "--gdb") {
+      std::string error;
+      options.gdb = ParseGdbEndpoint(value(), error);
+      if (!options.gdb) throw UsageError{"--gdb: " + error};
     } else {
       throw UsageError{"unknown argument '" + std::string(arg) + "'"};
     }
   }
+  if (options.gdb && !options.ticksGiven) options.ticks = kMaxTick;
   ReadNamedArguments(options);
   return options;
 }
@@ -375,16 +395,24 @@ void FlushStandardOutput() {
   }
 }
 
-// Returns the tick in which a breakpoint stopped the run, 0 when none did.
-long long RunTicks(const Options& options) {
+// Returns the tick in which a breakpoint stopped the run, 0 when none did. Under a gdb client
+// the client hears of the stops instead, and the run ends when it says so.
+long long RunTicks(const Options& options, GdbHeadless* gdb) {
   for (long long tick = 1; tick <= options.ticks; ++tick) {
+    bool resume = false;
+    if (gdb != nullptr && !gdb->BeforeTick(resume)) return 0;
     for (const KeysAt& keys : options.keysAt) {
       if (keys.tick == tick) keyQueue += keys.text;
     }
     for (const Hold& hold : options.holds) {
       if (hold.first == tick) memory[hold.address] = hold.heldValue;
     }
-    if (RunTick(options.budget, false).stopped) return tick;
+    const TickOutcome outcome = RunTick(options.budget, resume);
+    if (gdb != nullptr) {
+      gdb->AfterTick(outcome);
+    } else if (outcome.stopped) {
+      return tick;
+    }
     for (const Hold& hold : options.holds) {
       if (hold.last == tick) memory[hold.address] = kLatchIdle;
     }
@@ -423,6 +451,24 @@ void PrintRegisters() {
   std::cout << RegisterLine() << '\n';
 }
 
+// Listens before anything runs; null, after one line, when the port cannot be had.
+std::unique_ptr<GdbHeadless> ListenForGdb(const GdbEndpoint& endpoint) {
+  try {
+    auto gdb = std::make_unique<GdbHeadless>(endpoint);
+    const std::string& address = gdb->Server().Address();
+    if (!gdb->Server().Loopback()) {
+      PrintWarning("--gdb " + address +
+                   " is reachable from other computers: anyone who reaches it can control the "
+                   "machine and read its memory");
+    }
+    std::cerr << "quorb-run: waiting for a gdb client on " << address << '\n' << std::flush;
+    return gdb;
+  } catch (const GdbServerError& error) {
+    std::cerr << "quorb-run: --gdb " << error.what() << '\n' << std::flush;
+    return nullptr;
+  }
+}
+
 // One line each on standard output; one that cannot be evaluated is reported on standard
 // error instead. Returns false when any could not be.
 bool PrintExpressions(const Options& options) {
@@ -453,6 +499,7 @@ int main(int argc, char** argv) {
   bool breakMissed = false;
   bool printFailed = false;
   errno = 0;
+  std::unique_ptr<GdbHeadless> gdb;
   try {
     if (!options) {
       std::cout << kUsage;
@@ -486,16 +533,20 @@ int main(int argc, char** argv) {
       FlushStandardOutput();
       return printFailed ? 2 : 0;
     }
+    if (options->gdb && !(gdb = ListenForGdb(*options->gdb))) {
+      StopTrace();
+      return 2;
+    }
     keyQueue += options->keys;
     for (const int address : options->breaks) SetBreakpoint(address, true);
-    const long long stoppedIn = RunTicks(*options);
+    const long long stoppedIn = RunTicks(*options, gdb.get());
     StopTrace();
     if (stoppedIn > 0) {
       PrintRegisters();
       std::cout << "stopped at breakpoint " << AddressWithName(CpuState.pc) << " in tick "
                 << stoppedIn << '\n'
                 << ListingLine(Disassemble(CpuState.pc)) << '\n';
-    } else if (!options->breaks.empty()) {
+    } else if (!options->breaks.empty() && !gdb) {
       breakMissed = true;
     }
     if (options->registers) PrintRegisters();

@@ -21,6 +21,7 @@
 #include "machine/MemoryBus.h"
 #include "panel/DebuggerWindow.h"
 #include "panel/Form1.h"
+#include "panel/GdbLink.h"
 #include "panel/HeldSwitches.h"
 #include "panel/HostBoxes.h"
 #include "panel/NoBackgroundPanel.h"
@@ -81,7 +82,8 @@ void TForm1::btnResetClick() {
 }
 
 void TForm1::btnStepClick() {
-  if (RunTimer->isActive()) {
+  const bool wasRunning = RunTimer->isActive();
+  if (wasRunning) {
     RunTimer->stop();
     btnRun->setText(QStringLiteral("RUN"));
   }
@@ -89,6 +91,7 @@ void TForm1::btnStepClick() {
   ShowRegisters();
   RefreshScreen();
   DebuggerFollowPc();
+  if (wasRunning) GdbLinkStopped(false);
 }
 
 // The caption names what a click will do next.
@@ -97,6 +100,7 @@ void TForm1::btnRunClick() {
     RunTimer->stop();
     btnRun->setText(QStringLiteral("RUN"));
     DebuggerFollowPc();
+    GdbLinkStopped(false);
   } else {
     RunTimer->start();
     btnRun->setText(QStringLiteral("WAIT"));
@@ -119,6 +123,7 @@ void TForm1::RunTimerTimer() {
     RunTimer->stop();
     btnRun->setText(QStringLiteral("RUN"));
     DebuggerFollowPc(true);
+    GdbLinkStopped(true);
   }
   --runTickDepth_;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "GdbTestClient.h"
 #include "TestMachine.h"
 #include "WindowTestSupport.h"
 #include "app/CommandLine.h"
@@ -101,6 +102,11 @@ TEST(CommandLineTest, BadCommandLinesNameTheProblemThenPointToHelp) {
       {{"--symbols", ""}, "--symbols needs a file name"},
       {{"--symbols", "no-such.sym"}, "--symbols: no-such.sym: No such file or directory"},
       {{"--symbols", "/"}, "--symbols: /: Is a directory"},
+      {{"--gdb"}, "--gdb"},
+      {{"--gdb", "x"}, "not a port number: 'x'"},
+      {{"--gdb", "99999"}, "port out of range"},
+      {{"--gdb", ":5"}, "not a host"},
+      {{"--gdb", "1", "--gdb", "2"}, "--gdb is given more than once"},
   };
   for (const Case& c : cases) {
     const CommandLine line = Parse(c.arguments);
@@ -142,6 +148,30 @@ ProgramRun RunQuorb(const QStringList& arguments) {
   return run;
 }
 
+TEST(CommandLineTest, GdbNamesWhereToListen) {
+  struct Case {
+    QStringList arguments;
+    const char* host;
+    int port;
+  };
+  const Case cases[] = {
+      {{"--gdb", "12000"}, "127.0.0.1", 12000},
+      {{"--gdb", "0"}, "127.0.0.1", 0},
+      {{"--gdb=0.0.0.0:65535", "a.bin"}, "0.0.0.0", 65535},
+      {{"--gdb", "[::1]:2"}, "::1", 2},
+      {{"--gdb", "localhost:3"}, "localhost", 3},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = Parse(c.arguments);
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    ASSERT_EQ(line.action, CommandLine::Open) << line.text.toStdString();
+    ASSERT_TRUE(line.gdb.has_value());
+    EXPECT_EQ(line.gdb->host, c.host);
+    EXPECT_EQ(line.gdb->port, c.port);
+  }
+  EXPECT_FALSE(Parse({}).gdb.has_value());
+}
+
 TEST(CommandLineTest, HelpAndVersionPrintPlainTextWithoutADisplay) {
   const ProgramRun version = RunQuorb({QStringLiteral("--version")});
   EXPECT_EQ(version.exitCode, 0);
@@ -154,7 +184,7 @@ TEST(CommandLineTest, HelpAndVersionPrintPlainTextWithoutADisplay) {
     EXPECT_TRUE(help.out.startsWith("Usage: quorb ")) << help.out.toStdString();
     for (const char* named :
          {"--rom FILE", "--program FILE", "--dbg FILE", "--symbols FILE", "--no-symbols",
-          "[ROM [PROGRAM]]", "--version", "F5", "F10", "Ctrl+R"}) {
+          "--gdb [HOST:]PORT", "[ROM [PROGRAM]]", "--version", "F5", "F10", "Ctrl+R"}) {
       EXPECT_TRUE(help.out.contains(QLatin1String(named))) << named;
     }
     EXPECT_EQ(help.err, "");
@@ -192,6 +222,16 @@ TEST(CommandLineTest, NoDisplayIsOneLineAndStatusOne) {
     EXPECT_TRUE(run.err.startsWith("quorb: cannot open a display: could not connect to display"))
         << run.err.toStdString();
   }
+}
+
+// The port is taken before any window would open: one taken already is one line, status 2.
+TEST(CommandLineTest, AGdbPortInUseExitsWithTwoAndOpensNoWindow) {
+  const TakenPort taken;
+  const QString where = QStringLiteral("127.0.0.1:%1").arg(taken.Port());
+  const ProgramRun run = RunQuorb({QStringLiteral("--gdb"), where});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "quorb: --gdb " + where + ": Address already in use\n");
 }
 
 TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
