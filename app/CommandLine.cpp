@@ -6,6 +6,7 @@
 #include "host/SymbolFile.h"
 #include "host/SymbolTable.h"
 #include "machine/FileIoError.h"
+#include "machine/HostPath.h"
 #include "panel/KeysHelp.h"
 
 namespace {
@@ -63,11 +64,19 @@ bool IsSnapshotName(const QString& name) {
   return name.endsWith(QStringLiteral(".qsnap"), Qt::CaseInsensitive);
 }
 
+// The problem names arguments by their bytes (one character each); they are shown escaped
+// where they would not show as themselves, so the message stays one line.
 CommandLine Failure(const QString& problem) {
   CommandLine result;
   result.action = CommandLine::Fail;
-  result.text = QString::fromStdString(ArgumentErrorText("quorb", problem.toStdString()));
+  result.text =
+      QString::fromLatin1(ArgumentErrorText("quorb", ShownName(problem.toLatin1().toStdString())));
   return result;
+}
+
+// The argument's bytes, one character each.
+std::string FileName(const QString& argument) {
+  return argument.toLatin1().toStdString();
 }
 
 // The parser's own messages ("Unknown option 'x'.") in the wording of ours: lower case, no
@@ -105,7 +114,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
 
   struct Name {
     const QCommandLineOption& option;
-    QString StartNames::*field;
+    std::string StartNames::*field;
   };
   for (const Name& name : {Name{rom, &StartNames::rom}, Name{program, &StartNames::program},
                            Name{dbg, &StartNames::dbg}}) {
@@ -115,7 +124,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (values.size() == 1 && values.constFirst().isEmpty()) {
       return Failure(option + QStringLiteral(" needs a file name"));
     }
-    if (!values.isEmpty()) result.names.*name.field = values.constFirst();
+    if (!values.isEmpty()) result.names.*name.field = FileName(values.constFirst());
   }
 
   // A symbol file named here must be there; what its lines hold is warned of when it is read.
@@ -123,29 +132,29 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (file.isEmpty()) return Failure(QStringLiteral("--symbols needs a file name"));
     try {
       SymbolTable scratch;
-      ReadSymbolFile(file.toStdString(), scratch);
+      ReadSymbolFile(FileName(file), scratch);
     } catch (const FileIoError& error) {
-      return Failure(QStringLiteral("--symbols: ") + QString::fromStdString(error.what()));
+      return Failure(QStringLiteral("--symbols: ") + QString::fromLatin1(error.what()));
     }
-    result.names.symbols.append(file);
+    result.names.symbols.push_back(FileName(file));
   }
   result.names.noSymbols = parser.isSet(noSymbols);
   const QStringList gdbValues = parser.values(gdb);
   if (gdbValues.size() > 1) return Failure(QStringLiteral("--gdb is given more than once"));
   if (gdbValues.size() == 1) {
     std::string error;
-    result.gdb = ParseGdbEndpoint(gdbValues.constFirst().toStdString(), error);
-    if (!result.gdb) return Failure(QStringLiteral("--gdb: ") + QString::fromStdString(error));
+    result.gdb = ParseGdbEndpoint(FileName(gdbValues.constFirst()), error);
+    if (!result.gdb) return Failure(QStringLiteral("--gdb: ") + QString::fromLatin1(error));
   }
 
   QStringList positional;
   for (const QString& value : parser.positionalArguments()) {
     if (!IsSnapshotName(value)) {
       positional.append(value);
-    } else if (!result.names.snapshot.isEmpty()) {
+    } else if (!result.names.snapshot.empty()) {
       return Failure(QStringLiteral("more than one snapshot: '%1'").arg(value));
     } else {
-      result.names.snapshot = value;
+      result.names.snapshot = FileName(value);
     }
   }
   if (positional.size() > 2) {
@@ -153,17 +162,17 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   }
   const struct {
     const char* option;
-    QString StartNames::*field;
+    std::string StartNames::*field;
   } places[] = {{"--rom", &StartNames::rom}, {"--program", &StartNames::program}};
   for (int i = 0; i < static_cast<int>(positional.size()); ++i) {
     const QString& value = positional.at(i);
     const QString what = i == 0 ? QStringLiteral("ROM") : QStringLiteral("PROGRAM");
     if (value.isEmpty()) return Failure(what + QStringLiteral(" is an empty file name"));
-    if (!(result.names.*places[i].field).isEmpty()) {
+    if (!(result.names.*places[i].field).empty()) {
       return Failure(what + QStringLiteral(" and ") + QLatin1String(places[i].option) +
                      QStringLiteral(" both name the same image"));
     }
-    result.names.*places[i].field = value;
+    result.names.*places[i].field = FileName(value);
   }
   return result;
 }

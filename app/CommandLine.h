@@ -5,7 +5,10 @@
 // An argument whose name ends in .qsnap (in any case) is the snapshot, wherever it stands;
 // the others are ROM and PROGRAM in that order.
 // Parsed from a plain list of arguments (the program's name first), before any application
-// object exists, so --help, --version and every error work without a display.
+// object exists, so --help, --version and every error work without a display. Each argument
+// holds its bytes one character each (QString::fromLatin1), so that a file name keeps every
+// byte whatever its encoding; StartNames then holds the bytes, and `text` gives them back
+// with toLatin1.
 #pragma once
 
 #include <QString>

@@ -9,8 +9,11 @@
 #include <QApplication>
 #include <QIcon>
 #include <QStringList>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/CommandLine.h"
@@ -54,15 +57,22 @@ void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QS
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) then fails a save with its error box instead of killing
+  // the window.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // File names are bytes: one character for each, whatever the locale (app/CommandLine.h).
   QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLatin1(argv[i]));
   const CommandLine commandLine = ParseCommandLine(arguments);
   if (commandLine.action == CommandLine::Print) {
-    std::fputs(commandLine.text.toLocal8Bit().constData(), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    errno = 0;
+    std::fputs(commandLine.text.toLatin1().constData(), stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "quorb: standard output: %s\n", std::strerror(errno != 0 ? errno : EIO));
+    return 1;
   }
   if (commandLine.action == CommandLine::Fail) {
-    std::fprintf(stderr, "%s\n", commandLine.text.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", commandLine.text.toLatin1().constData());
     return 2;
   }
 

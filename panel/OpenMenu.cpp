@@ -1,8 +1,10 @@
 #include "panel/OpenMenu.h"
 
 #include <QAction>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -13,6 +15,7 @@
 #include "panel/DisplayMenu.h"
 #include "panel/DisplayNote.h"
 #include "panel/FileDialogs.h"
+#include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
 #include "panel/StartNames.h"
 
@@ -26,14 +29,14 @@ bool IsImageFolder(const QDir& folder) {
 }
 
 // As the window reads a name: a backslash is a separator; a folder is no image.
-bool ImageThere(const QString& name) {
-  const QFileInfo file(QString::fromStdString(HostPath(name.toStdString())));
+bool ImageThere(const std::string& name) {
+  const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(HostPath(name))));
   return file.exists() && !file.isDir();
 }
 
 void OpenImages(TForm1& form, const QString& firmware, const QString& program) {
-  form.eROMFileName->setText(QDir::toNativeSeparators(firmware));
-  form.eExecFileName->setText(QDir::toNativeSeparators(program));
+  SetBoxFileName(form.eROMFileName, DialogFileName(firmware));
+  SetBoxFileName(form.eExecFileName, DialogFileName(program));
   form.btnResetClick();
 }
 
@@ -76,8 +79,10 @@ void AddOpenEntries(TForm1& form) {
 }
 
 void HintIfImagesMissing(TForm1& form, const StartNames& names) {
-  if (!names.rom.isEmpty() || !names.program.isEmpty() || !names.snapshot.isEmpty()) return;
-  if (ImageThere(form.eROMFileName->text()) && ImageThere(form.eExecFileName->text())) return;
+  if (!names.rom.empty() || !names.program.empty() || !names.snapshot.empty()) return;
+  if (ImageThere(BoxFileName(form.eROMFileName)) && ImageThere(BoxFileName(form.eExecFileName))) {
+    return;
+  }
   const QString demo = DemoFolder();
   QString hint = QStringLiteral(
       "No firmware or program image here: right-click the display for "

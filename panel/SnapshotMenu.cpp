@@ -19,8 +19,10 @@
 #include "host/Snapshot.h"
 #include "machine/Display.h"
 #include "machine/FileIoError.h"
+#include "machine/HostPath.h"
 #include "panel/DisplayMenu.h"
 #include "panel/DisplayNote.h"
+#include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
 #include "panel/HeldSwitches.h"
 
@@ -49,27 +51,30 @@ std::unique_ptr<MachineSnapshot> Capture(const TForm1& form) {
   CaptureMachine(*snapshot);
   snapshot->host.sliderPosition = form.sbSpeed->value();
   snapshot->host.running = form.RunTimer->isActive();
-  snapshot->host.romFileName = form.eROMFileName->text().toStdString();
-  snapshot->host.programFileName = form.eExecFileName->text().toStdString();
-  snapshot->host.dbgFileName = form.eDbgFileName->text().toStdString();
+  snapshot->host.romFileName = BoxFileName(form.eROMFileName);
+  snapshot->host.programFileName = BoxFileName(form.eExecFileName);
+  snapshot->host.dbgFileName = BoxFileName(form.eDbgFileName);
   return snapshot;
 }
 
 // A snapshot that cannot be saved or loaded has a box of its own, naming the file and why.
-void ShowSnapshotFailure(TForm1& form, const char* verb, const QString& fileName,
-                         const QString& reason) {
+void ShowSnapshotFailure(TForm1& form, const char* verb, const std::string& fileName,
+                         const std::string& reason) {
   QMessageBox box(QMessageBox::Warning, QStringLiteral("Quorb"),
                   QStringLiteral("Couldn't %1 snapshot %2: %3.")
-                      .arg(QLatin1String(verb), QDir::toNativeSeparators(fileName), reason),
+                      .arg(QLatin1String(verb), QString::fromStdString(ShownName(fileName)),
+                           QString::fromStdString(reason)),
                   QMessageBox::Ok, &form);
   form.ExecModal(box);
 }
 
 bool Write(TForm1& form, const MachineSnapshot& snapshot, const QString& fileName) {
+  const std::string name = DialogFileName(fileName);
+  if (!MayWriteOutput(form, name, "Save snapshot")) return false;
   try {
-    SaveSnapshot(fileName.toStdString(), snapshot);
+    SaveSnapshot(name, snapshot);
   } catch (const FileIoError& error) {
-    ShowSnapshotFailure(form, "save", fileName, QString::fromStdString(error.description()));
+    ShowSnapshotFailure(form, "save", name, error.description());
     return false;
   }
   return true;
@@ -77,18 +82,16 @@ bool Write(TForm1& form, const MachineSnapshot& snapshot, const QString& fileNam
 
 // The file read and checked whole, nothing applied yet; a refusal is shown (at start also on
 // standard error, for a snapshot named on the command line) and gives null.
-std::unique_ptr<MachineSnapshot> Read(TForm1& form, const QString& fileName, bool atStart = false) {
+std::unique_ptr<MachineSnapshot> Read(TForm1& form, const std::string& name, bool atStart = false) {
   auto snapshot = std::make_unique<MachineSnapshot>();
   try {
-    const std::string name = fileName.toStdString();
     DecodeSnapshot(ReadWholeFile(name, kMaxSnapshotBytes), *snapshot, name);
   } catch (const FileIoError& error) {
     if (atStart) {
-      std::fprintf(stderr, "quorb: couldn't load snapshot %s: %s\n",
-                   QDir::toNativeSeparators(fileName).toLocal8Bit().constData(),
+      std::fprintf(stderr, "quorb: couldn't load snapshot %s: %s\n", ShownName(name).c_str(),
                    error.description().c_str());
     }
-    ShowSnapshotFailure(form, "load", fileName, QString::fromStdString(error.description()));
+    ShowSnapshotFailure(form, "load", name, error.description());
     return nullptr;
   }
   return snapshot;
@@ -103,16 +106,16 @@ void Apply(TForm1& form, const MachineSnapshot& snapshot) {
   RestoreHeldSwitches();
   const SnapshotHostState& host = snapshot.host;
   form.sbSpeed->setValue(host.sliderPosition);
-  form.eROMFileName->setText(QString::fromStdString(host.romFileName));
-  form.eExecFileName->setText(QString::fromStdString(host.programFileName));
-  form.eDbgFileName->setText(QString::fromStdString(host.dbgFileName));
+  SetBoxFileName(form.eROMFileName, host.romFileName);
+  SetBoxFileName(form.eExecFileName, host.programFileName);
+  SetBoxFileName(form.eDbgFileName, host.dbgFileName);
   if (host.running != form.RunTimer->isActive()) form.btnRunClick();
   form.ShowRegisters();
   RedrawScreen();
 }
 
 bool Load(TForm1& form, const QString& fileName) {
-  const auto snapshot = Read(form, fileName);
+  const auto snapshot = Read(form, DialogFileName(fileName));
   if (snapshot == nullptr) return false;
   Apply(form, *snapshot);
   return true;
@@ -143,8 +146,8 @@ void LoadClick(TForm1& form) {
 bool QuickFile(TForm1& form, bool save, QString& fileName) {
   fileName = QuickSnapshotFileName();
   if (fileName.isEmpty()) {
-    ShowSnapshotFailure(form, save ? "save" : "load", QStringLiteral("quick.qsnap"),
-                        QStringLiteral("this system names no data folder"));
+    ShowSnapshotFailure(form, save ? "save" : "load", "quick.qsnap",
+                        "this system names no data folder");
     return false;
   }
   return true;
@@ -162,7 +165,7 @@ void QuickLoadClick(TForm1& form) {
   QString fileName;
   if (!QuickFile(form, false, fileName)) return;
   if (!QFileInfo::exists(fileName)) {
-    ShowSnapshotFailure(form, "load", fileName, QStringLiteral("no quick save yet"));
+    ShowSnapshotFailure(form, "load", DialogFileName(fileName), "no quick save yet");
     return;
   }
   if (Load(form, fileName)) ShowDisplayNote(form, QStringLiteral("Quick save loaded"));
@@ -197,7 +200,7 @@ void AddSnapshotMenu(TForm1& form) {
   }
 }
 
-bool StartFromSnapshot(TForm1& form, const QString& fileName) {
+bool StartFromSnapshot(TForm1& form, const std::string& fileName) {
   const auto snapshot = Read(form, fileName, true);
   if (snapshot == nullptr) return false;
   CreateScreenBitmap();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 class QWidget;
 class TForm1;
@@ -31,4 +32,4 @@ QString QuickSnapshotFileName();
 // display's bitmaps made, the snapshot applied as a load does. A refused file is reported on
 // standard error and in the box, nothing is changed, and false tells the caller to create the
 // window as usual.
-bool StartFromSnapshot(TForm1& form, const QString& fileName);
+bool StartFromSnapshot(TForm1& form, const std::string& fileName);

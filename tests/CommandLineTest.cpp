@@ -9,9 +9,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "GdbTestClient.h"
+#include "RunProcess.h"
 #include "TestMachine.h"
 #include "WindowTestSupport.h"
 #include "app/CommandLine.h"
@@ -62,6 +64,16 @@ TEST(CommandLineTest, NamesGoWhereTheFormSays) {
   }
 }
 
+// The program hands each argument over byte for byte, one character each, so a name that is
+// not UTF-8 reaches its box unchanged.
+TEST(CommandLineTest, NamesAreTheArgumentsBytes) {
+  const CommandLine line = Parse({QString::fromLatin1("\xFF.bin"), QStringLiteral("--dbg"),
+                                  QString::fromLatin1("caf\xC3\xA9.txt")});
+  ASSERT_EQ(line.action, CommandLine::Open) << line.text.toStdString();
+  EXPECT_EQ(line.names.rom, "\xFF.bin");
+  EXPECT_EQ(line.names.dbg, "caf\xC3\xA9.txt");
+}
+
 // --symbols files are kept in order for the window's names; --no-symbols drops the X.sym
 // files beside the images.
 TEST(CommandLineTest, SymbolFilesAreNamedInOrder) {
@@ -73,11 +85,12 @@ TEST(CommandLineTest, SymbolFilesAreNamedInOrder) {
   WriteFile(second, QByteArray("not a symbol line\n"));  // its lines are warned of later
   CommandLine line = Parse({"--symbols", first, "a.bin", "--symbols=" + second});
   ASSERT_EQ(line.action, CommandLine::Open) << line.text.toStdString();
-  EXPECT_EQ(line.names.symbols, (QStringList{first, second}));
+  EXPECT_EQ(line.names.symbols,
+            (std::vector<std::string>{first.toStdString(), second.toStdString()}));
   EXPECT_FALSE(line.names.noSymbols);
   EXPECT_EQ(line.names.rom, "a.bin");
   line = Parse({"--no-symbols"});
-  EXPECT_TRUE(line.names.symbols.isEmpty());
+  EXPECT_TRUE(line.names.symbols.empty());
   EXPECT_TRUE(line.names.noSymbols);
 }
 
@@ -224,6 +237,20 @@ TEST(CommandLineTest, NoDisplayIsOneLineAndStatusOne) {
   }
 }
 
+// Through the built program, by way of the shell, which passes any bytes: an argument that is
+// not UTF-8 is named escaped in the error's first line, and --version on a full device
+// says so like any other failing output.
+TEST(CommandLineTest, TheProgramNamesBadBytesEscapedAndReportsAFullOutput) {
+  const std::filesystem::path folder = FreshTestFolder("quorb-command-line");
+  RunResult run = RunBounded(folder, {QUORB_PATH, "a", "b", "c\xFF\n"}, 20);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "quorb: unexpected argument 'c\\xFF\\x0A'\nTry 'quorb --help'.\n");
+  run = RunBounded(folder, {QUORB_PATH, "--version"}, 20, "/dev/full");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "quorb: standard output: No space left on device\n");
+  std::filesystem::remove_all(folder);
+}
+
 // The port is taken before any window would open: one taken already is one line, status 2.
 TEST(CommandLineTest, AGdbPortInUseExitsWithTwoAndOpensNoWindow) {
   const TakenPort taken;
@@ -248,12 +275,7 @@ TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
   WriteFile("images/first.bin", QByteArray("\x3E\x07", 2));
   WriteFile("images/second.bin", QByteArray("\x44", 1));
   {
-    const StartNames names{QStringLiteral("images/first.bin"),
-                           QStringLiteral("images\\second.bin"),
-                           QStringLiteral("map.txt"),
-                           QStringList(),
-                           false,
-                           QString()};
+    const StartNames names{"images/first.bin", "images\\second.bin", "map.txt", {}, false, ""};
     TForm1 form(names);
     EXPECT_EQ(form.eROMFileName->text(), "images/first.bin");
     EXPECT_EQ(form.eExecFileName->text(), "images\\second.bin");
@@ -263,8 +285,7 @@ TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
     EXPECT_EQ(memory[0xC000], 0x44);
   }
   {
-    const StartNames onlyProgram{
-        QString(), QStringLiteral("images/second.bin"), QString(), QStringList(), false, QString()};
+    const StartNames onlyProgram{"", "images/second.bin", "", {}, false, ""};
     TForm1 form(onlyProgram);
     EXPECT_EQ(form.eROMFileName->text(), ".\\rom.bin");
     EXPECT_EQ(form.eDbgFileName->text(), ".\\dbg.txt");

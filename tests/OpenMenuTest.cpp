@@ -134,7 +134,7 @@ TEST_F(OpenMenuTest, AStartWithoutImagesPointsToOpenAndTheDemo) {
 
   WriteFile("fw.bin", QByteArray(kIdle, sizeof kIdle));
   StartNames named;
-  named.rom = QStringLiteral("fw.bin");  // a name given: its own box says what is missing
+  named.rom = "fw.bin";  // a name given: its own box says what is missing
   Open(named);
   EXPECT_EQ(Hint(), QString());
   form_.reset();

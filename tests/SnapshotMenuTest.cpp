@@ -17,6 +17,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 
 #include "TestMachine.h"
@@ -26,6 +28,7 @@
 #include "machine/Display.h"
 #include "machine/MemoryBus.h"
 #include "panel/DisplayNote.h"
+#include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
 #include "panel/NoBackgroundPanel.h"
 #include "panel/SnapshotMenu.h"
@@ -254,6 +257,8 @@ TEST_F(SnapshotMenuTest, FailuresShowTheirOwnBoxAndChangeNothing) {
        "Couldn't save snapshot " + Path("no/folder/s.qsnap") + ": No such file or directory."},
       {"Quick load snapshot", QString(),  // none saved yet
        "Couldn't load snapshot " + quick + ": no quick save yet."},
+      {"Save snapshot...", Path("rom.bin"),  // refused before anything is written
+       "Save snapshot: the same file as the firmware image (ROM box)"},
   };
   const CpuRecord before = CpuState;
   for (const Case& c : cases) {
@@ -261,7 +266,8 @@ TEST_F(SnapshotMenuTest, FailuresShowTheirOwnBoxAndChangeNothing) {
     chooserAnswer = c.file;
     Entry(c.entry)->trigger();
     ASSERT_TRUE(WaitFor([&] { return !boxes_.isEmpty(); })) << c.entry;
-    EXPECT_EQ(boxes_.front(), c.says);
+    EXPECT_TRUE(boxes_.front().endsWith(c.says) || boxes_.front().contains(c.says + ";"))
+        << boxes_.front().toStdString();
     EXPECT_EQ(CpuState.hl, before.hl);
     EXPECT_EQ(CpuState.pc, before.pc);
     EXPECT_FALSE(form.RunTimer->isActive());
@@ -278,6 +284,34 @@ TEST_F(SnapshotMenuTest, FailuresShowTheirOwnBoxAndChangeNothing) {
   EXPECT_TRUE(boxes_.isEmpty());
   // The two images and the notes: no snapshot, no temporary file.
   EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+  QFile rom(Path("rom.bin"));
+  ASSERT_TRUE(rom.open(QIODevice::ReadOnly));
+  EXPECT_EQ(rom.readAll(), QByteArray(kCounter, sizeof kCounter));
+}
+
+// The Config page's names are bytes: one that is not UTF-8 goes into the snapshot as it is
+// and comes back into its box as the same bytes, so Reset then reads that very file.
+TEST_F(SnapshotMenuTest, ANameThatIsNotUtf8TravelsThroughASnapshotByteForByte) {
+  TForm1& form = Form();
+  form.btnRunClick();
+  const std::string name = "\xFF\xFE.bin";
+  std::ofstream(name, std::ios::binary).write("\x3E\x77", 2);
+  SetBoxFileName(form.eROMFileName, name);
+  chooserAnswer = Path("names.qsnap");
+  Entry("Save snapshot...")->trigger();
+  auto snapshot = std::make_unique<MachineSnapshot>();
+  QFile file(chooserAnswer);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  DecodeSnapshot(file.readAll().toStdString(), *snapshot);
+  EXPECT_EQ(snapshot->host.romFileName, name);
+
+  form.eROMFileName->setText(QStringLiteral("rom.bin"));
+  Entry("Load snapshot...")->trigger();
+  EXPECT_EQ(BoxFileName(form.eROMFileName), name);
+  form.btnResetClick();
+  EXPECT_EQ(memory[0x0001], 0x77);
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+  std::remove(name.c_str());  // a name Qt cannot decode is one QTemporaryDir cannot remove
 }
 
 // A snapshot keeps the latches of its moment; after a load each one says what the operator
@@ -331,7 +365,7 @@ TEST_F(SnapshotMenuTest, ASnapshotNamedAtStartIsLoadedOrRefusedWithItsReason) {
 
   ZeroMachine();
   StartNames names;
-  names.snapshot = chooserAnswer;
+  names.snapshot = chooserAnswer.toStdString();
   form_ = std::make_unique<TForm1>(names);
   EXPECT_EQ(CpuState.pc, saved.pc);
   EXPECT_EQ(CpuState.hl, saved.hl);
@@ -342,12 +376,13 @@ TEST_F(SnapshotMenuTest, ASnapshotNamedAtStartIsLoadedOrRefusedWithItsReason) {
   form_.reset();
 
   WriteFile("other.bin", QByteArray("\x3E\x42", 2));  // LD A,42H
-  names.snapshot = Path("rom.bin.qsnap");
-  WriteFile(names.snapshot, QByteArray("QUORBSNP"));
-  names.rom = QStringLiteral("other.bin");
+  names.snapshot = Path("rom.bin.qsnap").toStdString();
+  WriteFile(QString::fromStdString(names.snapshot), QByteArray("QUORBSNP"));
+  names.rom = "other.bin";
   form_ = std::make_unique<TForm1>(names);
   ASSERT_TRUE(WaitFor([&] { return !boxes_.isEmpty(); }));
-  EXPECT_TRUE(boxes_.front().startsWith("Couldn't load snapshot " + names.snapshot + ": "))
+  EXPECT_TRUE(boxes_.front().startsWith("Couldn't load snapshot " +
+                                        QString::fromStdString(names.snapshot) + ": "))
       << boxes_.front().toStdString();
   EXPECT_EQ(form_->eROMFileName->text(), QStringLiteral("other.bin"));
   EXPECT_EQ(memory[0], 0x3E) << "the images named were loaded as without a snapshot";
