@@ -175,8 +175,7 @@ case $check in
         "$@" >"$scratch/quorb.log" 2>&1 &
         pid=$!
         trap 'kill $pid 2>/dev/null' EXIT
-        window=$(timeout 30 xdotool search --sync --limit 1 --pid $pid --name "1978 homebrew PC emulator" |
-          head -n 1)
+        window=$(wait_window 30 --pid $pid --name "1978 homebrew PC emulator")
         [ -n "$window" ] || { cat "$scratch/quorb.log"; fail "the window did not open within 30 s"; }
         eval "$(xdotool getwindowgeometry --shell "$window")"
         # The display panel sits at (8, 8) in the window.

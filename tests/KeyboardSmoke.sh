@@ -72,8 +72,7 @@ open_window() {
   "$quorb" "$@" > quorb.log 2>&1 &
   pid=$!
   trap 'kill $pid ${pid2:-} 2>/dev/null' EXIT
-  window=$(timeout 30 xdotool search --all --sync --limit 1 --pid $pid --name "1978 homebrew" \
-    2>/dev/null | head -n 1)
+  window=$(wait_window 30 --all --pid $pid --name "1978 homebrew")
   [ -n "$window" ] || { cat quorb.log; fail "the window did not open within 30 s"; }
   sleep 0.5  # the window checks its place once more when shown
   eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -96,8 +95,7 @@ shot() { grab "$1" && dump "$1"; }
 # find_view: waits for the game view and sets viewX, viewY, viewW, viewH, and the corner of
 # its picture (centred, at twice the display's size).
 find_view() {
-  view=$(timeout 10 xdotool search --sync --onlyvisible --limit 1 --name "Quorb game view" 2>/dev/null |
-    head -n 1)
+  view=$(wait_window 10 --onlyvisible --name "Quorb game view")
   [ -n "$view" ] || fail "the game view did not open"
   sleep 0.5
   eval "$(xdotool getwindowgeometry --shell "$view" | sed 's/^/view/')"
@@ -302,8 +300,7 @@ xdotool keydown Up
 until_true "Up holds Fire" 5 is 011 N_RNN___
 "$quorb" --rom rom.bin --program code.bin > other.log 2>&1 &
 pid2=$!
-other=$(timeout 30 xdotool search --all --sync --limit 1 --pid $pid2 --name "1978 homebrew" \
-  2>/dev/null | head -n 1)
+other=$(wait_window 30 --all --pid $pid2 --name "1978 homebrew")
 [ -n "$other" ] || fail "the second window did not open"
 xdotool windowmove --sync "$other" 0 440  # beside the first: the pictures stay the first's
 xdotool windowfocus --sync "$other"
