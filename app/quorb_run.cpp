@@ -14,7 +14,11 @@
 // arguments (one line, then a pointer to --help), also a --symbols file that cannot be read,
 // a --print expression that cannot be evaluated after the run, a --gdb port that cannot be
 // listened on, a file named for two uses that cannot share it, or outputs asked of
-// --disassemble, which runs nothing; 3 breakpoints were given and none was reached.
+// --disassemble, which runs nothing; 3 breakpoints were given and none was reached; 4 a movie
+// given to --replay diverged from the machine.
+//
+// --record keeps the run as a movie, --replay runs one and checks it, --back goes back over
+// instructions once the run has stopped (host/Movie.h, host/History.h).
 //
 // With --gdb the run is the client's (host/GdbHeadless.h): it waits for the client before the
 // first tick, and ends when the client says 'k' (or after --ticks, when given).
@@ -41,6 +45,9 @@
 #include "host/Expression.h"
 #include "host/FileCollisions.h"
 #include "host/GdbHeadless.h"
+#include "host/History.h"
+#include "host/Journal.h"
+#include "host/Movie.h"
 #include "host/PanelSettings.h"
 #include "host/ScreenText.h"
 #include "host/Snapshot.h"
@@ -125,6 +132,21 @@ constexpr const char* kUsage =
     "                        picture, one pixel per address, in the format FILE's\n"
     "                        extension names as for --screenshot; only in builds with\n"
     "                        the window\n"
+    "  --record FILE         record the run as a movie in FILE: its start (the images\n"
+    "                        loaded and reset, or --load-state) and its inputs (--keys,\n"
+    "                        --keys-at, --hold), with a check of the whole machine after\n"
+    "                        every tick\n"
+    "  --replay FILE         run the movie FILE instead of loading images, with its own\n"
+    "                        inputs and budgets, checking the machine after every tick:\n"
+    "                        'verified N ticks', or exit status 4 and 'diverged at tick\n"
+    "                        N' naming what differs. --ticks may cut it short; --rom,\n"
+    "                        --program, --load-state, --budget and the inputs cannot be\n"
+    "                        given with it\n"
+    "  --back N              after the run has stopped (at its last tick or at a\n"
+    "                        breakpoint), step back N instructions, so that the outputs\n"
+    "                        (--registers, --screen, --save-state, ...) show that earlier\n"
+    "                        moment; fewer kept (64 MiB of history) stops at the oldest,\n"
+    "                        with a warning\n"
     "  --gdb [HOST:]PORT     wait for a gdb remote protocol client (a debugger in an\n"
     "                        editor) on TCP PORT of HOST (default 127.0.0.1; PORT 0\n"
     "                        picks a free one), then run as it says: the machine\n"
@@ -158,7 +180,8 @@ constexpr const char* kUsage =
     "      output\n"
     "  2   bad arguments (an unreadable --symbols file, a --print that cannot be\n"
     "      evaluated after the run, files that cannot share a name)\n"
-    "  3   breakpoints given and none reached\n";
+    "  3   breakpoints given and none reached\n"
+    "  4   a --replay movie diverged from the machine\n";
 
 constexpr long long kMaxTick = std::numeric_limits<long long>::max();
 
@@ -206,6 +229,12 @@ struct Options {
   std::optional<std::string> disassembleText;
   std::vector<std::string> printTexts;
   std::optional<GdbEndpoint> gdb;
+  std::optional<std::string> record;
+  std::optional<std::string> replay;
+  std::optional<long long> back;
+  // Given on the command line, for what --replay refuses.
+  bool keysGiven = false;
+  bool budgetGiven = false;
   bool version = false;
 };
 
@@ -298,11 +327,12 @@ std::vector<FileUse> FileUses(const Options& o) {
     if (name) uses.push_back({role, option, *name, roundTrip});
   };
   const auto image = [&o](const std::string& name) {
-    return o.loadState ? std::nullopt : std::optional<std::string>(name);
+    return o.loadState || o.replay ? std::nullopt : std::optional<std::string>(name);
   };
   add(FileUse::kInput, "--rom", image(o.rom));
   add(FileUse::kInput, "--program", image(o.program));
   add(FileUse::kInput, "--load-state", o.loadState, "snapshot");
+  add(FileUse::kInput, "--replay", o.replay);
   for (const SymbolFileToRead& file :
        SymbolFilesToRead({o.symbols, !o.noSymbols}, o.rom, o.program)) {
     add(FileUse::kInput, file.given ? "--symbols" : "the symbol file beside an image",
@@ -313,6 +343,7 @@ std::vector<FileUse> FileUses(const Options& o) {
   add(FileUse::kOutput, "--access-png", o.accessPng);
   add(FileUse::kOutput, "--trace", o.trace == "-" ? std::nullopt : o.trace);
   add(FileUse::kOutput, "--save-state", o.saveState, "snapshot");
+  add(FileUse::kOutput, "--record", o.record);
   return uses;
 }
 
@@ -329,6 +360,9 @@ void RefuseRunOutputsWithDisassemble(const Options& o) {
       {"--screenshot", o.screenshot.has_value()},
       {"--access-png", o.accessPng.has_value()},
       {"--save-state", o.saveState.has_value()},
+      {"--record", o.record.has_value()},
+      {"--replay", o.replay.has_value()},
+      {"--back", o.back.has_value()},
   };
   for (const auto& [option, given] : runOutputs) {
     if (given) {
@@ -355,9 +389,38 @@ void RefuseNamesASnapshotCannotKeep(const Options& o) {
   }
 }
 
+// A movie brings its own start, inputs and budgets; a gdb client's run is not kept.
+void RefuseWhatTimeTravelCannotTake(const Options& o) {
+  if (o.replay) {
+    const std::pair<const char*, bool> inputs[] = {
+        {"--rom", o.romNamed},
+        {"--program", o.programNamed},
+        {"--allow-missing", o.allowMissing},
+        {"--load-state", o.loadState.has_value()},
+        {"--keys", o.keysGiven},
+        {"--keys-at", !o.keysAt.empty()},
+        {"--hold", !o.holds.empty()},
+        {"--budget", o.budgetGiven},
+        {"--record", o.record.has_value()},
+        {"--gdb", o.gdb.has_value()},
+    };
+    for (const auto& [option, given] : inputs) {
+      if (given) {
+        throw UsageError{std::string("--replay takes the machine and its inputs from the movie: ") +
+                         option + " cannot be given with it"};
+      }
+    }
+  }
+  if (o.gdb && (o.record || o.back)) {
+    throw UsageError{std::string(o.record ? "--record" : "--back") +
+                     " cannot follow a gdb client's run: give it without --gdb"};
+  }
+}
+
 // What can be known wrong before any file is read: each throws UsageError.
 void CheckOptions(const Options& options) {
   RefuseRunOutputsWithDisassemble(options);
+  RefuseWhatTimeTravelCannotTake(options);
   RefuseNamesASnapshotCannotKeep(options);
   if (const auto collision = FindFileCollision(FileUses(options))) {
     throw UsageError{CollisionMessage(*collision)};
@@ -408,8 +471,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.ticksGiven = true;
     } else if (arg == "--budget") {
       options.budget = ParseNumber<std::int32_t>(value(), arg);
+      options.budgetGiven = true;
     } else if (arg == "--keys") {
       options.keys = value();
+      options.keysGiven = true;
     } else if (arg == "--keys-at") {
       options.keysAt.push_back(ParseKeysAt(value()));
     } else if (arg == "--hold") {
@@ -450,6 +515,12 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 #else
       throw UsageError{"--access-png needs a build with the window (QUORB_WINDOW)"};
 #endif
+    } else if (arg == "--record") {
+      options.record = fileName();
+    } else if (arg == "--replay") {
+      options.replay = fileName();
+    } else if (arg == "--back") {
+      options.back = ParseNumber<long long>(value(), arg, 0, kMaxTick);
     } else if (arg == "--gdb") {
       std::string error;
       options.gdb = ParseGdbEndpoint(value(), error);
@@ -460,7 +531,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   }
   // Refused before any file, the symbol files included, is read.
   CheckOptions(options);
-  if (options.gdb && !options.ticksGiven) options.ticks = kMaxTick;
+  if ((options.gdb || options.replay) && !options.ticksGiven) options.ticks = kMaxTick;
   ReadNamedArguments(options);
   return options;
 }
@@ -523,7 +594,7 @@ long long RunTicks(const Options& options, GdbHeadless* gdb) {
     for (const Hold& hold : options.holds) {
       if (hold.first == tick) memory[hold.address] = hold.heldValue;
     }
-    const TickOutcome outcome = RunTick(options.budget, resume);
+    const TickOutcome outcome = JournalRunTick(options.budget, resume);
     if (gdb != nullptr) {
       gdb->AfterTick(outcome);
     } else if (outcome.stopped) {
@@ -534,6 +605,29 @@ long long RunTicks(const Options& options, GdbHeadless* gdb) {
     }
   }
   return 0;
+}
+
+// A movie's ticks, up to --ticks: returns the tick in which a breakpoint stopped it (0 when
+// none did); `diverged` is set when a check did not match.
+long long ReplayTicks(const Options& options, MoviePlayer& player, bool& diverged) {
+  for (long long tick = 1; tick <= options.ticks; ++tick) {
+    switch (player.PlayTick()) {
+      case MoviePlayer::Tick::kPlayed: break;
+      case MoviePlayer::Tick::kEnded: return 0;
+      case MoviePlayer::Tick::kStopped: return tick;
+      case MoviePlayer::Tick::kDiverged: diverged = true; return 0;
+    }
+  }
+  return 0;
+}
+
+// Back over --back N instructions; a history that keeps fewer stops at its oldest moment.
+void GoBack(long long instructions) {
+  const StepBackResult back = StepBack(instructions);
+  if (back.atStart) {
+    PrintWarning("--back " + std::to_string(instructions) + ": only " + std::to_string(back.steps) +
+                 " instructions were kept; the machine stands at the oldest moment kept");
+  }
 }
 
 // The listing stops after COUNT instructions or after the one that reaches 0xFFFF.
@@ -551,6 +645,7 @@ void PrintDisassembly(int start, int count) {
 // travel on unchanged; the budget stands for the speed slider.
 SnapshotHostState HostStateToSave(const Options& options,
                                   const std::optional<SnapshotHostState>& loaded) {
+  if (options.replay) return *loaded;  // the movie's budgets were its own
   SnapshotHostState host;
   if (loaded) {
     host = *loaded;
@@ -617,6 +712,7 @@ int main(int argc, char** argv) {
 
   bool breakMissed = false;
   bool printFailed = false;
+  bool diverged = false;
   errno = 0;
   std::unique_ptr<GdbHeadless> gdb;
   try {
@@ -634,7 +730,11 @@ int main(int argc, char** argv) {
     messageHook = PrintMessage;
     // The inputs first: no output is opened before every input has been read.
     std::optional<SnapshotHostState> loaded;
-    if (options->loadState) {
+    std::unique_ptr<MoviePlayer> player;
+    if (options->replay) {
+      player = std::make_unique<MoviePlayer>(LoadMovie(*options->replay));
+      loaded = player->Start();
+    } else if (options->loadState) {
       loaded = LoadSnapshot(*options->loadState);
       // The latches are those of the saved moment; here only --hold holds a switch.
       for (const int latch : {kFireLatch, kLeftLatch, kRightLatch}) memory[latch] = kLatchIdle;
@@ -656,10 +756,15 @@ int main(int argc, char** argv) {
       StopTrace();
       return 2;
     }
+    // The history and the movie start from the machine as loaded; the keys are inputs.
+    if (options->back) StartHistory();
+    if (options->record) StartMovieRecording(HostStateToSave(*options, loaded));
     QueueKeys(*options, options->keys, "--keys");
     for (const int address : options->breaks) SetBreakpoint(address, true);
-    const long long stoppedIn = RunTicks(*options, gdb.get());
+    const long long stoppedIn =
+        player ? ReplayTicks(*options, *player, diverged) : RunTicks(*options, gdb.get());
     StopTrace();
+    const Movie recorded = options->record ? StopMovieRecording() : Movie{};
     if (stoppedIn > 0) {
       PrintRegisters();
       std::cout << "stopped at breakpoint " << AddressWithName(CpuState.pc) << " in tick "
@@ -668,6 +773,13 @@ int main(int argc, char** argv) {
     } else if (!options->breaks.empty() && !gdb) {
       breakMissed = true;
     }
+    if (diverged) {
+      std::cerr << "quorb-run: diverged at tick " << player->TicksPlayed() << ": "
+                << player->Divergence() << '\n';
+    } else if (player) {
+      std::cout << "verified " << player->TicksVerified() << " ticks\n";
+    }
+    if (options->back) GoBack(*options->back);
     if (options->registers) PrintRegisters();
     printFailed = !PrintExpressions(*options);
     if (options->screen) std::cout << ScreenText();
@@ -682,6 +794,7 @@ int main(int argc, char** argv) {
     }
 #endif
     if (options->saveState) SaveSnapshot(*options->saveState, HostStateToSave(*options, loaded));
+    if (options->record) SaveMovie(*options->record, recorded);
   } catch (const FileIoError& error) {
     try {
       StopTrace();  // close it; the first failure is the one reported
@@ -691,6 +804,7 @@ int main(int argc, char** argv) {
               << '\n';
     return 1;
   }
+  if (diverged) return 4;
   if (printFailed) return 2;
   if (breakMissed) {
     std::cerr << "quorb-run: no breakpoint reached in " << options->ticks << " ticks\n";

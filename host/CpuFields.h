@@ -46,6 +46,15 @@ inline std::int32_t FieldValue(const CpuRecord& cpu, const CpuField& field) {
   return field.wide ? cpu.*field.wide : cpu.*field.flag;
 }
 
+// The first field holding a value the machine never holds, or null.
+inline const CpuField* FieldOutOfRange(const CpuRecord& cpu) {
+  for (const CpuField& field : kCpuFields) {
+    const std::int32_t value = FieldValue(cpu, field);
+    if (value < 0 || value > field.maximum) return &field;
+  }
+  return nullptr;
+}
+
 // The record in the files' field order and widths; reading takes the values as they are (a
 // format checks their ranges itself).
 inline void WriteCpuRecord(ByteWriter& w, const CpuRecord& cpu) {

@@ -3,6 +3,7 @@
 #include "core/modZ80.h"
 #include "host/ByteCodec.h"
 #include "host/CpuFields.h"
+#include "host/TickReplay.h"
 #include "machine/MemoryBus.h"
 
 namespace {
@@ -123,6 +124,23 @@ std::int32_t JournalExecute(std::int32_t budget) {
   const std::int32_t ran = Execute(budget);
   --depth;
   JournalOp op{JournalKind::kRun};
+  op.value = budget;
+  op.ran = ran;
+  Finish(op);
+  return ran;
+}
+
+std::int32_t JournalRunTo(std::int32_t budget, std::int32_t until) {
+  if (!JournalActive() || depth > 0) {
+    if (depth > 0) broken = true;
+    return ReplayTickTo(budget, 0, until);
+  }
+  JournalSync();
+  ++depth;
+  const std::int32_t ran = ReplayTickTo(budget, 0, until);
+  --depth;
+  JournalOp op{JournalKind::kRun};
+  op.stopped = true;
   op.value = budget;
   op.ran = ran;
   Finish(op);

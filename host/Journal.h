@@ -66,6 +66,9 @@ bool JournalBusy();
 
 TickOutcome JournalRunTick(std::int32_t budget, bool resume);
 std::int32_t JournalExecute(std::int32_t budget);
+// A tick of `budget` run to the boundary `until` and no further, with nothing stopping it:
+// a recorded tick that a breakpoint ended early, played again (host/TickReplay.h).
+std::int32_t JournalRunTo(std::int32_t budget, std::int32_t until);
 
 // Journals what changed from outside since the last operation (see above).
 void JournalSync();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -39,7 +40,7 @@ void RestoreMachine(const MachineSnapshot& s) {
   keyQueue = s.keyQueue;
 }
 
-std::string ReadWholeFile(const std::string& fileName, std::size_t maxBytes) {
+std::string ReadWholeFile(const std::string& fileName, std::size_t maxBytes, const char* noun) {
   // The open never waits for a FIFO's writer; anything but a regular file is refused.
   const int fd = OpenInputFile(HostPath(fileName));
   if (fd < 0) ThrowErrno(fileName, errno);
@@ -53,10 +54,13 @@ std::string ReadWholeFile(const std::string& fileName, std::size_t maxBytes) {
     ::close(fd);
     throw SnapshotRefused(fileName, SnapshotRefusal::NotRegularFile, "not a regular file");
   }
-  // One byte more than allowed tells a file that is too long from one that just fits.
-  std::string bytes(maxBytes + 1, '\0');
+  // One byte more than allowed tells a file that is too long from one that just fits. The
+  // room grows as the file turns out longer than it said, up to that.
+  const std::size_t limit = maxBytes + 1;
+  std::string bytes(std::min<std::size_t>(limit, static_cast<std::size_t>(info.st_size) + 1), '\0');
   std::size_t count = 0;
-  while (count < bytes.size()) {
+  while (count < limit) {
+    if (count == bytes.size()) bytes.resize(std::min(limit, 2 * bytes.size()));
     const ssize_t got = ::read(fd, bytes.data() + count, bytes.size() - count);
     if (got == 0) break;
     if (got < 0) {
@@ -69,9 +73,9 @@ std::string ReadWholeFile(const std::string& fileName, std::size_t maxBytes) {
   }
   ::close(fd);
   if (count > maxBytes) {
-    throw SnapshotRefused(
-        fileName, SnapshotRefusal::TooLong,
-        "longer than a snapshot can be (more than " + std::to_string(maxBytes) + " bytes)");
+    throw SnapshotRefused(fileName, SnapshotRefusal::TooLong,
+                          std::string("longer than ") + noun + " can be (more than " +
+                              std::to_string(maxBytes) + " bytes)");
   }
   bytes.resize(count);
   return bytes;

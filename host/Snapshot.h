@@ -97,9 +97,10 @@ std::string EncodeSnapshot(const MachineSnapshot& snapshot, const std::string& f
 void DecodeSnapshot(const std::string& bytes, MachineSnapshot& snapshot,
                     const std::string& fileName = "");
 
-// A whole file of at most maxBytes (more: SnapshotRefused, TooLong). Opened so that a FIFO
-// never blocks; anything but a regular file is refused.
-std::string ReadWholeFile(const std::string& fileName, std::size_t maxBytes);
+// A whole file of at most maxBytes (more: SnapshotRefused, TooLong, "longer than NOUN can
+// be"). Opened so that a FIFO never blocks; anything but a regular file is refused.
+std::string ReadWholeFile(const std::string& fileName, std::size_t maxBytes,
+                          const char* noun = "a snapshot");
 
 // The live machine and host into a snapshot file, written atomically (host/AtomicFile.h).
 void SaveSnapshot(const std::string& fileName, const SnapshotHostState& host);

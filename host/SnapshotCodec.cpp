@@ -50,9 +50,8 @@ void CheckName(const std::string& fileName, const char* part, const std::string&
 // Every value the live machine could never hold is refused, so a restored machine keeps the
 // invariants every instruction page relies on.
 void CheckRanges(const MachineSnapshot& s, const std::string& fileName) {
-  for (const CpuField& field : kCpuFields) {
-    const std::int32_t value = FieldValue(s.cpu, field);
-    if (value < 0 || value > field.maximum) OutOfRange(fileName, field.name, value, field.maximum);
+  if (const CpuField* field = FieldOutOfRange(s.cpu)) {
+    OutOfRange(fileName, field->name, FieldValue(s.cpu, *field), field->maximum);
   }
   for (int n = 0; n < kVideoCellCount; ++n) {
     if (s.videoCells[n] > 511) {
