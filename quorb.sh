@@ -116,6 +116,7 @@ fuzzers=(
   "disassembler fuzz/corpus/disassembler"
   "expression fuzz/corpus/expression"
   "gdb fuzz/corpus/gdb"
+  "movie fuzz/corpus/movies"
 )
 
 run_fuzzers() {

@@ -176,6 +176,11 @@ void DecodeMovie(const std::string& bytes, Movie& movie, const std::string& file
                "; this program reads version " + std::to_string(kMovieVersion));
   }
   movie.checkInterval = r.U32("the check interval");
+  // Which runs carry a check depends on it, so nothing after it can be read without it.
+  if (movie.checkInterval == 0) {
+    Refuse(fileName, MovieRefusal::OutOfRange,
+           "field out of range: check interval 0 (allowed 1 or more)");
+  }
   movie.start = r.Text(static_cast<std::uint32_t>(kMaxMovieBytes), "the start");
   const std::uint32_t count = r.U32("the operation count");
   // Each operation takes 9 bytes at least: the count cannot promise more than the file holds.
@@ -211,7 +216,7 @@ void DecodeMovie(const std::string& bytes, Movie& movie, const std::string& file
         }
         op.stopped = flags == 1;
         ++runs;
-        m.checked = movie.checkInterval != 0 && runs % movie.checkInterval == 0;
+        m.checked = runs % movie.checkInterval == 0;
         if (m.checked) ReadCheck(r, m.check);
         break;
       }
@@ -242,10 +247,6 @@ void DecodeMovie(const std::string& bytes, Movie& movie, const std::string& file
   }
   if (Crc32(bytes.data(), covered) != stored) {
     Refuse(fileName, MovieRefusal::BadChecksum, "damaged movie: wrong checksum");
-  }
-  if (movie.checkInterval == 0) {
-    Refuse(fileName, MovieRefusal::OutOfRange,
-           "field out of range: check interval 0 (allowed 1 or more)");
   }
   ExpandMachine(movie.start, fileName, "the start");
   std::uint64_t at = 0;

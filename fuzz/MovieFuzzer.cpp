@@ -1,0 +1,76 @@
+// Fuzz target: arbitrary bytes as a movie file (a memory-backed file), read as quorb-run
+// --replay and the window's "Play movie..." read one. Each input is read twice: as it is, and
+// with its last four bytes replaced by the right checksum, so that mutations also reach the
+// checks behind it. A refused file must leave the machine exactly as it was; an accepted one
+// must encode back to the very same bytes, and its first ticks must play (small budgets only,
+// so that one input stays quick) without breaking the machine's invariants.
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "FuzzCheck.h"
+#include "core/modZ80.h"
+#include "host/Movie.h"
+#include "host/Snapshot.h"
+#include "machine/HostMessages.h"
+
+namespace {
+
+void IgnoreMessage(const std::string&) {}
+
+std::string MachineBytes() {
+  auto snapshot = std::make_unique<MachineSnapshot>();
+  CaptureMachine(*snapshot);
+  return EncodeSnapshot(*snapshot);
+}
+
+void WithChecksumMended(std::string& bytes) {
+  const std::size_t covered = bytes.size() - 4;
+  const auto crc = static_cast<std::uint32_t>(
+      ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(covered)));
+  for (int k = 0; k < 4; ++k) bytes[covered + k] = static_cast<char>(crc >> (8 * k));
+}
+
+constexpr int kTicksPlayed = 4;
+constexpr std::int32_t kLargestBudgetPlayed = 20000;
+
+bool Quick(const Movie& movie) {
+  for (const MovieOp& m : movie.ops) {
+    if (m.op.kind == JournalKind::kRun && m.op.value > kLargestBudgetPlayed) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static MemoryFile file("play.qmov");
+  messageHook = IgnoreMessage;
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) {
+      if (size < 4) break;
+      WithChecksumMended(bytes);
+    }
+    file.Fill(bytes.data(), bytes.size());
+    const std::string before = MachineBytes();
+    try {
+      Movie movie = LoadMovie(file.Path());
+      Check(EncodeMovie(movie) == bytes);
+      if (!Quick(movie)) continue;
+      MoviePlayer player(std::move(movie));
+      player.Start();
+      for (int tick = 0; tick < kTicksPlayed; ++tick) {
+        if (player.PlayTick() != MoviePlayer::Tick::kPlayed) break;
+      }
+      Check(CpuState.pc >= 0 && CpuState.pc <= 0xFFFF && CpuState.sp >= 0 &&
+            CpuState.sp <= 0xFFFF && CpuState.a >= 0 && CpuState.a <= 0xFF);
+    } catch (const MovieRefused&) {
+      Check(MachineBytes() == before);
+    }
+  }
+  return 0;
+}

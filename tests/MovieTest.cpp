@@ -1,0 +1,341 @@
+// Movies in-process: a recorded run of the demo with every kind of input plays back verified
+// to the same end; a movie with one input changed diverges at the tick after the change,
+// naming what differs; every kind of bad file is refused with its reason and changes nothing.
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "TestFiles.h"
+#include "TestMachine.h"
+#include "host/CpuFields.h"
+#include "host/DebugMemory.h"
+#include "host/Journal.h"
+#include "host/MachineCompare.h"
+#include "host/Movie.h"
+#include "host/Snapshot.h"
+#include "machine/ImageFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<MachineSnapshot> Live() {
+  auto s = std::make_unique<MachineSnapshot>();
+  CaptureMachine(*s);
+  return s;
+}
+
+class MovieTest : public TestMachine {
+ protected:
+  void SetUp() override {
+    TestMachine::SetUp();
+    LoadImages(DEMO_ROM, DEMO_CODE);
+    ResetCpu();
+    ASSERT_TRUE(messages().empty()) << messages().front();
+    dir_ = FreshTestFolder("quorb-movie");
+  }
+  void TearDown() override {
+    if (MovieRecording()) StopMovieRecording();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+    TestMachine::TearDown();
+  }
+
+  // The demo played for 300 ticks with every kind of input the journal knows, recorded.
+  static Movie RecordDemo(std::unique_ptr<MachineSnapshot>& end) {
+    StartMovieRecording(SnapshotHostState{});
+    keyQueue += "NN";
+    for (int tick = 1; tick <= 300; ++tick) {
+      memory[kLeftLatch] = tick % 40 < 15 ? kLeftHeld : kLatchIdle;
+      memory[kFireLatch] = tick % 7 == 0 ? kFireHeld : kLatchIdle;
+      if (tick % 100 == 0) tStateTotal = 0;
+      if (tick == 150) DebugPokeByte(0xB100, 0x42);
+      if (tick == 200) CpuState.iy = 0x1234;
+      if (tick == 220) keyQueue = "XY";
+      if (tick == 250) {
+        const JournalExternalChange reset;
+        LoadImages(DEMO_ROM, DEMO_CODE);
+        ResetCpu();
+        keyQueue = "NN";
+      }
+      if (tick % 9 == 0) {
+        JournalExecute(4);  // a step
+      } else {
+        JournalRunTick(tick % 3 == 0 ? 199000 : 30000, false);
+      }
+    }
+    end = Live();
+    return StopMovieRecording();
+  }
+
+  // Plays the movie to its end; returns the tick that diverged (0: none) and what differed.
+  static std::int64_t Play(Movie movie, std::string& difference) {
+    MoviePlayer player(std::move(movie));
+    player.Start();
+    for (;;) {
+      switch (player.PlayTick()) {
+        case MoviePlayer::Tick::kPlayed: continue;
+        case MoviePlayer::Tick::kDiverged:
+          difference = player.Divergence();
+          return player.TicksPlayed();
+        case MoviePlayer::Tick::kStopped: ADD_FAILURE() << "stopped"; return -1;
+        case MoviePlayer::Tick::kEnded: EXPECT_EQ(player.TicksVerified(), player.Ticks()); return 0;
+      }
+    }
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(MovieTest, ARecordedRunPlaysBackVerifiedToTheSameEnd) {
+  std::unique_ptr<MachineSnapshot> end;
+  const Movie movie = RecordDemo(end);
+  EXPECT_EQ(movie.Ticks(), 300);
+  const std::string file = (dir_ / "demo.qmov").string();
+  SaveMovie(file, movie);
+  const Movie loaded = LoadMovie(file);
+  EXPECT_EQ(EncodeMovie(loaded), EncodeMovie(movie));  // the encoding is canonical
+
+  // From another machine altogether: the movie brings its start.
+  ZeroMachine();
+  std::string difference;
+  EXPECT_EQ(Play(loaded, difference), 0) << difference;
+  EXPECT_EQ(FirstDifference(*Live(), *end), "");
+}
+
+// Which input to change, and what the check after it finds.
+struct Change {
+  const char* name;
+  JournalKind kind;
+  int nth;  // the nth operation of that kind
+  std::function<void(JournalOp&)> change;
+  const char* says;
+};
+
+class MovieChange : public MovieTest, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(MovieChange, DivergesAtTheTickAfterTheChangedInput) {
+  const Change& c = GetParam();
+  std::unique_ptr<MachineSnapshot> end;
+  Movie movie = RecordDemo(end);
+  std::int64_t expected = 0;
+  int seen = 0;
+  std::int64_t runs = 0;
+  for (MovieOp& m : movie.ops) {
+    if (m.op.kind == JournalKind::kRun) {
+      ++runs;
+    } else if (m.op.kind == c.kind && ++seen == c.nth) {
+      c.change(m.op);
+      expected = runs + 1;
+    }
+  }
+  ASSERT_GT(expected, 0);
+  std::string difference;
+  EXPECT_EQ(Play(movie, difference), expected);
+  EXPECT_NE(difference.find(c.says), std::string::npos) << difference;
+}
+
+const Change kChanges[] = {
+    {"KeyTyped", JournalKind::kKeys, 1, [](JournalOp& op) { op.text = "NX"; },
+     "the key queue differs"},
+    {"LatchHeld", JournalKind::kLatch, 5, [](JournalOp& op) { op.value ^= 0x80; },
+     "memory differs"},
+    {"ByteEdited", JournalKind::kMemory, 1, [](JournalOp& op) { op.value = 0x43; },
+     "memory differs"},
+    {"RegisterEdited", JournalKind::kCpu, 1,
+     [](JournalOp& op) {
+       CpuRecord cpu{};
+       CpuRecordFromText(op.text, cpu);
+       cpu.iy = 0x4321;
+       op.text = CpuRecordText(cpu);
+     },
+     "iy is 4321, the movie has 1234"},
+    {"TotalCleared", JournalKind::kTotal, 2, [](JournalOp& op) { op.value = 7; }, "tStateTotal is"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inputs, MovieChange, ::testing::ValuesIn(kChanges), NameOfCase());
+
+// ---- refusals ---------------------------------------------------------------------------
+
+std::uint32_t Crc(const std::string& bytes, std::size_t length) {
+  return static_cast<std::uint32_t>(
+      ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(length)));
+}
+
+// The checksum made right again, so that the fault behind it is the one found.
+std::string Mended(std::string bytes) {
+  const std::uint32_t crc = Crc(bytes, bytes.size() - 4);
+  for (int k = 0; k < 4; ++k) bytes[bytes.size() - 4 + k] = static_cast<char>(crc >> (8 * k));
+  return bytes;
+}
+
+// A small movie, and its bytes with one change.
+const Movie& SmallMovie() {
+  static const Movie movie = [] {
+    ZeroMachine();
+    ResetCpu();
+    memory[0] = 0x3C;  // INC A
+    memory[1] = 0x18;  // JR $-1
+    memory[2] = 0xFD;
+    StartMovieRecording(SnapshotHostState{});
+    keyQueue = "N";
+    memory[kFireLatch] = kFireHeld;
+    JournalRunTick(100, false);
+    CpuState.b = 7;
+    JournalRunTick(100, false);
+    return StopMovieRecording();
+  }();
+  return movie;
+}
+
+std::string WithChange(const std::function<void(Movie&)>& change) {
+  Movie movie = SmallMovie();
+  change(movie);
+  return EncodeMovie(movie);
+}
+
+struct Refusal {
+  const char* name;
+  std::function<std::string()> bytes;
+  MovieRefusal reason;
+  const char* says;
+};
+
+// The first byte of the operations: magic, version, interval, the start's length and bytes,
+// the count.
+std::size_t OpsAt() {
+  return 8 + 4 + 4 + 4 + SmallMovie().start.size() + 4;
+}
+
+const Refusal kRefusals[] = {
+    {"Empty", [] { return std::string(); }, MovieRefusal::NotMovie, "not a Quorb movie"},
+    {"ASnapshot", [] { return EncodeSnapshot(MachineSnapshot{}); }, MovieRefusal::NotMovie,
+     "not a Quorb movie"},
+    {"FutureVersion",
+     [] {
+       std::string b = EncodeMovie(SmallMovie());
+       b[8] = 2;
+       return b;
+     },
+     MovieRefusal::OtherVersion, "format version 2; this program reads version 1"},
+    {"CutInTheStart", [] { return EncodeMovie(SmallMovie()).substr(0, 40); },
+     MovieRefusal::Truncated, "ends inside the start"},
+    {"CutInARun",
+     [] {
+       const std::string b = EncodeMovie(SmallMovie());
+       return b.substr(0, b.size() - 30);
+     },
+     MovieRefusal::Truncated, "truncated movie"},
+    {"NoChecksum",
+     [] {
+       const std::string b = EncodeMovie(SmallMovie());
+       return b.substr(0, b.size() - 4);
+     },
+     MovieRefusal::Truncated, "ends inside the checksum"},
+    {"Damaged",
+     [] {
+       std::string b = EncodeMovie(SmallMovie());
+       b[OpsAt() + 20] ^= 0x10;
+       return b;
+     },
+     MovieRefusal::BadChecksum, "wrong checksum"},
+    {"BytesAfter", [] { return EncodeMovie(SmallMovie()) + "x"; }, MovieRefusal::TooLong,
+     "1 bytes after its checksum"},
+    {"UnknownKind",
+     [] {
+       std::string b = EncodeMovie(SmallMovie());
+       b[OpsAt()] = 9;
+       return Mended(b);
+     },
+     MovieRefusal::OutOfRange, "operation 1 is of kind 9"},
+    {"NoLatch",
+     [] {
+       return WithChange([](Movie& m) {
+         for (MovieOp& op : m.ops) {
+           if (op.op.kind == JournalKind::kLatch) op.op.address = 0x1C02;
+         }
+       });
+     },
+     MovieRefusal::OutOfRange, "1C02 is not a switch latch"},
+    {"MomentOutOfOrder", [] { return WithChange([](Movie& m) { m.ops.back().at += 4; }); },
+     MovieRefusal::OutOfRange, "but the runs before it counted"},
+    {"RunShorterThanItsBudget",
+     [] { return WithChange([](Movie& m) { m.ops.back().op.ran = 50; }); },
+     MovieRefusal::OutOfRange, "a run of budget 100 cannot count 50 T-states"},
+    {"RegisterOutOfRange",
+     [] {
+       return WithChange([](Movie& m) {
+         for (MovieOp& op : m.ops) {
+           if (op.op.kind != JournalKind::kCpu) continue;
+           CpuRecord cpu{};
+           CpuRecordFromText(op.op.text, cpu);
+           cpu.sp = 0x10000;
+           op.op.text = CpuRecordText(cpu);
+         }
+       });
+     },
+     MovieRefusal::OutOfRange, "sp = 65536"},
+    {"NoCheckInterval", [] { return WithChange([](Movie& m) { m.checkInterval = 0; }); },
+     MovieRefusal::OutOfRange, "check interval 0"},
+    {"StartNotCompressed", [] { return WithChange([](Movie& m) { m.start = "QUORBSNP"; }); },
+     MovieRefusal::OutOfRange, "the start: damaged compressed snapshot"},
+    {"StartOfAFutureSnapshot",
+     [] {
+       return WithChange([](Movie& m) {
+         std::string raw = EncodeSnapshot(MachineSnapshot{});
+         raw[8] = 2;
+         uLongf size = compressBound(static_cast<uLong>(raw.size()));
+         std::string packed(size, '\0');
+         compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+                  reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+         packed.resize(size);
+         m.start = packed;
+       });
+     },
+     MovieRefusal::OutOfRange, "the start: a snapshot of format version 2"},
+};
+
+class MovieRefusals : public MovieTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(MovieRefusals, AreRefusedWithTheirReasonAndChangeNothing) {
+  const Refusal& r = GetParam();
+  const std::string file = (dir_ / "bad.qmov").string();
+  {
+    const std::string bytes = r.bytes();
+    std::ofstream(file, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  LoadImages(DEMO_ROM, DEMO_CODE);
+  ResetCpu();
+  const MachineState before = MachineState::Take();
+  try {
+    LoadMovie(file);
+    ADD_FAILURE() << "accepted";
+  } catch (const MovieRefused& refused) {
+    EXPECT_EQ(refused.reason(), r.reason) << refused.description();
+    EXPECT_NE(refused.description().find(r.says), std::string::npos) << refused.description();
+    EXPECT_EQ(refused.fileName(), file);
+  }
+  EXPECT_TRUE(MachineState::Take() == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MovieRefusals, ::testing::ValuesIn(kRefusals), NameOfCase());
+
+TEST_F(MovieTest, AKeyTextPastItsBoundIsNotSaved) {
+  Movie movie = SmallMovie();
+  movie.ops.front().op.text = std::string(kMaxMovieText + 1, 'N');
+  const std::string file = (dir_ / "big.qmov").string();
+  try {
+    SaveMovie(file, movie);
+    ADD_FAILURE() << "saved";
+  } catch (const MovieRefused& refused) {
+    EXPECT_EQ(refused.reason(), MovieRefusal::TooLarge);
+  }
+  EXPECT_FALSE(fs::exists(file));
+}
+
+}  // namespace

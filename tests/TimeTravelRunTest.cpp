@@ -1,0 +1,164 @@
+// quorb-run's --record, --replay and --back on the bundled demo, as child processes: a movie
+// replays verified to the very outputs of the run it recorded, a movie with one input changed
+// diverges at that tick with exit status 4, bad movies and bad combinations are refused, and
+// --back N shows exactly the registers that the trace printed N instructions before its end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "RunProcess.h"
+#include "host/Movie.h"
+#include "host/Trace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TimeTravelRun : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = FreshTestFolder("quorb-time-travel-run"); }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  RunResult Run(const std::vector<std::string>& args) {
+    std::vector<std::string> command = {QUORB_RUN};
+    command.insert(command.end(), args.begin(), args.end());
+    return RunBounded(dir_, command, 60);
+  }
+
+  // On the demo's images.
+  RunResult Demo(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--rom", DEMO_ROM, "--program", DEMO_CODE});
+    return Run(args);
+  }
+
+  std::string File(const char* name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+};
+
+const std::vector<std::string> kPlay = {"--keys",    "NN",           "--hold",  "left:50-90",
+                                        "--hold",    "fire:150-152", "--hold",  "right:230-260",
+                                        "--keys-at", "240:N",        "--ticks", "300"};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+TEST_F(TimeTravelRun, AMovieReplaysVerifiedToTheSameOutputs) {
+  const std::vector<std::string> outputs = {"--registers", "--screen", "--access-map"};
+  const RunResult recorded = Demo(With(
+      kPlay, {"--record", "game.qmov", "--registers", "--screen", "--access-map", "recorded.txt"}));
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+
+  // Alone in a folder of its own: the movie needs no image.
+  const RunResult replayed =
+      Run({"--replay", "game.qmov", "--registers", "--screen", "--access-map", "replayed.txt"});
+  ASSERT_EQ(replayed.status, 0) << replayed.err;
+  EXPECT_EQ(replayed.out, "verified 300 ticks\n" + recorded.out);
+  EXPECT_EQ(Slurp(dir_ / "replayed.txt"), Slurp(dir_ / "recorded.txt"));
+
+  // --ticks cuts it short.
+  const RunResult part = Run({"--replay", "game.qmov", "--ticks", "120", "--registers"});
+  const RunResult direct = Demo(With(kPlay, {"--ticks", "120", "--registers"}));
+  ASSERT_EQ(part.status, 0) << part.err;
+  EXPECT_EQ(part.out, "verified 120 ticks\n" + direct.out);
+}
+
+TEST_F(TimeTravelRun, AMovieWithAChangedInputDivergesAtItsTick) {
+  ASSERT_EQ(Demo(With(kPlay, {"--record", "game.qmov"})).status, 0);
+  Movie movie = LoadMovie(File("game.qmov"));
+  // The Fire latch held for tick 150 is let be instead.
+  std::int64_t ticks = 0;
+  for (MovieOp& m : movie.ops) {
+    ticks += m.op.kind == JournalKind::kRun;
+    if (ticks == 149 && m.op.kind == JournalKind::kLatch && m.op.address == kFireLatch) {
+      m.op.value = kLatchIdle;
+    }
+  }
+  SaveMovie(File("changed.qmov"), movie);
+  const RunResult run = Run({"--replay", "changed.qmov", "--registers"});
+  EXPECT_EQ(run.status, 4);
+  // The first field that differs, in the order a snapshot keeps them: the game took another
+  // path through that tick, so a register already differs.
+  EXPECT_EQ(run.err.rfind("quorb-run: diverged at tick 150: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find(", the movie has "), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("verified"), std::string::npos) << run.out;
+  EXPECT_EQ(Lines(run.out).size(), 1u);  // the registers where it stopped
+}
+
+TEST_F(TimeTravelRun, BadMoviesAndBadCombinationsAreRefused) {
+  ASSERT_EQ(Demo({"--ticks", "5", "--record", "m.qmov"}).status, 0);
+  std::string bytes = Slurp(dir_ / "m.qmov");
+  bytes[bytes.size() / 2] ^= 1;
+  {
+    std::ofstream out(dir_ / "damaged.qmov", std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--replay", "damaged.qmov"}, 1, "damaged.qmov: damaged movie: wrong checksum"},
+      {{"--replay", DEMO_CODE}, 1, "not a Quorb movie"},
+      {{"--replay", "none.qmov"}, 1, "none.qmov: No such file or directory"},
+      {{"--replay", "m.qmov", "--keys", "N"},
+       2,
+       "--replay takes the machine and its inputs from the movie: --keys cannot be given"},
+      {{"--replay", "m.qmov", "--budget", "5"}, 2, "--budget cannot be given with it"},
+      {{"--replay", "m.qmov", "--record", "again.qmov"}, 2, "--record cannot be given with it"},
+      {{"--replay", "m.qmov", "--save-state", "m.qmov"}, 2, "name the same file"},
+      {{"--rom", DEMO_ROM, "--record", DEMO_ROM}, 2, "an output never replaces an input"},
+      {{"--back", "-1"}, 2, "--back: out of range"},
+      {{"--gdb", "0", "--back", "3"}, 2, "--back cannot follow a gdb client's run"},
+      {{"--disassemble", "0", "--record", "x.qmov"}, 2, "cannot write --record"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args.back() << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+}
+
+// The trace's line N before its last holds the registers after the instruction N before
+// the last one: the state before the last N instructions ran.
+std::string RegistersOf(const std::string& traceLine) {
+  return traceLine.substr(traceLine.find(" A=", kTraceRegisterColumn - 1) + 1);
+}
+
+TEST_F(TimeTravelRun, BackNShowsTheRegistersOfTheTraceLineNBeforeTheLast) {
+  const std::vector<std::string> play = {"--keys", "NN", "--hold", "left:50-60", "--ticks", "100"};
+  ASSERT_EQ(Demo(With(play, {"--trace", "trace.txt"})).status, 0);
+  const std::vector<std::string> trace = Lines(Slurp(dir_ / "trace.txt"));
+  for (const int n : {1, 2, 17, 600, 5000}) {
+    ASSERT_LT(n, static_cast<int>(trace.size()));
+    const RunResult back = Demo(With(play, {"--back", std::to_string(n), "--registers"}));
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(back.out, RegistersOf(trace[trace.size() - 1 - n]) + "\n") << "--back " << n;
+  }
+
+  // From a stop at a breakpoint, the trace having stopped before the breakpoint's line.
+  const std::vector<std::string> stop = {"--keys", "NN", "--break", "GameLoop", "--ticks", "100"};
+  ASSERT_EQ(Demo(With(stop, {"--trace", "stop.txt"})).status, 0);
+  const std::vector<std::string> toStop = Lines(Slurp(dir_ / "stop.txt"));
+  const RunResult back = Demo(With(stop, {"--back", "3", "--registers"}));
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(Lines(back.out).back(), RegistersOf(toStop[toStop.size() - 1 - 3]));
+}
+
+TEST_F(TimeTravelRun, BackPastTheStartStopsThereWithAWarning) {
+  const RunResult fresh = Demo({"--ticks", "0", "--registers"});
+  const RunResult back = Demo({"--ticks", "3", "--back", "1000000000", "--registers"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.out, fresh.out);
+  EXPECT_NE(back.err.find("quorb-run: warning: --back 1000000000: only "), std::string::npos)
+      << back.err;
+  EXPECT_NE(back.err.find("the machine stands at the oldest moment kept"), std::string::npos);
+}
+
+}  // namespace
