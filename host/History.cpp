@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/modZ80.h"
+#include "host/BreakpointRunner.h"
 #include "host/Journal.h"
 #include "host/MachineCompare.h"
 #include "host/MachineImage.h"
@@ -246,6 +247,52 @@ const std::vector<std::int32_t>& Bounds(History& h, std::int64_t op) {
   return h.bounds;
 }
 
+// Runs the tick from the boundary `from` on, to `until` at most, and returns the first
+// boundary at or after `from` (after it, with skipFirst) and before `until` where a run would
+// stop, the machine standing there; -1, the machine at `until`, where none is.
+std::int32_t ProbeTick(std::int32_t budget, std::int32_t from, std::int32_t until, bool skipFirst) {
+  std::int32_t count = from;
+  bool first = true;
+  while (count < until) {
+    if (!(first && skipFirst) && IsBreakpoint(CpuState.pc)) return count;
+    first = false;
+    const std::int32_t next = ReplayInstruction(budget, count);
+    if (next == count) break;
+    count = next;
+  }
+  return -1;
+}
+
+// The latest stop in operations [from, to.op) and the run to.op up to to.offset, scanning
+// forward from keyframe k (whose op is from): found, at `latest`.
+bool LatestStop(History& h, std::size_t k, HistoryPosition to, HistoryPosition& latest) {
+  const Quiet quiet;
+  BuildKeyframe(h, k);
+  h.built.Restore();
+  bool found = false;
+  for (std::int64_t op = h.keyframes[k].op; op <= to.op && op < h.Present().op; ++op) {
+    const StoredOp& stored = h.Op(op);
+    const std::int32_t end = op == to.op ? to.offset : stored.ran;
+    if (stored.kind != JournalKind::kRun) {
+      if (op == to.op) break;
+      ReplayOp(h, op);
+      continue;
+    }
+    std::int32_t at = 0;
+    bool skip = false;
+    for (;;) {
+      const std::int32_t stop = ProbeTick(stored.value, at, end, skip);
+      if (stop < 0) break;
+      latest = {op, stop};
+      found = true;
+      at = stop;
+      skip = true;
+    }
+    if (op == to.op) break;
+  }
+  return found;
+}
+
 void Move(History& h, HistoryPosition p) {
   Materialize(h, p);
   h.standing = p;
@@ -412,6 +459,22 @@ bool RewindTick() {
   }
   Move(h, {e, 0});
   return true;
+}
+
+bool RunBackwards() {
+  if (!CanMove()) return false;
+  History& h = *history;
+  HistoryPosition to = h.standing;
+  for (std::size_t k = h.KeyframeFor(to.op) + 1; k-- > 0;) {
+    HistoryPosition latest;
+    if (LatestStop(h, k, to, latest)) {
+      Move(h, latest);
+      return true;
+    }
+    to = {h.keyframes[k].op, 0};
+  }
+  Move(h, HistoryOldest());
+  return false;
 }
 
 bool GoToPosition(HistoryPosition position) {

@@ -74,6 +74,10 @@ bool RewindTick();
 // Any position from the oldest to the present; false (and nothing moves) for one outside.
 bool GoToPosition(HistoryPosition position);
 
+// Run backwards: to the latest moment before where the machine stands at which a run would
+// have stopped at a breakpoint, or to the oldest moment kept when there is none (false).
+bool RunBackwards();
+
 // Rebuilds the present from the oldest keyframe and every operation after it and compares the
 // result with the live machine: "" when they are the same, else the first field that differs.
 // The live machine is left as it was.

@@ -8,7 +8,7 @@
 
 namespace {
 
-JournalSink sinks[2] = {nullptr, nullptr};
+JournalSink sinks[3] = {nullptr, nullptr, nullptr};
 int depth = 0;        // operations under way
 bool broken = false;  // the outer operation under way cannot be replayed on its own
 
@@ -59,7 +59,10 @@ void JournalConnect(JournalListener which, JournalSink sink) {
 }
 
 bool JournalActive() {
-  return sinks[0] != nullptr || sinks[1] != nullptr;
+  for (const JournalSink sink : sinks) {
+    if (sink != nullptr) return true;
+  }
+  return false;
 }
 
 bool JournalBusy() {
@@ -93,6 +96,14 @@ void JournalSync() {
     }
   }
   Remember();
+}
+
+bool JournalOutsideChangePending() {
+  if (!JournalActive() || depth > 0) return false;
+  for (int n = 0; n < 3; ++n) {
+    if (memory[kJournalLatches[n]] != seen.latches[n]) return true;
+  }
+  return !SameCpu(seen.cpu, CpuState) || tStateTotal != seen.total || keyQueue != seen.keys;
 }
 
 TickOutcome JournalRunTick(std::int32_t budget, bool resume) {

@@ -55,7 +55,9 @@ struct JournalOp {
 // The switch latches the journal watches, in the order it journals them.
 constexpr int kJournalLatches[3] = {kFireLatch, kLeftLatch, kRightLatch};
 
-enum class JournalListener { kHistory, kMovie };
+// The history, a movie being recorded, a movie being played (which hears of nothing but keeps
+// the journal watching, so that an operator's input shows as JournalOutsideChangePending).
+enum class JournalListener { kHistory, kMovie, kPlayer };
 using JournalSink = void (*)(const JournalOp& op);
 // Null disconnects. Connecting while an operation is under way makes that operation a kState.
 void JournalConnect(JournalListener which, JournalSink sink);
@@ -72,6 +74,8 @@ std::int32_t JournalRunTo(std::int32_t budget, std::int32_t until);
 
 // Journals what changed from outside since the last operation (see above).
 void JournalSync();
+// Whether JournalSync would find something to journal.
+bool JournalOutsideChangePending();
 void JournalMemoryEdit(int address, int value);
 void JournalStateReplaced();
 

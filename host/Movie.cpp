@@ -127,7 +127,19 @@ Movie StopMovieRecording() {
 
 // ---- playing --------------------------------------------------------------------------------
 
-MoviePlayer::MoviePlayer(Movie movie) : movie_(std::move(movie)) {}
+namespace {
+
+void HearNothing(const JournalOp&) {}
+
+}  // namespace
+
+MoviePlayer::MoviePlayer(Movie movie) : movie_(std::move(movie)) {
+  JournalConnect(JournalListener::kPlayer, HearNothing);
+}
+
+MoviePlayer::~MoviePlayer() {
+  JournalConnect(JournalListener::kPlayer, nullptr);
+}
 
 SnapshotHostState MoviePlayer::Start() {
   const auto start = ExpandMachine(movie_.start, "", "the start");

@@ -113,7 +113,10 @@ Movie StopMovieRecording();
 
 class MoviePlayer {
  public:
-  explicit MoviePlayer(Movie movie);
+  explicit MoviePlayer(Movie movie);  // keeps the journal watching while it lives
+  ~MoviePlayer();
+  MoviePlayer(const MoviePlayer&) = delete;
+  MoviePlayer& operator=(const MoviePlayer&) = delete;
 
   // Restores the movie's start (as a kState of the journal) and returns its host part, for
   // the caller to apply.

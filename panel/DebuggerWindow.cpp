@@ -16,6 +16,7 @@
 #include "panel/AccessMapView.h"
 #include "panel/AddressBox.h"
 #include "panel/DebugRegisterView.h"
+#include "panel/DebuggerHistory.h"
 #include "panel/DisassemblyView.h"
 #include "panel/DisplayMenu.h"
 #include "panel/Form1.h"
@@ -132,6 +133,7 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   refreshTimer = new QTimer(this);
   refreshTimer->setInterval(kRefreshMilliseconds);
   connect(refreshTimer, &QTimer::timeout, this, &TDebuggerWindow::RefreshState);
+  AddHistoryCommands(*this, *form, buttons);
   // Nothing is read yet: showing the window follows PC.
 }
 

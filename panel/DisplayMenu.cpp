@@ -13,6 +13,7 @@
 #include "panel/OpenMenu.h"
 #include "panel/ScreenMenu.h"
 #include "panel/SnapshotMenu.h"
+#include "panel/TimeTravel.h"
 
 void TForm1::CreateDisplayMenu() {
   displayMenu = new QMenu(this);
@@ -25,6 +26,7 @@ void TForm1::CreateDisplayMenu() {
   AddSnapshotMenu(*this);
   AddOpenEntries(*this);
   AddGameViewEntries(*this);
+  AddTimeTravelMenu(*this);
 }
 
 QAction* AddDisplayMenuAction(TForm1& form, const QString& text, const QKeySequence& keys) {

@@ -22,6 +22,10 @@ constexpr FileKind kScreenshotFile{"Save screenshot", "PNG pictures (*.png);;All
 constexpr FileKind kFirmwareFile{"Open firmware image (loaded at 0000)",
                                  "Memory images (*.bin *.rom);;All files (*)", "",
                                  "images/lastFolder", false};
+constexpr FileKind kRecordMovieFile{"Record movie", "Quorb movies (*.qmov);;All files (*)", "qmov",
+                                     "movies/lastFolder", true};
+constexpr FileKind kPlayMovieFile{"Play movie", "Quorb movies (*.qmov);;All files (*)", "",
+                                  "movies/lastFolder", false};
 constexpr FileKind kProgramFile{"Open program image (loaded at C000)",
                                 "Memory images (*.bin *.rom);;All files (*)", "",
                                 "images/lastFolder", false};

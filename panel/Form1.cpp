@@ -23,6 +23,7 @@
 #include "panel/NotesText.h"
 #include "panel/SnapshotMenu.h"
 #include "panel/StartNames.h"
+#include "panel/TimeTravel.h"
 #include "panel/ToolTips.h"
 #include "panel/WindowFonts.h"
 #include "panel/WindowPlacement.h"
@@ -105,6 +106,7 @@ TForm1::TForm1(const StartNames& names, QWidget* parent) : QWidget(parent) {
   Sectimer->start();
   // A snapshot given at start stands in for the images; one refused leaves the usual start.
   if (names.snapshot.empty() || !StartFromSnapshot(*this, names.snapshot)) FormCreate();
+  StartWindowTimeTravel(*this);
 }
 
 TForm1::~TForm1() {

@@ -13,6 +13,7 @@
 #include "panel/Form1.h"
 #include "panel/HeldSwitches.h"
 #include "panel/NoBackgroundPanel.h"
+#include "panel/RewindKey.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ class KeyboardPlay : public QObject {
   void Watch(QWidget* widget) {
     widget->setFocusPolicy(Qt::StrongFocus);
     widget->installEventFilter(this);
+    AttachRewindKey(form_, widget);  // filters installed later are asked first
   }
 
  protected:

@@ -13,6 +13,7 @@
 //     (a repeat the toolkit did not recognise as one) types nothing and holds again;
 //   - losing the focus lets every held switch go and types nothing (like a mouse release
 //     outside the button).
+// Backspace is the rewind key (panel/RewindKey.h).
 // Other keys (Tab, function keys and the window's shortcuts, modifiers alone, characters
 // outside Latin-1) are left to the toolkit. No fire key is a modifier, so holding one can
 // never turn a typed letter into a Ctrl shortcut.

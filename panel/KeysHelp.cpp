@@ -23,6 +23,7 @@ constexpr KeyHelp kPlay[] = {
     {"Left, Right", "hold the Left or Right switch; letting go types L or R"},
     {"Space, Up", "hold Fire; letting go types a space"},
     {"other keys", "letters, digits and signs are typed to the machine"},
+    {"Backspace", "hold to rewind: the game runs backwards, drawn as it goes"},
 };
 
 constexpr KeyHelp kGameView[] = {
@@ -32,6 +33,7 @@ constexpr KeyHelp kGameView[] = {
 constexpr KeyHelp kDebugger[] = {
     {"F5", "Run"},           {"F10", "Step"},      {"Shift+F10", "Step over"},
     {"F4", "Run to cursor"}, {"F9", "Breakpoint"},
+    {"Ctrl+Shift+F11", "Step back"}, {"Ctrl+Shift+F5", "Run backwards"},
 };
 
 template <int N>

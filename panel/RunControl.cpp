@@ -13,6 +13,7 @@
 
 #include "core/modZ80.h"
 #include "host/BreakpointRunner.h"
+#include "host/Journal.h"
 #include "host/PanelSettings.h"
 #include "host/RegisterText.h"
 #include "host/SymbolFile.h"
@@ -27,6 +28,7 @@
 #include "panel/GdbLink.h"
 #include "panel/HeldSwitches.h"
 #include "panel/HostBoxes.h"
+#include "panel/TimeTravel.h"
 #include "panel/NoBackgroundPanel.h"
 
 namespace {
@@ -77,11 +79,17 @@ void TForm1::btnCloseClick() {
   close();
 }
 
+// The journal keeps all of a reset as one change of the whole machine, also the ticks that
+// run while a box of its load is open.
 void TForm1::btnResetClick() {
-  if (!LoadImagesFromBoxes()) return;
-  ResetCpu();
-  RefreshScreen();
-  keyQueue.clear();
+  TakeOverFromMovie(*this);
+  {
+    const JournalExternalChange reset;
+    if (!LoadImagesFromBoxes()) return;
+    ResetCpu();
+    RefreshScreen();
+    keyQueue.clear();
+  }
   DebuggerFollowPc();
 }
 
@@ -91,7 +99,7 @@ void TForm1::btnStepClick() {
     RunTimer->stop();
     btnRun->setText(QStringLiteral("RUN"));
   }
-  Execute(kStepBudget);
+  WindowStep(*this, kStepBudget);
   ShowRegisters();
   RefreshScreen();
   DebuggerFollowPc();
@@ -116,10 +124,11 @@ void TForm1::RunTimerTimer() {
   ++runTickDepth_;
   const std::int32_t budget = TickBudget(sbSpeed->value());
   // With a breakpoint or a stop address set the tick runs instruction by instruction within
-  // the same budget and may stop early; with none RunTick is the plain Execute.
+  // the same budget and may stop early; with none RunTick is the plain Execute. A movie
+  // playing runs its own tick instead (panel/TimeTravel.h).
   const bool resume = resumeRun_;
   resumeRun_ = false;
-  const bool stopped = RunTick(budget, resume).stopped;
+  const bool stopped = WindowRunTick(*this, budget, resume).stopped;
   ShowRegisters();
   RefreshScreen();
   // Stopped before a breakpoint: paused exactly as Step leaves the machine.
@@ -160,7 +169,7 @@ void TForm1::SectimerTimer() {
   caption.replace(QLatin1Char('.'), QLocale::system().decimalPoint());
   lSpeed->setText(caption + QStringLiteral(" MHz"));
   lSpeed->adjustSize();
-  tStateTotal = 0;
+  if (!MoviePlaying()) tStateTotal = 0;  // a movie clears it where its recording did
 }
 
 void TForm1::ShowRegisters() {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "host/Journal.h"
 #include "host/Snapshot.h"
 #include "machine/Display.h"
 #include "machine/FileIoError.h"
@@ -25,6 +26,7 @@
 #include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
 #include "panel/HeldSwitches.h"
+#include "panel/TimeTravel.h"
 
 namespace {
 
@@ -49,23 +51,14 @@ QSettings Settings() {
 std::unique_ptr<MachineSnapshot> Capture(const TForm1& form) {
   auto snapshot = std::make_unique<MachineSnapshot>();
   CaptureMachine(*snapshot);
-  snapshot->host.sliderPosition = form.sbSpeed->value();
-  snapshot->host.running = form.RunTimer->isActive();
-  snapshot->host.romFileName = BoxFileName(form.eROMFileName);
-  snapshot->host.programFileName = BoxFileName(form.eExecFileName);
-  snapshot->host.dbgFileName = BoxFileName(form.eDbgFileName);
+  snapshot->host = WindowHostState(form);
   return snapshot;
 }
 
 // A snapshot that cannot be saved or loaded has a box of its own, naming the file and why.
 void ShowSnapshotFailure(TForm1& form, const char* verb, const std::string& fileName,
                          const std::string& reason) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Quorb"),
-                  QStringLiteral("Couldn't %1 snapshot %2: %3.")
-                      .arg(QLatin1String(verb), QString::fromStdString(ShownName(fileName)),
-                           QString::fromStdString(reason)),
-                  QMessageBox::Ok, &form);
-  form.ExecModal(box);
+  ShowFileFailure(form, (std::string(verb) + " snapshot").c_str(), fileName, reason);
 }
 
 bool Write(TForm1& form, const MachineSnapshot& snapshot, const QString& fileName) {
@@ -101,17 +94,13 @@ std::unique_ptr<MachineSnapshot> Read(TForm1& form, const std::string& name, boo
 // drawn again. The run control is switched only where the snapshot's run state differs, so
 // the caption is the one its click would set. The latches are those of the saved moment:
 // each is set again to what the operator holds now.
+// A load takes the machine over from a movie playing, and the journal keeps the new state.
 void Apply(TForm1& form, const MachineSnapshot& snapshot) {
+  TakeOverFromMovie(form);
   RestoreMachine(snapshot);
   RestoreHeldSwitches();
-  const SnapshotHostState& host = snapshot.host;
-  form.sbSpeed->setValue(host.sliderPosition);
-  SetBoxFileName(form.eROMFileName, host.romFileName);
-  SetBoxFileName(form.eExecFileName, host.programFileName);
-  SetBoxFileName(form.eDbgFileName, host.dbgFileName);
-  if (host.running != form.RunTimer->isActive()) form.btnRunClick();
-  form.ShowRegisters();
-  RedrawScreen();
+  JournalStateReplaced();
+  ApplyHostState(form, snapshot.host);
 }
 
 bool Load(TForm1& form, const QString& fileName) {
@@ -174,6 +163,36 @@ void QuickLoadClick(TForm1& form) {
 }  // namespace
 
 SnapshotFileChooser snapshotFileChooser = FileDialog;
+
+SnapshotHostState WindowHostState(const TForm1& form) {
+  SnapshotHostState host;
+  host.sliderPosition = form.sbSpeed->value();
+  host.running = form.RunTimer->isActive();
+  host.romFileName = BoxFileName(form.eROMFileName);
+  host.programFileName = BoxFileName(form.eExecFileName);
+  host.dbgFileName = BoxFileName(form.eDbgFileName);
+  return host;
+}
+
+void ApplyHostState(TForm1& form, const SnapshotHostState& host) {
+  form.sbSpeed->setValue(host.sliderPosition);
+  SetBoxFileName(form.eROMFileName, host.romFileName);
+  SetBoxFileName(form.eExecFileName, host.programFileName);
+  SetBoxFileName(form.eDbgFileName, host.dbgFileName);
+  if (host.running != form.RunTimer->isActive()) form.btnRunClick();
+  form.ShowRegisters();
+  RedrawScreen();
+}
+
+void ShowFileFailure(TForm1& form, const char* what, const std::string& fileName,
+                     const std::string& reason) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Quorb"),
+                  QStringLiteral("Couldn't %1 %2: %3.")
+                      .arg(QString::fromUtf8(what), QString::fromStdString(ShownName(fileName)),
+                           QString::fromStdString(reason)),
+                  QMessageBox::Ok, &form);
+  form.ExecModal(box);
+}
 
 QString QuickSnapshotFileName() {
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

@@ -9,11 +9,14 @@
 // load that worked says so in a brief note beside the display (panel/DisplayNote.h). Every
 // failure is shown in a box of its own, "Couldn't load snapshot NAME: REASON." (or save; "no
 // quick save yet" for an empty quick slot), and leaves the machine and the window as they
-// were.
+// were. A load ends a movie playing and is journalled (host/Journal.h) as the machine
+// replaced.
 #pragma once
 
 #include <QString>
 #include <string>
+
+#include "host/Snapshot.h"
 
 class QWidget;
 class TForm1;
@@ -33,3 +36,14 @@ QString QuickSnapshotFileName();
 // standard error and in the box, nothing is changed, and false tells the caller to create the
 // window as usual.
 bool StartFromSnapshot(TForm1& form, const std::string& fileName);
+
+// What the window shows round the machine, as a snapshot keeps it; and that applied to the
+// window: slider, file names, run state (switched as a click on Run/Wait does), then the
+// registers and the whole display drawn again.
+SnapshotHostState WindowHostState(const TForm1& form);
+void ApplyHostState(TForm1& form, const SnapshotHostState& host);
+
+// The box of a file that could not be used: "Couldn't WHAT NAME: REASON." (WHAT: "load
+// snapshot", "play movie").
+void ShowFileFailure(TForm1& form, const char* what, const std::string& fileName,
+                     const std::string& reason);

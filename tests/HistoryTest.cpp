@@ -284,6 +284,43 @@ TEST_F(DemoHistory, EveryStepBackIsTheStateThatWasThere) {
   EXPECT_EQ(StepBackAndCompare(before, 1000), 1000);
 }
 
+// Run backwards lands where a breakpoint would have stopped a run: before each earlier
+// instruction at its address in turn, then, with none left, at the oldest moment.
+TEST_F(DemoHistory, RunBackwardsStopsWhereABreakpointWould) {
+  StartHistory();
+  keyQueue = "NN";
+  std::vector<Fingerprint> before;
+  for (int tick = 1; tick <= 120; ++tick) {
+    if (tick > 100) {
+      kept = &before;
+      SetInstructionWatch(KeepBefore, nullptr);
+    }
+    Play(tick);
+    SetInstructionWatch(nullptr, nullptr);
+    kept = nullptr;
+  }
+  // The address of an instruction that ran a few times in those ticks.
+  const std::int32_t pcField = [] {
+    for (std::size_t n = 0; n < std::size(kCpuFields); ++n) {
+      if (std::string(kCpuFields[n].name) == "pc") return static_cast<std::int32_t>(n);
+    }
+    return -1;
+  }();
+  const std::int32_t address = before[before.size() * 2 / 3].cpu[pcField];
+  SetBreakpoint(address, true);
+  int hits = 0;
+  for (std::size_t n = before.size(); n-- > 0;) {
+    if (before[n].cpu[pcField] != address) continue;
+    ASSERT_TRUE(RunBackwards());
+    ASSERT_EQ(Fingerprint::Take().Against(before[n]), "") << "hit " << hits;
+    if (++hits == 4) break;
+  }
+  EXPECT_EQ(hits, 4);
+  ClearBreakpoints();
+  EXPECT_FALSE(RunBackwards());
+  EXPECT_EQ(HistoryStanding(), HistoryOldest());
+}
+
 // Ten minutes of play at the default speed and at the top of the slider, on Execute's own
 // path, rebuilt from the first keyframe: every keyframe on the way and the end must match.
 class DemoLongRun : public DemoHistory, public ::testing::WithParamInterface<std::int32_t> {};

@@ -1,0 +1,22 @@
+// The debugger's way back (host/History.h), two buttons with their actions in the debugger
+// window:
+//   "Step back" (Ctrl+Shift+F11): the machine as it was before the last instruction ran,
+//   every register, memory, the cells, both access maps, the key queue and tStateTotal; again
+//   and again, back through the whole history kept.
+//   "Run backwards" (Ctrl+Shift+F5): back to the latest earlier moment where a breakpoint
+//   would have stopped a run, shown as a stop at it is; with none, to the oldest moment kept.
+// Each pauses a running machine first, as Step does; any forward action afterwards goes on
+// from there. Both are off while time travel is (panel/TimeTravel.h).
+#pragma once
+
+class QBoxLayout;
+class QPushButton;
+class TDebuggerWindow;
+class TForm1;
+
+// Adds both to the debugger's row of buttons.
+void AddHistoryCommands(TDebuggerWindow& debugger, TForm1& form, QBoxLayout* buttons);
+
+// The debugger's two buttons, for tests; null before the debugger exists.
+QPushButton* StepBackButton(const TDebuggerWindow& debugger);
+QPushButton* RunBackwardsButton(const TDebuggerWindow& debugger);
