@@ -63,8 +63,8 @@ void AddHistoryCommands(TDebuggerWindow& debugger, TForm1& form, QBoxLayout* but
     QObject::connect(action, &QAction::triggered, &debugger,
                      [&form, handler = command.handler] { handler(form); });
     const QString key = command.key.toString(QKeySequence::NativeText);
-    auto* button = new QPushButton(action->text() + QStringLiteral(" (") + key + QLatin1Char(')'),
-                                   &debugger);
+    auto* button =
+        new QPushButton(action->text() + QStringLiteral(" (") + key + QLatin1Char(')'), &debugger);
     button->setObjectName(QString::fromLatin1(command.objectName));
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(QString::fromUtf8(command.tip) + QStringLiteral(" (") + key +

@@ -23,7 +23,7 @@ constexpr FileKind kFirmwareFile{"Open firmware image (loaded at 0000)",
                                  "Memory images (*.bin *.rom);;All files (*)", "",
                                  "images/lastFolder", false};
 constexpr FileKind kRecordMovieFile{"Record movie", "Quorb movies (*.qmov);;All files (*)", "qmov",
-                                     "movies/lastFolder", true};
+                                    "movies/lastFolder", true};
 constexpr FileKind kPlayMovieFile{"Play movie", "Quorb movies (*.qmov);;All files (*)", "",
                                   "movies/lastFolder", false};
 constexpr FileKind kProgramFile{"Open program image (loaded at C000)",

@@ -31,9 +31,13 @@ constexpr KeyHelp kGameView[] = {
 };
 
 constexpr KeyHelp kDebugger[] = {
-    {"F5", "Run"},           {"F10", "Step"},      {"Shift+F10", "Step over"},
-    {"F4", "Run to cursor"}, {"F9", "Breakpoint"},
-    {"Ctrl+Shift+F11", "Step back"}, {"Ctrl+Shift+F5", "Run backwards"},
+    {"F5", "Run"},
+    {"F10", "Step"},
+    {"Shift+F10", "Step over"},
+    {"F4", "Run to cursor"},
+    {"F9", "Breakpoint"},
+    {"Ctrl+Shift+F11", "Step back"},
+    {"Ctrl+Shift+F5", "Run backwards"},
 };
 
 template <int N>

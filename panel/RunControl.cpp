@@ -28,8 +28,8 @@
 #include "panel/GdbLink.h"
 #include "panel/HeldSwitches.h"
 #include "panel/HostBoxes.h"
-#include "panel/TimeTravel.h"
 #include "panel/NoBackgroundPanel.h"
+#include "panel/TimeTravel.h"
 
 namespace {
 

@@ -1,0 +1,293 @@
+// Time travel in the window, under Qt's offscreen platform: the history kept from the start
+// and its menu entry, the debugger's Step back and Run backwards, the rewind key on the
+// display, and movies recorded and played in the window, taken over, and refused.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "TestMachine.h"
+#include "WindowTestSupport.h"
+#include "core/modZ80.h"
+#include "host/BreakpointRunner.h"
+#include "host/History.h"
+#include "host/Movie.h"
+#include "host/RegisterText.h"
+#include "machine/MemoryBus.h"
+#include "panel/DebuggerHistory.h"
+#include "panel/DebuggerWindow.h"
+#include "panel/DisassemblyView.h"
+#include "panel/DisplayNote.h"
+#include "panel/FileDialogs.h"
+#include "panel/Form1.h"
+#include "panel/NoBackgroundPanel.h"
+#include "panel/TimeTravel.h"
+
+namespace {
+
+// INC HL / JR back: HL counts the loop's rounds, so every tick and step changes the registers.
+const char kCounter[] = {0x23, 0x18, char(0xFD)};
+
+// Echoes the machine's inputs: the three latches into mosaic cells 0..2, every key read from
+// port 0xFF onto row 1. Its state follows every input, so a movie of it checks them all.
+const char kEcho[] = {0x21,       0x40,       0x0C, 0x3A,       0x00, 0x1C, 0x32, 0x00,
+                      0x10,       0x3A,       0x01, 0x1C,       0x32, 0x01, 0x10, 0x3A,
+                      0x1D,       0x1C,       0x32, 0x02,       0x10, 0x3E, 0x00, char(0xDB),
+                      char(0xFF), char(0xB7), 0x28, char(0xE7), 0x77, 0x23, 0x18, char(0xE3)};
+
+QString dialogAnswer;
+
+QString FakeDialog(QWidget*, const FileKind&, const QString&) {
+  return dialogAnswer;
+}
+
+class TimeTravelWindowTest : public WindowFixture {
+ protected:
+  void Open(const char* rom, std::size_t size) {
+    ASSERT_NO_FATAL_FAILURE(WriteFile("rom.bin", QByteArray(rom, static_cast<int>(size))));
+    ASSERT_NO_FATAL_FAILURE(WriteFile("code.bin", QByteArray()));
+    fileDialogRunner = FakeDialog;
+    boxCloser_.Start();
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    Pause();
+  }
+
+  void TearDown() override {
+    form_.reset();
+    boxCloser_.Stop();
+    fileDialogRunner = RunFileDialog;
+    ClearBreakpoints();
+    WindowFixture::TearDown();
+  }
+
+  TForm1& Form() { return *form_; }
+
+  void Pause() {
+    if (Form().RunTimer->isActive()) Form().btnRunClick();
+  }
+
+  QAction* Entry(const char* text) {
+    for (QAction* action : Form().displayMenu->actions()) {
+      if (action->text() == QLatin1String(text)) return action;
+    }
+    ADD_FAILURE() << "no entry " << text;
+    return nullptr;
+  }
+
+  QString Note() {
+    auto* note = qobject_cast<QLabel*>(DisplayNoteOf(form_.get()));
+    return note != nullptr && note->isVisible() ? note->text() : QString();
+  }
+
+  std::unique_ptr<TForm1> form_;
+  QStringList boxes_;
+  BoxCloser boxCloser_{[this](QMessageBox* box) { boxes_.append(box->text()); }};
+};
+
+TEST_F(TimeTravelWindowTest, TheHistoryIsKeptFromTheStartAndItsEntryTurnsItOff) {
+  ASSERT_NO_FATAL_FAILURE(Open(kCounter, sizeof kCounter));
+  QAction* entry = Entry("Time travel");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(HistoryOn());
+  EXPECT_TRUE(entry->isChecked());
+  EXPECT_TRUE(entry->toolTip().contains(QStringLiteral("hold Backspace on the display")))
+      << entry->toolTip().toStdString();
+  entry->trigger();
+  EXPECT_FALSE(HistoryOn());
+  EXPECT_EQ(Note(), QStringLiteral("Time travel off"));
+  // Remembered: a window opened now keeps none.
+  form_.reset();
+  ASSERT_NO_FATAL_FAILURE(Open(kCounter, sizeof kCounter));
+  EXPECT_FALSE(HistoryOn());
+  EXPECT_FALSE(Entry("Time travel")->isChecked());
+  Entry("Time travel")->trigger();
+  EXPECT_TRUE(HistoryOn());
+}
+
+// Each Step back is the machine before the step it undoes, the keys typed after it undone
+// too; a Step forward from there goes on from there.
+TEST_F(TimeTravelWindowTest, StepBackUndoesEachStepInTurn) {
+  ASSERT_NO_FATAL_FAILURE(Open(kCounter, sizeof kCounter));
+  for (int tick = 0; tick < 20; ++tick) Form().RunTimerTimer();
+  std::vector<MachineState> before;
+  for (int step = 0; step < 30; ++step) {
+    before.push_back(MachineState::Take());
+    Form().btnStepClick();
+    if (step % 7 == 3) QTest::keyClick(Form().nbpPanel, Qt::Key_N);
+  }
+  Form().OpenDebugger();
+  TDebuggerWindow& debugger = *Form().debuggerWindow;
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&debugger, 5000));  // for its keys
+  QPushButton* back = StepBackButton(debugger);
+  EXPECT_TRUE(back->toolTip().contains(QStringLiteral("Ctrl+Shift+F11")));
+  for (int step = 29; step >= 20; --step) {
+    // The button and its key work the same.
+    if (step % 2 == 0) {
+      back->click();
+    } else {
+      debugger.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&debugger, 5000));
+      debugger.disassembly->setFocus();  // the keys go to the window the focus is in
+      QTest::keyClick(debugger.disassembly, Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    const MachineState now = MachineState::Take();
+    ASSERT_TRUE(now == before[step])
+        << "back to before step " << step << ": registers "
+        << (now.registers == before[step].registers) << " total " << now.total << " vs "
+        << before[step].total << " keys " << now.keys << " vs " << before[step].keys << " memory "
+        << (now.memoryImage == before[step].memoryImage);
+    EXPECT_EQ(Form().eRegHL->text().toStdString(), RegisterBoxTexts()[8].text);
+  }
+  const int hl = CpuState.hl;
+  Form().btnStepClick();  // INC HL or JR, from where it stands
+  EXPECT_TRUE(CpuState.hl == hl || CpuState.hl == hl + 1);
+  EXPECT_EQ(HistoryStanding(), HistoryPresent());  // the future it had is gone
+}
+
+TEST_F(TimeTravelWindowTest, RunBackwardsStopsBeforeTheLastInstructionAtABreakpoint) {
+  ASSERT_NO_FATAL_FAILURE(Open(kCounter, sizeof kCounter));
+  for (int tick = 0; tick < 30; ++tick) Form().RunTimerTimer();
+  const int hl = CpuState.hl;
+  const int pc = CpuState.pc;
+  SetBreakpoint(0x0001, true);  // the JR
+  Form().OpenDebugger();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form().debuggerWindow, 5000));  // for its keys
+  RunBackwardsButton(*Form().debuggerWindow)->click();
+  EXPECT_EQ(CpuState.pc, 1);
+  // Standing before the JR itself now, the last one is the one before.
+  EXPECT_EQ(CpuState.hl, pc == 1 ? hl - 1 : hl);
+  EXPECT_EQ(Note(), QStringLiteral("Run backwards: stopped at breakpoint 0001"));
+  EXPECT_FALSE(Form().RunTimer->isActive());
+  ClearBreakpoints();
+  Form().debuggerWindow->activateWindow();
+  Form().debuggerWindow->disassembly->setFocus();
+  QTest::keyClick(Form().debuggerWindow->disassembly, Qt::Key_F5,
+                  Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(HistoryStanding(), HistoryOldest());
+  EXPECT_TRUE(Note().startsWith(QStringLiteral("Run backwards: no breakpoint before")));
+}
+
+// Held, the key goes back a tick every 10 ms, the picture and registers with it; let go, the
+// machine stands at a tick it went through and, had it been running, runs again.
+TEST_F(TimeTravelWindowTest, TheRewindKeyGoesBackTickByTickAndPlayGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(Open(kCounter, sizeof kCounter));
+  std::vector<int> hlAfter = {CpuState.hl};
+  for (int tick = 0; tick < 100; ++tick) {
+    Form().RunTimerTimer();
+    hlAfter.push_back(CpuState.hl);
+  }
+  for (const bool running : {false, true}) {
+    if (running) Form().btnRunClick();
+    ASSERT_EQ(Form().RunTimer->isActive(), running);
+    QTest::keyPress(Form().nbpPanel, Qt::Key_Backspace);
+    EXPECT_FALSE(Form().RunTimer->isActive());
+    QTest::qWait(100);
+    const int hl = CpuState.hl;
+    QTest::keyRelease(Form().nbpPanel, Qt::Key_Backspace);
+    QTest::qWait(80);  // a release counts once no press has followed it for 40 ms
+    EXPECT_EQ(Form().RunTimer->isActive(), running);
+    if (!running) {
+      const auto at = std::find(hlAfter.begin(), hlAfter.end(), hl);
+      ASSERT_NE(at, hlAfter.end()) << "HL " << hl << " after no tick";
+      EXPECT_LT(at - hlAfter.begin(), 95) << "hardly went back";
+      EXPECT_EQ(Form().eRegHL->text().toStdString(), RegisterBoxTexts()[8].text);
+    } else {
+      EXPECT_TRUE(WaitFor([&] { return CpuState.hl != hl; }, 1000)) << "play did not go on";
+    }
+  }
+  EXPECT_TRUE(keyQueue.empty());  // Backspace is typed to nobody
+}
+
+TEST_F(TimeTravelWindowTest, AMovieRecordedInTheWindowPlaysBackTheSame) {
+  ASSERT_NO_FATAL_FAILURE(Open(kEcho, sizeof kEcho));
+  QTemporaryDir folder;
+  dialogAnswer = folder.filePath(QStringLiteral("echo.qmov"));
+  for (int tick = 0; tick < 5; ++tick) Form().RunTimerTimer();
+  Entry("Record movie...")->trigger();
+  EXPECT_FALSE(Entry("Record movie...")->isEnabled());
+  const MachineState start = MachineState::Take();
+  for (int tick = 1; tick <= 60; ++tick) {
+    if (tick == 10) QTest::keyClick(Form().nbpPanel, Qt::Key_N);
+    if (tick == 20) QTest::keyPress(Form().nbpPanel, Qt::Key_Space);
+    if (tick == 24) QTest::keyRelease(Form().nbpPanel, Qt::Key_Space);
+    if (tick == 30) Form().SectimerTimer();
+    if (tick == 40) {
+      Form().btnStepClick();
+      continue;
+    }
+    Form().RunTimerTimer();
+  }
+  QTest::qWait(100);  // the typing after the key up settles
+  Form().RunTimerTimer();
+  const MachineState end = MachineState::Take();
+  Entry("Stop recording")->trigger();
+  EXPECT_TRUE(Note().startsWith(QStringLiteral("Movie recorded: "))) << Note().toStdString();
+  const Movie movie = LoadMovie(dialogAnswer.toStdString());
+  ASSERT_GT(movie.Ticks(), 50);
+
+  Form().btnResetClick();
+  Entry("Play movie...")->trigger();
+  EXPECT_TRUE(MoviePlaying());
+  EXPECT_TRUE(MachineState::Take() == start);
+  for (std::int64_t tick = 0; tick < movie.Ticks(); ++tick) {
+    Form().RunTimerTimer();
+    if (tick == 7) Form().SectimerTimer();  // the movie's clears stand, not the speed display's
+    ASSERT_TRUE(MoviePlaying()) << "stopped at tick " << tick << ": " << Note().toStdString();
+  }
+  EXPECT_TRUE(MachineState::Take() == end);
+  Form().RunTimerTimer();
+  EXPECT_FALSE(MoviePlaying());
+  EXPECT_EQ(Note(), QStringLiteral("Movie ended after %1 ticks").arg(movie.Ticks()));
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+}
+
+TEST_F(TimeTravelWindowTest, AKeyTypedTakesOverFromAMovie) {
+  ASSERT_NO_FATAL_FAILURE(Open(kEcho, sizeof kEcho));
+  QTemporaryDir folder;
+  dialogAnswer = folder.filePath(QStringLiteral("echo.qmov"));
+  Entry("Record movie...")->trigger();
+  for (int tick = 0; tick < 30; ++tick) Form().RunTimerTimer();
+  Entry("Stop recording")->trigger();
+  Entry("Play movie...")->trigger();
+  for (int tick = 0; tick < 5; ++tick) Form().RunTimerTimer();
+  ASSERT_TRUE(MoviePlaying());
+  QTest::keyClick(Form().nbpPanel, Qt::Key_R);
+  Form().RunTimerTimer();
+  EXPECT_FALSE(MoviePlaying());
+  EXPECT_EQ(Note(), QStringLiteral("Movie stopped: the machine is yours"));
+  EXPECT_TRUE(keyQueue.empty() || keyQueue == "R");  // the R went to the machine
+}
+
+TEST_F(TimeTravelWindowTest, ARefusedMovieIsToldAndChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(Open(kCounter, sizeof kCounter));
+  QTemporaryDir folder;
+  dialogAnswer = folder.filePath(QStringLiteral("bad.qmov"));
+  ASSERT_NO_FATAL_FAILURE(WriteFile(dialogAnswer, QByteArray("QUORBMOV\x02\0\0\0", 12)));
+  const MachineState before = MachineState::Take();
+  Entry("Play movie...")->trigger();
+  ASSERT_TRUE(WaitFor([this] { return !boxes_.isEmpty(); }));
+  EXPECT_EQ(boxes_.front(),
+            QStringLiteral("Couldn't play movie %1: a movie of format version 2; this program "
+                           "reads version 1.")
+                .arg(dialogAnswer));
+  EXPECT_FALSE(MoviePlaying());
+  EXPECT_TRUE(MachineState::Take() == before);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The settings (whether time travel is on) go to a home of the test's own.
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+  qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
+  return RunWindowTests(argc, argv);
+}
