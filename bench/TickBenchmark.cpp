@@ -6,6 +6,10 @@
 //   TopOfSliderNoCellChanged    nothing to draw
 //   RegistersAndScreenOnly      ShowRegisters + RefreshScreen of all cells, no Execute
 //   RegistersChanged            ShowRegisters and the repaint after every register changed
+//   Recorded/S                  a tick with nothing to draw at slider position S (170000, the
+//   NotRecorded/S               default; 1000, the top), with time travel's history on and off
+//
+// All but Recorded run with time travel off, as the window did before it had any.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,6 +19,7 @@
 #include <cstdlib>
 
 #include "core/modZ80.h"
+#include "host/History.h"
 #include "host/PanelSettings.h"
 #include "machine/Display.h"
 #include "machine/ImageFiles.h"
@@ -34,6 +39,7 @@ TForm1& Window() {
     LoadImageFile(QUORB_MIX_IMAGE, kFirmwareBase);
     ResetCpu();
     f->sbSpeed->setValue(kSliderMinimum);
+    StopHistory();  // a window keeps one from its start
     return f;
   }();
   return *form;
@@ -61,6 +67,30 @@ void TopOfSliderNoCellChanged(benchmark::State& state) {
   }
 }
 BENCHMARK(TopOfSliderNoCellChanged)->Unit(benchmark::kMicrosecond);
+
+// Time travel's cost in the window's own tick (host/History.h, panel/TimeTravel.h).
+void RecordedOrNot(benchmark::State& state, bool recorded) {
+  TForm1& form = Window();
+  const int position = form.sbSpeed->value();
+  form.sbSpeed->setValue(static_cast<int>(state.range(0)));
+  if (recorded) StartHistory();
+  for (auto _ : state) {
+    form.RunTimerTimer();
+    QCoreApplication::processEvents();
+  }
+  StopHistory();
+  form.sbSpeed->setValue(position);
+}
+
+void Recorded(benchmark::State& state) {
+  RecordedOrNot(state, true);
+}
+BENCHMARK(Recorded)->Arg(kSliderStart)->Arg(kSliderMinimum)->Unit(benchmark::kMicrosecond);
+
+void NotRecorded(benchmark::State& state) {
+  RecordedOrNot(state, false);
+}
+BENCHMARK(NotRecorded)->Arg(kSliderStart)->Arg(kSliderMinimum)->Unit(benchmark::kMicrosecond);
 
 void RegistersAndScreenOnly(benchmark::State& state) {
   TForm1& form = Window();

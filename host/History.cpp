@@ -50,6 +50,7 @@ struct History {
 
   MachineImage base;  // the machine of the last keyframe, for the next difference
   int runsSinceKeyframe = 0;
+  std::int64_t tStatesSinceKeyframe = 0;
   int differencesSinceFull = 0;
   bool nextFull = false;
   std::int64_t presentAt = 0;
@@ -166,6 +167,7 @@ void TakeKeyframe(History& h) {
   h.bytes += sizeof(Keyframe) + keyframe.data.capacity();
   h.keyframes.push_back(std::move(keyframe));
   h.runsSinceKeyframe = 0;
+  h.tStatesSinceKeyframe = 0;
   h.differencesSinceFull = full ? 0 : h.differencesSinceFull + 1;
   h.nextFull = false;
   KeepWithinBudget(h);
@@ -331,8 +333,11 @@ void DropFuture(History& h) {
     h.keyframes.pop_back();
   }
   h.runsSinceKeyframe = 0;
+  h.tStatesSinceKeyframe = 0;
   for (std::int64_t op = h.keyframes.back().op; op < h.Present().op; ++op) {
-    h.runsSinceKeyframe += h.Op(op).kind == JournalKind::kRun;
+    if (h.Op(op).kind != JournalKind::kRun) continue;
+    ++h.runsSinceKeyframe;
+    h.tStatesSinceKeyframe += h.Op(op).ran;
   }
   // The machine of the last keyframe kept is not at hand: the next one is full.
   h.nextFull = true;
@@ -357,9 +362,11 @@ void Record(const JournalOp& op) {
     h.presentAt += op.ran;
     ++h.presentRuns;
     ++h.runsSinceKeyframe;
+    h.tStatesSinceKeyframe += op.ran;
   }
   h.standing = h.Present();
-  if (op.kind == JournalKind::kState || h.runsSinceKeyframe >= h.settings.keyframeTicks) {
+  if (op.kind == JournalKind::kState || h.runsSinceKeyframe >= h.settings.keyframeTicks ||
+      h.tStatesSinceKeyframe >= h.settings.keyframeTStates) {
     TakeKeyframe(h);
   }
 }

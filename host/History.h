@@ -4,8 +4,9 @@
 // tick. The window and quorb-run --back use it.
 //
 // The history listens to the input journal (host/Journal.h) and keeps its operations, with a
-// keyframe of the whole machine (host/MachineImage.h) after every `keyframeTicks` runs and
-// after every operation that replaced the machine. Keyframes come in groups: the first of a
+// keyframe of the whole machine (host/MachineImage.h) once the runs since the last one have
+// counted `keyframeTStates` T-states or numbered `keyframeTicks`, and after every operation
+// that replaced the machine. Keyframes come in groups: the first of a
 // group is full, the others are differences from the one before. A moment is rebuilt by
 // restoring the last keyframe before it and running the operations after it again
 // (host/TickReplay.h), so rebuilding costs at most one keyframe's interval of running. The
@@ -37,9 +38,14 @@ struct HistoryPosition {
   auto operator<=>(const HistoryPosition&) const = default;
 };
 
+// The defaults, from the benchmarks: a keyframe costs a pass over the machine, which at one
+// every 64 ticks of the top of the slider adds nothing measurable to a tick, and going back
+// then replays at most that much (a few milliseconds); at slower speeds the same T-states
+// take more ticks, up to 4,096 (at the bottom of the slider, one instruction a tick).
 struct HistorySettings {
   std::size_t memoryBytes = std::size_t{64} << 20;
-  int keyframeTicks = 64;   // runs between two keyframes
+  std::int64_t keyframeTStates = 64 * 199000;
+  int keyframeTicks = 4096;
   int groupKeyframes = 16;  // keyframes in a group: one full, then differences
 };
 

@@ -217,9 +217,9 @@ TEST_P(RandomHistory, EveryStepBackIsTheStateThatWasThere) {
     ClearMemory();
     RandomProgram(programSeed + 1);
   };
-  HistorySettings settings;
-  settings.keyframeTicks = c.keyframeTicks;
-  settings.groupKeyframes = c.groupKeyframes;
+  HistorySettings settings;  // 0: the defaults
+  if (c.keyframeTicks > 0) settings.keyframeTicks = c.keyframeTicks;
+  if (c.groupKeyframes > 0) settings.groupKeyframes = c.groupKeyframes;
   StartHistory(settings);
 
   // The machine is kept before each instruction of the last operations only: that is all
@@ -240,7 +240,7 @@ TEST_P(RandomHistory, EveryStepBackIsTheStateThatWasThere) {
 constexpr HistoryCase kHistoryCases[] = {
     {"OneRunAKeyframe", 11, 1, 1},
     {"SmallGroups", 12, 3, 4},
-    {"Defaults", 13, 64, 16},
+    {"Defaults", 13, 0, 0},
     {"LongGroups", 14, 7, 50},
 };
 
