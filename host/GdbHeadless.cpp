@@ -1,5 +1,7 @@
 #include "host/GdbHeadless.h"
 
+#include "host/Journal.h"
+
 namespace {
 
 // One step runs one instruction, as the window's Step: every instruction takes at least 4.
@@ -41,7 +43,7 @@ void GdbHeadless::Pause() {
 }
 
 void GdbHeadless::Step() {
-  RunTick(kStepBudget, true);
+  JournalRunTick(kStepBudget, true);
 }
 
 void GdbHeadless::ClientGone(GdbEnd how) {
