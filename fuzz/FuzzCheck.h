@@ -1,11 +1,14 @@
 // What the fuzz targets share: the check that stops the run where an invariant breaks (the
-// fuzzer keeps the input that did it), and a file in memory for targets that load by name.
+// fuzzer keeps the input that did it), a file in memory for targets that load by name, and
+// for the file formats' targets the checksum made right again.
 #pragma once
 
 #include <sys/mman.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -27,3 +30,12 @@ struct MemoryFile {
   }
   int fd;
 };
+
+// The file's last four bytes := the CRC-32 of the ones before them, as the snapshot and movie
+// formats end, so that a mutation also reaches the checks behind the checksum.
+inline void WithChecksumMended(std::string& bytes) {
+  const std::size_t covered = bytes.size() - 4;
+  const auto crc = static_cast<std::uint32_t>(
+      ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(covered)));
+  for (int k = 0; k < 4; ++k) bytes[covered + k] = static_cast<char>(crc >> (8 * k));
+}

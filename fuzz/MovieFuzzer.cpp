@@ -4,7 +4,6 @@
 // checks behind it. A refused file must leave the machine exactly as it was; an accepted one
 // must encode back to the very same bytes, and its first ticks must play (small budgets only,
 // so that one input stays quick) without breaking the machine's invariants.
-#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,13 +24,6 @@ std::string MachineBytes() {
   auto snapshot = std::make_unique<MachineSnapshot>();
   CaptureMachine(*snapshot);
   return EncodeSnapshot(*snapshot);
-}
-
-void WithChecksumMended(std::string& bytes) {
-  const std::size_t covered = bytes.size() - 4;
-  const auto crc = static_cast<std::uint32_t>(
-      ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(covered)));
-  for (int k = 0; k < 4; ++k) bytes[covered + k] = static_cast<char>(crc >> (8 * k));
 }
 
 constexpr int kTicksPlayed = 4;

@@ -4,7 +4,6 @@
 // it. A refused file must leave the machine exactly as it was; an accepted one must encode
 // back to the very same bytes, and the restored machine must run within its invariants.
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,13 +26,6 @@ std::string MachineBytes(const SnapshotHostState& host = SnapshotHostState{}) {
   CaptureMachine(*snapshot);
   snapshot->host = host;
   return EncodeSnapshot(*snapshot);
-}
-
-void WithChecksumMended(std::string& bytes) {
-  const std::size_t covered = bytes.size() - 4;
-  const auto crc = static_cast<std::uint32_t>(
-      ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(covered)));
-  for (int k = 0; k < 4; ++k) bytes[covered + k] = static_cast<char>(crc >> (8 * k));
 }
 
 }  // namespace

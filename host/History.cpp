@@ -308,6 +308,7 @@ void Move(History& h, HistoryPosition p) {
 void DropFuture(History& h) {
   const HistoryPosition p = h.standing;
   const std::int64_t keep = p.op - h.firstOp + (p.offset > 0 ? 1 : 0);
+  const std::int64_t at = p.op < h.Present().op ? h.Op(p.op).at + p.offset : h.presentAt;
   while (static_cast<std::int64_t>(h.ops.size()) > keep) {
     const StoredOp& op = h.ops.back();
     if (op.text != kNoText) {
@@ -318,15 +319,11 @@ void DropFuture(History& h) {
     h.bytes -= sizeof(StoredOp);
     h.ops.pop_back();
   }
-  h.presentAt = p.op < h.Present().op ? h.Op(p.op).at : h.presentAt;
+  h.presentAt = at;
   if (p.offset > 0) {
     StoredOp& cut = h.Op(p.op);
     cut.ran = p.offset;
     cut.stopped = true;
-    h.presentAt = cut.at + cut.ran;
-  } else if (!h.ops.empty() && p.op == h.Present().op) {
-    const StoredOp& last = h.ops.back();
-    h.presentAt = last.at + (last.kind == JournalKind::kRun ? last.ran : 0);
   }
   while (h.keyframes.back().op > p.op) {
     h.bytes -= sizeof(Keyframe) + h.keyframes.back().data.capacity();

@@ -153,19 +153,6 @@ typed() {
        }' "$1.txt"
 }
 
-# until WHAT SECONDS COMMAND...: retries the test command every 0.2 s for up to SECONDS.
-until_true() {
-  what=$1
-  tries=$(($2 * 5))
-  shift 2
-  while ! "$@"; do
-    tries=$((tries - 1))
-    [ $tries -gt 0 ] || fail "$what"
-    sleep 0.2
-  done
-  echo "ok: $what"
-}
-
 if [ "$KEYBOARD_SMOKE_ROUND" = demo ]; then
   open_window "$demo/rom.bin" "$demo/code.bin"
   [ $((X + WIDTH)) -le 1024 ] && [ $((Y + HEIGHT)) -le 768 ] ||

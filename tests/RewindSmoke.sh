@@ -57,19 +57,7 @@ cell() {
   convert "$1.png" -crop 8x16+$(($2 * 8))+$(($3 * 16)) +repage txt:- 2>/dev/null |
     awk -F'[,:() ]+' 'NR > 1 { printf "%d", ($3 > 100) ? 1 : 0 }'
 }
-same() { [ "$(convert "$1" "$2" -compose difference -composite -format '%[fx:maxima]' info: 2>/dev/null)" = 0 ]; }
-
-until_true() {
-  what=$1
-  tries=$(($2 * 5))
-  shift 2
-  while ! "$@"; do
-    tries=$((tries - 1))
-    [ $tries -gt 0 ] || fail "$what"
-    sleep 0.2
-  done
-  echo "ok: $what"
-}
+same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
 
 # The status line's digit of lives: column 19 of row 0 ("SCORE 00000  LIVES 3").
 title() { grab title && [ "$(cell title 10 3)" != "$(cell title 10 2)" ]; }

@@ -393,8 +393,5 @@ TEST_F(SnapshotMenuTest, ASnapshotNamedAtStartIsLoadedOrRefusedWithItsReason) {
 
 int main(int argc, char** argv) {
   // The remembered folder and the quick slot go to a home of the test's own.
-  QTemporaryDir home;
-  qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
-  qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
-  return RunWindowTests(argc, argv);
+  return RunWindowTestsAtHome(argc, argv);
 }

@@ -286,8 +286,5 @@ TEST_F(TimeTravelWindowTest, ARefusedMovieIsToldAndChangesNothing) {
 
 int main(int argc, char** argv) {
   // The settings (whether time travel is on) go to a home of the test's own.
-  QTemporaryDir home;
-  qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
-  qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
-  return RunWindowTests(argc, argv);
+  return RunWindowTestsAtHome(argc, argv);
 }

@@ -63,3 +63,6 @@ class WindowFixture : public ::testing::Test {
 
 // Makes the QApplication (on the offscreen platform unless one is set) and runs the tests.
 int RunWindowTests(int argc, char** argv);
+// The same with a home of the program's own (XDG_CONFIG_HOME and XDG_DATA_HOME in a temporary
+// folder): the settings and data files it writes stay its own.
+int RunWindowTestsAtHome(int argc, char** argv);

@@ -48,6 +48,20 @@ wait_window() {
   return 1
 }
 
+# until_true WHAT SECONDS COMMAND...: retries the test command every 0.2 s for up to SECONDS;
+# says "ok: WHAT" when it holds, else calls the script's own fail with WHAT.
+until_true() {
+  what=$1
+  tries=$(($2 * 5))
+  shift 2
+  while ! "$@"; do
+    tries=$((tries - 1))
+    [ $tries -gt 0 ] || fail "$what"
+    sleep 0.2
+  done
+  echo "ok: $what"
+}
+
 # echo_firmware: writes rom.bin and an empty code.bin into the current folder: a firmware
 # that echoes the machine's inputs onto the display, mosaic cell 0 = the Fire latch, cell 1
 # = the Left latch, cell 2 = the Right latch, and every key read from port 0xFF as a
