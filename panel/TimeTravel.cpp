@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "host/Movie.h"
 #include "machine/Display.h"
 #include "machine/FileIoError.h"
+#include "machine/HostPath.h"
 #include "panel/DebuggerWindow.h"
 #include "panel/DisplayMenu.h"
 #include "panel/DisplayNote.h"
@@ -195,10 +197,18 @@ void AddTimeTravelMenu(TForm1& form) {
     QObject::connect(*entry.action, &QAction::triggered, &form,
                      [&form, handler = entry.handler] { handler(form); });
   }
-  // The history and a recording belong to the window: they go with it.
+  // The history goes with the window; a recording under way is written as it closes, and
+  // with no box to show a failure in, one goes to standard error.
   QObject::connect(&form, &QObject::destroyed, [] {
     state.player.reset();
-    if (MovieRecording()) StopMovieRecording();
+    if (MovieRecording()) {
+      try {
+        SaveMovie(state.recordingFile, StopMovieRecording());
+      } catch (const FileIoError& error) {
+        std::fprintf(stderr, "quorb: couldn't save movie %s: %s\n",
+                     ShownName(state.recordingFile).c_str(), error.description().c_str());
+      }
+    }
     StopHistory();
     state = WindowTimeTravel{};
   });

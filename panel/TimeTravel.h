@@ -6,7 +6,8 @@
 //
 // The display menu's entries (AddTimeTravelMenu): "Time travel" (checked while the history is
 // kept; its tooltip names the rewind key, panel/RewindKey.h), "Record movie...", "Stop
-// recording", "Play movie...", "Stop playing". A recording is written when it stops. A movie
+// recording", "Play movie...", "Stop playing". A recording is written when it stops (or when
+// the window closes, a failure then going to standard error). A movie
 // played restores its start (the slider, the file names and the run state too) and plays one
 // of its ticks at each run-timer tick, with the budgets it was recorded with, until it ends,
 // diverges (a box says where), a breakpoint stops it, or the operator takes over: any input

@@ -249,6 +249,16 @@ TEST_F(TimeTravelWindowTest, AMovieRecordedInTheWindowPlaysBackTheSame) {
   EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
 }
 
+TEST_F(TimeTravelWindowTest, ARecordingUnderWayIsWrittenAsTheWindowCloses) {
+  ASSERT_NO_FATAL_FAILURE(Open(kEcho, sizeof kEcho));
+  QTemporaryDir folder;
+  dialogAnswer = folder.filePath(QStringLiteral("closed.qmov"));
+  Entry("Record movie...")->trigger();
+  for (int tick = 0; tick < 12; ++tick) Form().RunTimerTimer();
+  form_.reset();
+  EXPECT_EQ(LoadMovie(dialogAnswer.toStdString()).Ticks(), 12);
+}
+
 TEST_F(TimeTravelWindowTest, AKeyTypedTakesOverFromAMovie) {
   ASSERT_NO_FATAL_FAILURE(Open(kEcho, sizeof kEcho));
   QTemporaryDir folder;
