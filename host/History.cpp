@@ -427,11 +427,20 @@ StepBackResult StepBack(std::int64_t instructions) {
   while (result.steps < instructions) {
     if (p.offset == 0) {
       std::int64_t e = p.op - 1;
-      while (e >= h.firstOp && !(h.Op(e).kind == JournalKind::kRun && h.Op(e).ran > 0)) --e;
+      while (e >= h.firstOp && h.Op(e).kind != JournalKind::kState &&
+             !(h.Op(e).kind == JournalKind::kRun && h.Op(e).ran > 0)) {
+        --e;
+      }
       if (e < h.firstOp) {
         result.atStart = true;
         p = {h.firstOp, 0};
         break;
+      }
+      if (h.Op(e).kind == JournalKind::kState) {
+        // The machine replaced (a reset, a load, a run whose box ran ticks): one step.
+        p = {e, 0};
+        ++result.steps;
+        continue;
       }
       p = {e, h.Op(e).ran};  // after its last instruction
     }

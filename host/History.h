@@ -71,7 +71,9 @@ struct StepBackResult {
   bool atStart = false;    // fewer were kept: the machine stands at the oldest position
 };
 // Back over `instructions` instructions from where the machine stands: the state before the
-// earliest of them, with what was done from outside after it undone too.
+// earliest of them, with what was done from outside after it undone too. An operation that
+// replaced the whole machine (a reset, a snapshot load, a run during which a box ran ticks)
+// counts as one instruction: going back over it gives the machine before it.
 StepBackResult StepBack(std::int64_t instructions);
 // Back to the start of the last run before where the machine stands (or of the one it
 // stands in): one tick. False when there is none: the machine then stands at the oldest

@@ -180,9 +180,15 @@ void JournalStateReplaced() {
   Finish(JournalOp{JournalKind::kState});
 }
 
+// What was changed from outside before it is journalled first, so that the moment before the
+// change is a position of its own.
 JournalExternalChange::JournalExternalChange() : active_(JournalActive()) {
   if (!active_) return;
-  if (depth > 0) broken = true;
+  if (depth > 0) {
+    broken = true;
+  } else {
+    JournalSync();
+  }
   ++depth;
 }
 

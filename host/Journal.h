@@ -11,9 +11,9 @@
 // appended to keyQueue or the queue changed otherwise, the three switch latches, tStateTotal
 // (the speed display clears it each second), and the processor record (a register edited).
 // What comparing cannot find is told: a debugger's byte (JournalMemoryEdit, which
-// DebugPokeByte calls) and the whole machine replaced (JournalStateReplaced after a snapshot
-// load; JournalExternalChange round a reset, so that ticks run while a box of its is open
-// belong to it).
+// DebugPokeByte calls) and the whole machine replaced (JournalExternalChange round a reset or
+// a snapshot load, so that ticks run while a box of its is open belong to it, or
+// JournalStateReplaced after it).
 //
 // An operation that begins while another is under way (ticks delivered while a message box
 // opened from inside a run is open) cannot be replayed on its own: the outer operation is
@@ -80,6 +80,7 @@ void JournalMemoryEdit(int address, int value);
 void JournalStateReplaced();
 
 // For as long as it lives, what changes the machine is one operation: at its end, kState.
+// What was changed from outside before it is journalled as it begins.
 class JournalExternalChange {
  public:
   JournalExternalChange();

@@ -183,8 +183,8 @@ MoviePlayer::Tick MoviePlayer::PlayTick(bool resume) {
       }
       case JournalKind::kState: {
         const auto state = ExpandMachine(m.state, "", "the state of an operation");
+        const JournalExternalChange replaced;
         RestoreMachine(*state);
-        JournalStateReplaced();
         break;
       }
       case JournalKind::kMemory: DebugPokeByte(op.address, op.value); break;

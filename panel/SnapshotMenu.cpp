@@ -97,9 +97,11 @@ std::unique_ptr<MachineSnapshot> Read(TForm1& form, const std::string& name, boo
 // A load takes the machine over from a movie playing, and the journal keeps the new state.
 void Apply(TForm1& form, const MachineSnapshot& snapshot) {
   TakeOverFromMovie(form);
-  RestoreMachine(snapshot);
-  RestoreHeldSwitches();
-  JournalStateReplaced();
+  {
+    const JournalExternalChange load;
+    RestoreMachine(snapshot);
+    RestoreHeldSwitches();
+  }
   ApplyHostState(form, snapshot.host);
 }
 

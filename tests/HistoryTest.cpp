@@ -20,6 +20,7 @@
 #include "host/Journal.h"
 #include "host/MachineCompare.h"
 #include "host/Snapshot.h"
+#include "machine/HostMessages.h"
 #include "machine/ImageFiles.h"
 
 namespace {
@@ -115,8 +116,10 @@ class Driver {
     } else if (pick < 93) {
       keyQueue.erase(0, keyQueue.size() / 2);  // not an append
     } else if (pick < 96) {
+      if (keep) before.push_back(Fingerprint::Take());  // going back over it is one step
       Reset();
     } else {
+      if (keep && saved_) before.push_back(Fingerprint::Take());
       LoadSaved();
     }
     kept = nullptr;
@@ -155,8 +158,8 @@ class Driver {
       CaptureMachine(*saved_);
       return;
     }
+    const JournalExternalChange load;
     RestoreMachine(*saved_);
-    JournalStateReplaced();
   }
 
   std::mt19937 random_;
@@ -245,6 +248,52 @@ constexpr HistoryCase kHistoryCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, RandomHistory, ::testing::ValuesIn(kHistoryCases), NameOfCase());
+
+// A message box opened from inside a run lets ticks run while it is open (the window's relay):
+// that run cannot be replayed on its own, so it is kept as the state it left, one step of
+// the history; what came before and after it steps back exactly.
+bool insideTheBox = false;
+
+void RunTicksInsideTheBox(const std::string&) {
+  if (insideTheBox) return;
+  insideTheBox = true;
+  std::vector<Fingerprint>* const outer = kept;
+  kept = nullptr;  // not instructions of the history's own
+  for (int n = 0; n < 2; ++n) JournalRunTick(40, false);
+  kept = outer;
+  insideTheBox = false;
+}
+
+TEST_F(HistoryTest, ARunThatRanTicksInsideItsBoxIsOneStep) {
+  // INC B / ED 77 (an unknown opcode: the box) / INC C / JR back to the start.
+  Load(0x0000, {0x04, 0xED, 0x77, 0x0C, 0x18, 0xFA});
+  StartHistory();
+  std::vector<Fingerprint> before;
+  kept = &before;
+  SetInstructionWatch(KeepBefore, nullptr);
+  JournalRunTick(8, false);  // INC B, then ED 77 with no ticks inside its box
+  ASSERT_EQ(before.size(), 2u);
+  const Fingerprint beforeTheBox = Fingerprint::Take();
+  messageHook = RunTicksInsideTheBox;
+  JournalRunTick(30, false);
+  messageHook = nullptr;
+  before.resize(2);  // the boxed run's instructions are no positions of the history
+  JournalRunTick(20, false);
+  SetInstructionWatch(nullptr, nullptr);
+  kept = nullptr;
+  ASSERT_GT(before.size(), 3u);
+  EXPECT_EQ(VerifyHistory(), "");
+
+  while (before.size() > 2) {
+    ASSERT_EQ(StepBack(1).steps, 1);
+    EXPECT_EQ(Fingerprint::Take().Against(before.back()), "");
+    before.pop_back();
+  }
+  ASSERT_EQ(StepBack(1).steps, 1);
+  EXPECT_EQ(Fingerprint::Take().Against(beforeTheBox), "") << "over the boxed run at once";
+  ASSERT_EQ(StepBack(1).steps, 1);
+  EXPECT_EQ(Fingerprint::Take().Against(before[1]), "");
+}
 
 // The demo: the firmware's start, the title, the game with its rocks; Reset loads the images
 // again.
