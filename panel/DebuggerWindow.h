@@ -5,6 +5,7 @@
 //   F10 Step (the main window's Step), Shift+F10 Step over (a CALL, RST or repeating block
 //   instruction runs until the instruction after it), F4 Run to cursor, F9 toggle the cursor
 //   line's breakpoint (a double click toggles the line clicked), F5 Run/Wait.
+//   Ctrl+Shift+F11 Step back and Ctrl+Shift+F5 Run backwards (panel/DebuggerHistory.h).
 // Step over and Run to cursor set the breakpoint runner's one-shot stop address and run;
 // the run tick stops there, or at a breakpoint on the way.
 //
