@@ -99,6 +99,8 @@ fuzzers=(
   "image fuzz/corpus/images"
   "snapshot fuzz/corpus/snapshots"
   "disassembler fuzz/corpus/disassembler"
+  "expression fuzz/corpus/expression"
+  "gdb fuzz/corpus/gdb"
 )
 
 run_fuzzers() {

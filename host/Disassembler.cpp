@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "core/IndexForms.h"
+#include "host/AddressText.h"
 #include "host/DebugMemory.h"
+#include "host/SymbolTable.h"
 #include "machine/HexText.h"
 
 namespace {
@@ -28,14 +30,21 @@ constexpr const char* kUnknown = " ; unknown, skipped";
 constexpr const char* kNoOperation = " ; no operation";
 constexpr const char* kPrefixIgnored = " ; prefix ignored";
 
-// A number as the assembler reads it: 0 to 9 as the digit, anything larger in hexadecimal
-// with the H suffix and a leading 0 where the first digit is a letter (0FFH, 38H, 0C000H).
 std::string Number(int value) {
-  if (value < 10) return std::to_string(value);
-  char text[16];
-  std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
-  std::string result = text[0] > '9' ? "0" : "";
-  return result + text + "H";
+  return AssemblerNumber(value);
+}
+
+// A 16-bit operand, named from the symbol table where it names something: an address a
+// jump or call goes to, or that an operand in parentheses reads or writes, always; a
+// 16-bit immediate (LD HL,nn) only from 100H up, since below that it is much more often a
+// count than an address. Below 100H only labels name anything: small constants share their
+// values with the machine's lowest addresses. An 8-bit operand is never named.
+enum class Operand { kImmediate, kMemory, kTarget };
+std::string Named(int value, Operand kind) {
+  const Symbol* symbol = Symbols().Empty() ? nullptr : Symbols().Preferred(value);
+  if (symbol == nullptr) return Number(value);
+  if (value < 0x100 && (kind == Operand::kImmediate || !symbol->label)) return Number(value);
+  return symbol->name;
 }
 
 // A byte of a DB line: always two hex digits (0EDH, 00H, 77H).
@@ -86,11 +95,13 @@ class Decoder {
     return lo | (Next() << 8);
   }
   std::string Immediate() { return Number(Next()); }
-  std::string Word() { return Number(NextWord()); }
+  std::string Word(Operand kind) { return Named(NextWord(), kind); }
+  std::string Target() { return Word(Operand::kTarget); }
+  std::string Memory() { return "(" + Word(Operand::kMemory) + ")"; }
   std::string Relative() {
     int d = Next();
     if (d >= 0x80) d -= 0x100;
-    return Number((result_.address + length_ + d) & 0xFFFF);
+    return Named((result_.address + length_ + d) & 0xFFFF, Operand::kTarget);
   }
 
   // Register field r of an instruction. With an index prefix, the memory operand is (IX+d)
@@ -154,7 +165,7 @@ class Decoder {
         break;
       case 1:
         if (q == 0)
-          text_ = "LD " + Pair(p) + "," + Word();
+          text_ = "LD " + Pair(p) + "," + Word(Operand::kImmediate);
         else
           text_ = std::string("ADD ") + HL() + "," + Pair(p);
         break;
@@ -165,7 +176,7 @@ class Decoder {
               q == 0 ? std::string("LD ") + kThrough[p] + ",A" : std::string("LD A,") + kThrough[p];
         } else {
           const std::string target = p == 2 ? HL() : "A";
-          const std::string address = "(" + Word() + ")";
+          const std::string address = Memory();
           text_ = q == 0 ? "LD " + address + "," + target : "LD " + target + "," + address;
         }
         break;
@@ -197,10 +208,10 @@ class Decoder {
         else
           text_ = std::string("LD SP,") + HL();
         break;
-      case 2: text_ = std::string("JP ") + kCondition[y] + "," + Word(); break;
+      case 2: text_ = std::string("JP ") + kCondition[y] + "," + Target(); break;
       case 3:
         switch (y) {
-          case 0: text_ = "JP " + Word(); break;
+          case 0: text_ = "JP " + Target(); break;
           case 2: text_ = "OUT (" + Immediate() + "),A"; break;
           case 3: text_ = "IN A,(" + Immediate() + ")"; break;
           case 4: text_ = std::string("EX (SP),") + HL(); break;
@@ -210,12 +221,12 @@ class Decoder {
           default: break;  // 0xCB is decoded by its page
         }
         break;
-      case 4: text_ = std::string("CALL ") + kCondition[y] + "," + Word(); break;
+      case 4: text_ = std::string("CALL ") + kCondition[y] + "," + Target(); break;
       case 5:
         if (q == 0)
           text_ = "PUSH " + StackPair(p);
         else
-          text_ = "CALL " + Word();  // p = 0; the other three are prefixes
+          text_ = "CALL " + Target();  // p = 0; the other three are prefixes
         break;
       case 6: text_ = kArithmetic[y] + Immediate(); break;
       default: text_ = "RST " + Number(y * 8); break;
@@ -244,7 +255,7 @@ class Decoder {
         case 1: text_ = y == 6 ? "OUT (C),0" : std::string("OUT (C),") + kRegister[y]; break;
         case 2: text_ = std::string(q == 0 ? "SBC HL," : "ADC HL,") + kPair[p]; break;
         case 3: {
-          const std::string address = "(" + Word() + ")";
+          const std::string address = Memory();
           text_ = q == 0 ? "LD " + address + "," + kPair[p]
                          : "LD " + std::string(kPair[p]) + "," + address;
           break;
@@ -324,6 +335,13 @@ std::string ListingLine(const DisassembledInstruction& instruction) {
     text += ' ' + HexText(instruction.bytes[k], 2);
   text.resize(4 + 2 + 11, ' ');
   return text + "  " + instruction.text;
+}
+
+std::vector<std::string> LabelLines(int address) {
+  std::vector<std::string> lines;
+  if (Symbols().Empty()) return lines;
+  for (const Symbol* label : Symbols().Labels(address)) lines.push_back(label->name + ":");
+  return lines;
 }
 
 ListingAround DisassembleAround(int address, int before, int after) {

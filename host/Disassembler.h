@@ -11,6 +11,12 @@
 // 4 T-state step, the next byte runs unprefixed), "DB 0EDH,77H ; unknown, skipped" (reported
 // and skipped, also DD/FD 76 and FA-FF), "DB 0EDH,00H ; no operation" (the silent ED gaps).
 //
+// Names: where the symbol table (host/SymbolTable.h) names a 16-bit operand, the text has
+// the name in place of the number: a jump or call target (CALL MovePlayer, JR NZ,GameLoop)
+// or an address in parentheses (LD A,(lives)) always, a 16-bit immediate (LD HL,TitleTexts)
+// from 100H up; below 100H only a label names anything, and 8-bit operands never get names.
+// The assembler given the names (as EQUs, or as the label lines) makes the same bytes.
+//
 // Callers: the debugger window, quorb-run --disassemble and --trace.
 #pragma once
 
@@ -31,6 +37,10 @@ DisassembledInstruction Disassemble(int address);
 // upper-case hex pairs separated by single spaces and padded with spaces to 11 characters,
 // two spaces, the text: "C000  DD 36 05 FF  LD (IX+5),0FFH".
 std::string ListingLine(const DisassembledInstruction& instruction);
+
+// The label lines that a listing shows before the instruction at an address: "NAME:" for
+// each label with that value (host/SymbolTable.h), none for constants.
+std::vector<std::string> LabelLines(int address);
 
 // The listing round an address, for a view that keeps it in sight (the debugger window's
 // disassembly round PC): up to `before` instructions that end exactly at `address`, the

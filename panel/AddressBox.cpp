@@ -1,19 +1,33 @@
 #include "panel/AddressBox.h"
 
 #include <QLineEdit>
+#include <QToolTip>
 
 #include "host/AddressText.h"
 
+QString AddressBoxHint() {
+  return QStringLiteral(
+      "A hexadecimal address (C0B5), a name from the symbol files (GameLoop), or a name plus "
+      "or minus a hexadecimal offset (GameLoop+11)");
+}
+
 std::optional<int> ReadAddressBox(QLineEdit* box) {
-  const std::string text = box->text().trimmed().toStdString();
-  const std::optional<int> address = ParseAddress(text);
-  if (address) {
+  const AddressReading reading = ReadAddress(box->text().trimmed().toStdString());
+  if (reading.address) {
     box->setStyleSheet(QString());
+    box->setToolTip(AddressBoxHint());
   } else {
+    const QString error = QString::fromStdString(reading.error);
     box->setStyleSheet(QStringLiteral("QLineEdit { color: red; }"));
+    box->setToolTip(error);
+    QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), error, box);
     QObject::connect(
-        box, &QLineEdit::textEdited, box, [box] { box->setStyleSheet(QString()); },
+        box, &QLineEdit::textEdited, box,
+        [box] {
+          box->setStyleSheet(QString());
+          box->setToolTip(AddressBoxHint());
+        },
         Qt::SingleShotConnection);
   }
-  return address;
+  return reading.address;
 }

@@ -78,7 +78,8 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   disassembly = new TDisassemblyView(code);
   eGoTo = new QLineEdit(code);
   eGoTo->setPlaceholderText(QStringLiteral("address"));
-  eGoTo->setFixedWidth(80);
+  eGoTo->setFixedWidth(160);
+  eGoTo->setToolTip(AddressBoxHint());
   connect(eGoTo, &QLineEdit::returnPressed, this, [this] {
     if (const auto address = ReadAddressBox(eGoTo)) disassembly->ShowFrom(*address);
   });

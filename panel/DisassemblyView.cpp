@@ -12,6 +12,7 @@ namespace {
 
 const QColor kPcBackground(0xC8, 0xDC, 0xFF);
 const QColor kBreakpointForeground(0xC0, 0x00, 0x00);
+const QColor kLabelForeground(0x00, 0x60, 0x00);
 
 }  // namespace
 
@@ -20,6 +21,7 @@ TDisassemblyView::TDisassemblyView(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setUniformItemSizes(true);
   connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    if (AddressOf(item) < 0) return;  // a label line
     ToggleBreakpoint(AddressOf(item));
     Refresh();
   });
@@ -45,6 +47,14 @@ void TDisassemblyView::Fill(const std::vector<DisassembledInstruction>& lines) {
   clear();
   for (const DisassembledInstruction& instruction : lines) {
     const int address = instruction.address;
+    // A label line: past the marks' columns, not a line of its own for the cursor.
+    for (const std::string& label : LabelLines(address)) {
+      auto* item = new QListWidgetItem(QStringLiteral("    ") + QString::fromStdString(label));
+      item->setData(Qt::UserRole, -1);
+      item->setFlags(Qt::NoItemFlags);  // the keys and the pointer pass over it
+      item->setForeground(kLabelForeground);
+      addItem(item);
+    }
     const bool atPc = address == CpuState.pc;
     const bool breakpoint = IsBreakpoint(address);
     const QString marks =
@@ -82,7 +92,7 @@ void TDisassemblyView::FollowPc() {
 void TDisassemblyView::ShowFrom(int address) {
   Fill(address);
   if (count() > 0) {
-    setCurrentRow(0);
+    setCurrentRow(std::max(0, RowOf(address & 0xFFFF)));  // past its label lines
     scrollToTop();
   }
 }

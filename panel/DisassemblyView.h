@@ -1,7 +1,9 @@
 // The debugger's disassembly: a list of listing lines ("C000  DD 36 05 FF  LD (IX+5),0FFH"),
-// each item holding its address. The instruction at PC is marked "=>" and highlighted; a
-// breakpoint is marked "*" in red. The list has a cursor line (the current item) for F9 and
-// Run to cursor; a double click toggles the breakpoint of the line clicked.
+// each item holding its address, and before a labelled address its label lines
+// ("GameLoop:"), which hold -1 and can be neither the cursor line nor a breakpoint. The instruction
+// at PC is marked "=>" and highlighted; a breakpoint is marked "*" in red. The list has a cursor
+// line (the current item) for F9 and Run to cursor; a double click toggles the breakpoint of the
+// line clicked.
 //
 // FollowPc() keeps the lines where they are while PC stays well inside them, and otherwise
 // starts the list a few instructions before PC (DisassembleAround lines them up on PC). The

@@ -130,7 +130,8 @@ TMemoryView::TMemoryView(QWidget* parent) : QWidget(parent) {
 
   goTo_ = new QLineEdit(this);
   goTo_->setPlaceholderText(QStringLiteral("address"));
-  goTo_->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("00000000")));
+  goTo_->setFixedWidth(metrics.horizontalAdvance(QString(16, QLatin1Char('0'))));
+  goTo_->setToolTip(AddressBoxHint());
   goTo_->setFont(fixed);
   connect(goTo_, &QLineEdit::returnPressed, this, [this] {
     if (const auto address = ReadAddressBox(goTo_)) ShowAddress(*address);

@@ -1,5 +1,6 @@
 // quorb-run's debugging options end to end: --trace, --break, --disassemble, --access-png,
-// and their bad input; plus the access picture they and the debugger window draw from.
+// the names of --symbols and of the symbol file beside an image, --print, and their bad
+// input; plus the access picture they and the debugger window draw from.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,7 +100,7 @@ TEST_F(DebugRunner, BreakNeverReachedExitsThreeAfterTheOutputs) {
 }
 
 TEST_F(DebugRunner, DisassembleListsWithoutRunning) {
-  RunResult r = Run({"--disassemble", "0:4", "--registers"});
+  RunResult r = Run({"--disassemble", "0:4"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Lines(r.out),
             (std::vector<std::string>{"0000  3E 12        LD A,12H", "0002  47           LD B,A",
@@ -160,17 +161,18 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  "quorb-run: --break: not a 16-bit hexadecimal address: '10000'"},
         BadInput{"break not hex",
+                 {"--break", "0C0G0"},
+                 2,
+                 "quorb-run: --break: not a 16-bit hexadecimal address: '0C0G0'"},
+        BadInput{"break no such name",
                  {"--break", "C0G0"},
                  2,
-                 "quorb-run: --break: not a 16-bit hexadecimal address: 'C0G0'"},
-        BadInput{"break empty",
-                 {"--break", ""},
-                 2,
-                 "quorb-run: --break: not a 16-bit hexadecimal address: ''"},
+                 "quorb-run: --break: unknown name 'C0G0' (no symbol file is loaded)"},
+        BadInput{"break empty", {"--break", ""}, 2, "quorb-run: --break: empty address"},
         BadInput{"break negative",
                  {"--break", "-1"},
                  2,
-                 "quorb-run: --break: not a 16-bit hexadecimal address: '-1'"},
+                 "quorb-run: --break: not an address or a name: '-1'"},
         BadInput{"break missing", {"--break"}, 2, "quorb-run: --break needs a value"},
         BadInput{"count zero",
                  {"--disassemble", "C000:0"},
@@ -188,7 +190,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"start not an address",
                  {"--disassemble", "START"},
                  2,
-                 "quorb-run: --disassemble: not a 16-bit hexadecimal address: 'START'"},
+                 "quorb-run: --disassemble: unknown name 'START' (no symbol file is loaded)"},
+        BadInput{"symbols missing",
+                 {"--symbols", "missing.sym"},
+                 2,
+                 "quorb-run: --symbols: missing.sym: No such file or directory"},
+        BadInput{
+            "symbols a folder", {"--symbols", "."}, 2, "quorb-run: --symbols: .: Is a directory"},
+        BadInput{"symbols empty", {"--symbols", ""}, 2, "quorb-run: --symbols: empty file name"},
+        BadInput{"print malformed",
+                 {"--print", "1 +"},
+                 2,
+                 "quorb-run: --print '1 +': column 4: a value is expected, found the end"},
+        BadInput{"print unknown name",
+                 {"--print", "(lives)"},
+                 2,
+                 "quorb-run: --print '(lives)': column 2: unknown name 'lives' (no symbol file "
+                 "is loaded)"},
+        BadInput{"print missing", {"--print"}, 2, "quorb-run: --print needs a value"},
+        BadInput{"print fails after the run",
+                 {"--ticks", "1", "--print", "A / C"},
+                 2,
+                 "quorb-run: --print 'A / C': column 3: division by zero"},
         BadInput{"trace in a missing folder",
                  {"--trace", "no-such-dir/t.txt"},
                  1,
@@ -199,6 +222,65 @@ INSTANTIATE_TEST_SUITE_P(
                  "quorb-run: /dev/full: No space left on device"},
         BadInput{"trace into a folder", {"--trace", "."}, 1, "quorb-run: .: Is a directory"}),
     NameOfCase{});
+
+// The names of the symbol file beside the image, and of --symbols, in the listing, the trace
+// and the stop; --break and --disassemble take them; --no-symbols drops the file's.
+TEST_F(DebugRunner, NamesFromTheSymbolFileBesideTheImageAndFromSymbols) {
+  std::ofstream(dir_ / "rom.sym") << "Start\tEQU 00000H\nBump\tEQU 00003H\nLoop\tEQU 00005H\n"
+                                  << "COUNT\tEQU 00012H\n";
+  RunResult r = Run({"--disassemble", "0:5"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+                              "Start:", "0000  3E 12        LD A,12H", "0002  47           LD B,A",
+                              "Bump:", "0003  04           INC B", "0004  76           HALT",
+                              "Loop:", "0005  18 FE        JR Loop"}));
+
+  r = Run({"--ticks", "5", "--budget", "20", "--break", "Loop", "--trace", "-"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[5], "stopped at breakpoint Loop (0005) in tick 2");
+  EXPECT_EQ(lines[6], "0005  18 FE        JR Loop");
+
+  r = Run({"--disassemble", "Loop-1:2", "--no-symbols"});
+  EXPECT_EQ(Lines(r.err).at(0),
+            "quorb-run: --disassemble: unknown name 'Loop' (no symbol file is "
+            "loaded)");
+  r = Run({"--disassemble", "4:2", "--no-symbols"});
+  EXPECT_EQ(Lines(r.out),
+            (std::vector<std::string>{"0004  76           HALT", "0005  18 FE        JR 5"}));
+
+  // --symbols adds names, first; a line it cannot use is warned of and the rest is used.
+  std::ofstream(dir_ / "more.sym") << "Halt EQU 4\nnot a line\nLoop EQU 6\n";
+  r = Run({"--symbols", "more.sym", "--disassemble", "Halt:2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "quorb-run: warning: more.sym:2: not NAME EQU VALUE\n"
+            "quorb-run: warning: " +
+                (dir_ / "rom.sym").string() + ":3: Loop has the value 6 already; 5 is not used\n");
+  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"Halt:", "0004  76           HALT",
+                                                    "0005  18 FE        JR 5"}));
+}
+
+// --print: after the run, after --registers, one line each in order, bytes in two digits.
+TEST_F(DebugRunner, PrintShowsValuesAfterTheRunInHexAndDecimal) {
+  const RunResult r =
+      Run({"--ticks", "1", "--budget", "20", "--registers", "--print", "B", "--print", "A + B*2",
+           "--print", "(3)", "--print", "W(0) == 0x123E", "--print", "F.Z || PC - 5"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out),
+            (std::vector<std::string>{Registers("12", "........", "1300", "0005"), "B = 0x13 = 19",
+                                      "A + B*2 = 0x0038 = 56", "(3) = 0x04 = 4",
+                                      "W(0) == 0x123E = 0x01 = 1", "F.Z || PC - 5 = 0x00 = 0"}));
+
+  // With --disassemble nothing runs: the values are those of the loaded images, after the
+  // listing.
+  const RunResult listed = Run({"--disassemble", "0:1", "--print", "PC", "--print", "W(1)"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(Lines(listed.out),
+            (std::vector<std::string>{"0000  3E 12        LD A,12H", "PC = 0x0000 = 0",
+                                      "W(1) = 0x4712 = 18194"}));
+}
 
 // A FIFO nobody reads must not hold the run up: it is refused at once.
 TEST_F(DebugRunner, TraceIntoFifoWithoutReaderFails) {

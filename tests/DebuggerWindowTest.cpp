@@ -21,16 +21,20 @@
 #include "core/modZ80.h"
 #include "host/BreakpointRunner.h"
 #include "host/Disassembler.h"
+#include "host/SymbolFile.h"
+#include "host/SymbolTable.h"
 #include "machine/Display.h"
 #include "machine/MemoryBus.h"
 #include "panel/AccessColours.h"
 #include "panel/AccessMapView.h"
+#include "panel/AddressBox.h"
 #include "panel/DebugRegisterView.h"
 #include "panel/DebuggerWindow.h"
 #include "panel/DisassemblyView.h"
 #include "panel/Form1.h"
 #include "panel/MemoryView.h"
 #include "panel/NoBackgroundPanel.h"
+#include "panel/StartNames.h"
 
 namespace {
 
@@ -55,6 +59,8 @@ class DebuggerWindowTest : public WindowFixture {
 
   void TearDown() override {
     form_.reset();
+    Symbols().Clear();
+    SetSymbolSources({});
     ClearBreakpoints();
     SetStopAddress(-1);
     WindowFixture::TearDown();
@@ -252,6 +258,77 @@ TEST_F(DebuggerWindowTest, GoToBoxesShowAnAddressAndRefuseOtherText) {
     EXPECT_EQ(TDisassemblyView::AddressOf(debugger.disassembly->item(0)), shown);
     EXPECT_EQ(TMemoryModel::AddressOf(debugger.memoryView->table()->currentIndex()), shown);
   }
+}
+
+// rom.sym beside rom.bin names the listing's lines and operands, the go-to boxes take the
+// names, and Reset reads the file again.
+TEST_F(DebuggerWindowTest, TheSymbolFileBesideTheFirmwareNamesTheListing) {
+  WriteFile("rom.sym", QByteArray("Start\tEQU 00000H\nRound\tEQU 00004H\nLIMIT EQU 7\n"));
+  TDebuggerWindow& debugger = Debugger(kLoop);
+  TDisassemblyView* view = debugger.disassembly;
+  view->ShowFrom(0x0000);
+  QStringList texts;
+  for (int row = 0; row < 7; ++row) texts.append(view->item(row)->text().mid(4));
+  EXPECT_EQ(texts, (QStringList{"Start:", "0000  3E 12        LD A,12H",
+                                "0002  06 00        LD B,0", "Round:", "0004  04           INC B",
+                                "0005  0E 01        LD C,1", "0007  18 FB        JR Round"}));
+  EXPECT_EQ(view->CursorAddress(), 0x0000);  // the line, not its label
+  // A label line is no line for a breakpoint.
+  EXPECT_EQ(TDisassemblyView::AddressOf(view->item(3)), -1);
+  EXPECT_FALSE(view->item(3)->flags() & Qt::ItemIsSelectable);
+  view->itemDoubleClicked(view->item(3));
+  EXPECT_TRUE(Breakpoints().empty());
+
+  QLineEdit* memoryBox = debugger.memoryView->findChild<QLineEdit*>();
+  ASSERT_NE(memoryBox, nullptr);
+  const struct {
+    const char* typed;
+    int address;  // -1: refused
+    const char* tip;
+  } cases[] = {{"Round", 0x0004, ""},
+               {"Round+3", 0x0007, ""},
+               {"Start - 0", 0x0000, ""},
+               {"round", -1, "unknown name 'round' (did you mean 'Round'?)"},
+               {"Round+FFFF", -1, "'Round+FFFF' is past FFFF"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    view->ShowFrom(0x0100);
+    debugger.memoryView->ShowAddress(0x0100);
+    for (QLineEdit* box : {debugger.eGoTo, memoryBox}) {
+      box->setText(QString::fromLatin1(c.typed));
+      QTest::keyClick(box, Qt::Key_Return);
+      EXPECT_EQ(box->styleSheet().contains("red"), c.address < 0);
+      EXPECT_EQ(box->toolTip().toStdString(),
+                c.address < 0 ? std::string(c.tip) : AddressBoxHint().toStdString());
+    }
+    const int shown = c.address < 0 ? 0x0100 : c.address;
+    EXPECT_EQ(view->CursorAddress(), shown);
+    EXPECT_EQ(TMemoryModel::AddressOf(debugger.memoryView->table()->currentIndex()), shown);
+  }
+
+  // Reset reads the symbol file again.
+  WriteFile("rom.sym", QByteArray("Again EQU 4\n"));
+  Form().btnResetClick();
+  view->ShowFrom(0x0004);
+  EXPECT_EQ(view->item(0)->text().mid(4), "Again:");
+  EXPECT_EQ(Symbols().Find("Round"), nullptr);
+}
+
+// --symbols files come first; --no-symbols leaves the file beside the image unread.
+TEST_F(DebuggerWindowTest, NamedSymbolFilesAndNoSymbols) {
+  WriteFile("rom.bin", kLoop);
+  WriteFile("rom.sym", QByteArray("Start EQU 0\n"));
+  WriteFile("mine.sym", QByteArray("Mine EQU 4\n"));
+  StartNames names;
+  names.symbols = {"mine.sym"};
+  form_ = std::make_unique<TForm1>(names);
+  EXPECT_EQ(Symbols().Find("Mine")->value, 4);
+  EXPECT_EQ(Symbols().Find("Start")->value, 0);
+  names.noSymbols = true;
+  form_.reset();
+  form_ = std::make_unique<TForm1>(names);
+  EXPECT_EQ(Symbols().Size(), 1u);
+  EXPECT_NE(Symbols().Find("Mine"), nullptr);
 }
 
 TEST_F(DebuggerWindowTest, BreakpointSetByDoubleClickStopsARunningMachineAndRunGoesPastIt) {

@@ -275,4 +275,33 @@ TEST_P(DemoPacing, TheBudgetDoesNotChangeTheGamesPace) {
 
 INSTANTIATE_TEST_SUITE_P(Budgets, DemoPacing, ::testing::Values(20000, 60000, 150000));
 
+// The build writes code.sym and rom.sym beside the images, and quorb-run reads them: the
+// listing of the game's loop reads as its source does, and the stop there names it.
+TEST(DemoNames, TheGameLoopListsAndStopsByName) {
+  const std::filesystem::path folder = FreshTestFolder("quorb-demo-names");
+  const std::vector<std::string> images = {QUORB_RUN, "--rom", DEMO_ROM, "--program", DEMO_CODE};
+  std::vector<std::string> command = images;
+  command.insert(command.end(), {"--disassemble", "GameLoop:8"});
+  RunResult run = RunBounded(folder, command, 60);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> texts;
+  for (const std::string& line : Lines(run.out))
+    texts.push_back(line.size() > 19 ? line.substr(19) : line);
+  EXPECT_EQ(texts, (std::vector<std::string>{"GameLoop:", "HALT", "CALL MovePlayer",
+                                             "CALL MoveShot", "CALL SpawnRock", "CALL MoveRocks",
+                                             "LD A,(lives)", "OR A", "JR NZ,GameLoop"}));
+
+  command = images;
+  command.insert(command.end(), {"--keys", "NN", "--ticks", "100", "--break", "GameLoop", "--print",
+                                 "(lives)", "--print", "PC == GameLoop"});
+  run = RunBounded(folder, command, 60);
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[1].rfind("stopped at breakpoint GameLoop (", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[3], "(lives) = 0x03 = 3");
+  EXPECT_EQ(lines[4], "PC == GameLoop = 0x01 = 1");
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "TestMachine.h"
 #include "host/DebugMemory.h"
 #include "host/Disassembler.h"
+#include "host/SymbolTable.h"
 
 namespace {
 
@@ -115,24 +117,32 @@ std::string Hex(const std::vector<int>& bytes) {
 
 class Disassembler : public TestMachine {
  protected:
+  void TearDown() override {
+    Symbols().Clear();
+    TestMachine::TearDown();
+  }
   static void Place(const Form& f) {
     for (std::size_t k = 0; k < f.bytes.size(); ++k)
       memory[(f.address + k) & 0xFFFF] = static_cast<std::uint8_t>(f.bytes[k]);
   }
+  static void RoundTripThroughPasmo();
 };
 
-TEST_F(Disassembler, EveryFormRoundTripsThroughPasmo) {
+// Every form is placed in memory and its listing text, with the label lines the listing
+// gives before it, assembled by pasmo in one file, the names the texts use given to pasmo
+// as EQUs unless a label line defines them; the bytes must be the ones in memory.
+void Disassembler::RoundTripThroughPasmo() {
   const std::vector<Form> forms = AllForms();
   for (const Form& f : forms) Place(f);
 
-  const fs::path dir = FreshTestFolder("quorb-disasm");
-  std::ofstream source(dir / "forms.asm");
   struct Expected {
     const Form* form;
     std::string text;
     std::vector<int> bytes;
   };
   std::vector<Expected> expected;
+  std::string body;
+  std::set<std::string> labelled;
   int unspellable = 0;
   for (const Form& f : forms) {
     const DisassembledInstruction d = Disassemble(f.address);
@@ -148,12 +158,23 @@ TEST_F(Disassembler, EveryFormRoundTripsThroughPasmo) {
       text = exception->twinText;
       bytes = exception->twinBytes;
     }
-    source << "\tORG " << f.address << "\n\t" << text << "\n";
+    body += "\tORG " + std::to_string(f.address) + "\n";
+    for (const std::string& label : LabelLines(f.address)) {
+      body += label + "\n";
+      labelled.insert(label.substr(0, label.size() - 1));
+    }
+    body += "\t" + text + "\n";
     expected.push_back({&f, text, bytes});
   }
-  source.close();
   EXPECT_EQ(unspellable, 2);  // IN (C) and OUT (C),0
 
+  const fs::path dir = FreshTestFolder("quorb-disasm");
+  std::ofstream source(dir / "forms.asm");
+  for (const Symbol& symbol : Symbols().All()) {
+    if (labelled.count(symbol.name) == 0) source << symbol.name << " EQU " << symbol.value << "\n";
+  }
+  source << body;
+  source.close();
   const RunResult pasmo = RunBounded(dir, {PASMO, "--bin", "forms.asm", "forms.bin"}, 60);
   ASSERT_EQ(pasmo.status, 0) << pasmo.out << pasmo.err;
   const std::string assembled = Slurp(dir / "forms.bin");
@@ -166,6 +187,34 @@ TEST_F(Disassembler, EveryFormRoundTripsThroughPasmo) {
       got.push_back(static_cast<std::uint8_t>(assembled[offset + k]));
     EXPECT_EQ(Hex(got), Hex(e.bytes)) << "form " << Hex(e.form->bytes) << "text '" << e.text << "'";
   }
+}
+
+TEST_F(Disassembler, EveryFormRoundTripsThroughPasmo) {
+  RoundTripThroughPasmo();
+}
+
+// With a name for every value (labels and constants, some values with two labels), each
+// operand that takes a name has one and the forms still assemble to their bytes.
+TEST_F(Disassembler, EveryFormWithNamesRoundTripsThroughPasmo) {
+  SymbolTable& names = Symbols();
+  char name[16];
+  for (int value = 0; value < 0x10000; ++value) {
+    std::snprintf(name, sizeof name, value % 3 == 0 ? "lab%04X" : "CON%04X", value);
+    names.Add(name, value, value % 3 == 0);
+    std::snprintf(name, sizeof name, "also%04X", value);
+    if (value % 5 == 0) names.Add(name, value, true);
+  }
+  RoundTripThroughPasmo();
+  int named = 0;
+  int labelLines = 0;
+  for (const Form& f : AllForms()) {
+    const std::string text = Disassemble(f.address).text;
+    named += text.find("lab") != std::string::npos || text.find("CON") != std::string::npos ||
+             text.find("also") != std::string::npos;
+    labelLines += static_cast<int>(LabelLines(f.address).size());
+  }
+  EXPECT_GT(named, 40) << named;
+  EXPECT_GT(labelLines, 100) << labelLines;
 }
 
 // The processor fetches exactly the instruction's bytes: with the flags all clear and all
@@ -299,6 +348,56 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"EX AF", 0x0000, {0x08}, "0000  08           EX AF,AF'"},
         TextCase{"EX (SP),IY", 0x0000, {0xFD, 0xE3}, "0000  FD E3        EX (SP),IY"}),
     NameOfCase{});
+
+// Names replace the numbers that are addresses: jump and call targets and operands in
+// parentheses always, 16-bit immediates from 100H up; below 100H only labels, and never an
+// 8-bit operand. Label lines come before labels, not constants.
+TEST_F(Disassembler, NamesGoWhereTheOperandIsAnAddress) {
+  SymbolTable& names = Symbols();
+  names.Add("GameLoop", 0xC0B5, true);
+  names.Add("Again", 0xC0B5, true);
+  names.Add("lives", 0xB006, true);
+  names.Add("TEXT_WINDOW", 0x0C00, false);
+  names.Add("Boot", 0x0040, true);
+  names.Add("Reset", 0x0000, true);
+  names.Add("SCREEN_ROWS", 0x0010, false);
+  names.Add("KEY_PORT", 0x00FF, false);
+  const struct {
+    int address;
+    std::vector<int> bytes;
+    const char* text;
+  } cases[] = {
+      {0x8000, {0xCD, 0xB5, 0xC0}, "CALL GameLoop"},
+      {0x8000, {0xC4, 0xB5, 0xC0}, "CALL NZ,GameLoop"},
+      {0x8000, {0xC3, 0x40, 0x00}, "JP Boot"},
+      {0x8000, {0xCA, 0x10, 0x00}, "JP Z,10H"},
+      {0x8000, {0xC3, 0x34, 0x12}, "JP 1234H"},
+      {0xC0C6, {0x20, 0xED}, "JR NZ,GameLoop"},
+      {0xC0B7, {0x10, 0xFC}, "DJNZ GameLoop"},
+      {0x8000, {0x3A, 0x06, 0xB0}, "LD A,(lives)"},
+      {0x8000, {0x32, 0x00, 0x0C}, "LD (TEXT_WINDOW),A"},
+      {0x8000, {0xDD, 0x2A, 0x06, 0xB0}, "LD IX,(lives)"},
+      {0x8000, {0xED, 0x43, 0x06, 0xB0}, "LD (lives),BC"},
+      {0x8000, {0x3A, 0x40, 0x00}, "LD A,(Boot)"},
+      {0x8000, {0x3A, 0x10, 0x00}, "LD A,(10H)"},
+      {0x8000, {0x21, 0x00, 0x0C}, "LD HL,TEXT_WINDOW"},
+      {0x8000, {0x31, 0xB5, 0xC0}, "LD SP,GameLoop"},
+      {0x8000, {0x21, 0x00, 0x00}, "LD HL,0"},
+      {0x8000, {0x01, 0x40, 0x00}, "LD BC,40H"},
+      {0x8000, {0x3E, 0x10}, "LD A,10H"},
+      {0x8000, {0xDB, 0xFF}, "IN A,(0FFH)"},
+      {0x8000, {0xD7}, "RST 10H"},
+      {0x8000, {0xDD, 0x36, 0x10, 0x40}, "LD (IX+10H),40H"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t k = 0; k < c.bytes.size(); ++k)
+      memory[(c.address + k) & 0xFFFF] = static_cast<std::uint8_t>(c.bytes[k]);
+    EXPECT_EQ(Disassemble(c.address).text, c.text);
+  }
+  EXPECT_EQ(LabelLines(0xC0B5), (std::vector<std::string>{"GameLoop:", "Again:"}));
+  EXPECT_EQ(LabelLines(0x0C00), std::vector<std::string>{});
+  EXPECT_EQ(LabelLines(0xC0B6), std::vector<std::string>{});
+}
 
 // A debugger look: display-window bytes come from the cells the machine would read, and no
 // access map is marked by disassembling all 65,536 start addresses of a random image, each

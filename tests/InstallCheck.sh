@@ -45,8 +45,10 @@ share/man/man1/quorb-run.1.gz
 share/man/man1/quorb.1.gz
 share/metainfo/$app_id.metainfo.xml
 share/quorb/demo/code.bin
+share/quorb/demo/code.sym
 share/quorb/demo/firmware.inc
 share/quorb/demo/rom.bin
+share/quorb/demo/rom.sym
 LIST
 }
 
