@@ -497,4 +497,29 @@ TEST_F(BreakpointRunner, AProbeStopsWhereARunWouldAndCountsNothing) {
   EXPECT_TRUE(logged.empty());
 }
 
+// The demo: stopped in a routine the game loop calls, step out comes back to the loop just
+// after the call, with the call stack one frame shorter.
+TEST_F(BreakpointRunner, StepOutOfARoutineOfTheGameLoop) {
+  ZeroMachine();
+  LoadImages(DEMO_ROM, DEMO_CODE);
+  ResetCpu();
+  ReadSymbolFile(SymbolFileBeside(DEMO_CODE), Symbols());
+  keyQueue = "NN";
+  SetCallStackTracking(true);
+  const int inside = Add("MoveRocksNext");  // deep in MoveRocks, past a rock's move
+  bool stopped = false;
+  for (int tick = 0; tick < 400 && !stopped; ++tick) stopped = RunTick(30000, false).stopped;
+  ASSERT_TRUE(stopped);
+  const std::vector<std::string> stack = CallStackLines();
+  ASSERT_EQ(stack.size(), 2u);
+  EXPECT_EQ(stack[1], "#1  C0BF  GameLoop+0AH");
+  RemovePoint(inside);
+
+  StepOut();
+  ASSERT_TRUE(RunTick(30000, true).stopped);
+  EXPECT_EQ(LastStop().kind, StopKind::kStepOut);
+  EXPECT_EQ(CpuState.pc, 0xC0C2);  // after CALL MoveRocks
+  EXPECT_EQ(CallStackLines(), std::vector<std::string>{"#0  C0C2  GameLoop+0DH"});
+}
+
 }  // namespace
