@@ -2,7 +2,8 @@
 // action of the window (so its shortcut works wherever the focus is in it) and an entry of the
 // display panel's context menu:
 //   F5 Run/Wait, F10 Step, Ctrl+R Reset (the buttons' own handlers);
-//   Ctrl+Shift+S "Save screenshot..." (a PNG of the window's screen bitmap);
+//   Ctrl+Shift+S "Save screenshot..." (a PNG of the window's screen bitmap; the dialog starts
+//   in the folder last used and adds .png to a name without an extension);
 //   Ctrl+Shift+C "Copy screen as text" (16 lines of 64 characters to the clipboard).
 // No shortcut is a bare printable key, an arrow or Space: those belong to keyboard play.
 #pragma once

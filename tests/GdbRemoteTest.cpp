@@ -14,14 +14,24 @@
 #include "BackgroundRun.h"
 #include "GdbTestClient.h"
 #include "RunProcess.h"
+#include "host/SymbolFile.h"
+#include "host/SymbolTable.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* kWaiting = "quorb-run: waiting for a gdb client on 127.0.0.1:";
-constexpr int kGameLoop = 0xC0B5;  // the demo's HALT that paces every frame (demo/game.asm)
-constexpr int kLives = 0xB006;     // the demo's count of lives left
+// The demo's names (demo/game.asm), from the symbol file the build wrote beside the game.
+int DemoSymbol(const char* name) {
+  SymbolTable names;
+  const std::string code = DEMO_CODE;
+  ReadSymbolFile(code.substr(0, code.size() - 4) + ".sym", names);
+  const Symbol* symbol = names.Find(name);
+  return symbol != nullptr ? symbol->value : -1;
+}
+const int kGameLoop = DemoSymbol("GameLoop");  // the HALT that paces every frame
+const int kLives = DemoSymbol("lives");        // the count of lives left
 
 std::string Hex(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -158,8 +168,10 @@ TEST_F(GdbRemote, TheEditorsDebuggerSequenceOnTheDemo) {
   std::snprintf(lives, sizeof lives, "Z2,%x,1", kLives);
   EXPECT_EQ(client.Exchange(lives), "OK");
   const std::string watched = Continue(client);
-  EXPECT_TRUE(
-      std::regex_match(watched, std::regex(R"(\$T05watch:b006;0a:[0-9a-f]{4};0b:[0-9a-f]{4};)")))
+  char field[16];
+  std::snprintf(field, sizeof field, "watch:%04x;", kLives);
+  EXPECT_TRUE(std::regex_match(
+      watched, std::regex(R"(\$T05)" + std::string(field) + R"(0a:[0-9a-f]{4};0b:[0-9a-f]{4};)")))
       << watched;
   lives[0] = 'z';
   EXPECT_EQ(client.Exchange(lives), "OK");
