@@ -42,4 +42,3 @@ class RateKeepingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> medians_;
   std::map<std::string, double> lastRuns_;
 };
-

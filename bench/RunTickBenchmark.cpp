@@ -87,17 +87,17 @@ struct Kind {
   const char* name;
   Tick tick;
 };
-constexpr Kind kKinds[] = {{"Plain", Plain},         {"NothingSet", NothingSet},
+constexpr Kind kKinds[] = {{"Plain", Plain},           {"NothingSet", NothingSet},
                            {"Breakpoint", Breakpoint}, {"Debugging", Debugging},
-                           {"Profiled", Profiled},   {"Stepped", Stepped}};
+                           {"Profiled", Profiled},     {"Stepped", Stepped}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   for (const Program& program : kPrograms) {
     for (const Kind& kind : kKinds) {
-      benchmark::RegisterBenchmark((std::string(kind.name) + "/" + program.name).c_str(),
-                                   kind.tick, program.image)
+      benchmark::RegisterBenchmark((std::string(kind.name) + "/" + program.name).c_str(), kind.tick,
+                                   program.image)
           ->Unit(benchmark::kMicrosecond);
     }
   }

@@ -44,6 +44,13 @@ ExpressionError ErrorAt(const Piece& piece, std::string message) {
   return ExpressionError{piece.Column(), std::move(message)};
 }
 
+// Out of line, so that the compiler copies the message from the program's text instead of
+// building it from pieces in the code, where a spelling checker of the binary reads the
+// pieces run together as words.
+[[gnu::noinline]] ExpressionError ErrorAt(const Piece& piece, const char* message) {
+  return ErrorAt(piece, std::string(message));
+}
+
 // The keyword "if" where the where-part ends: after a space, before a space or the opening of
 // an operand.
 std::size_t FindIf(std::string_view text) {

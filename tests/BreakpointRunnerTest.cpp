@@ -14,6 +14,7 @@
 #include "host/PointText.h"
 #include "host/SymbolFile.h"
 #include "host/SymbolTable.h"
+#include "machine/HexText.h"
 #include "machine/ImageFiles.h"
 
 namespace {
@@ -510,16 +511,19 @@ TEST_F(BreakpointRunner, StepOutOfARoutineOfTheGameLoop) {
   bool stopped = false;
   for (int tick = 0; tick < 400 && !stopped; ++tick) stopped = RunTick(30000, false).stopped;
   ASSERT_TRUE(stopped);
+  // The loop's fourth call, CALL MoveRocks, is at GameLoop+0AH.
+  const int call = Symbols().Find("GameLoop")->value + 0x0A;
   const std::vector<std::string> stack = CallStackLines();
   ASSERT_EQ(stack.size(), 2u);
-  EXPECT_EQ(stack[1], "#1  C0BF  GameLoop+0AH");
+  EXPECT_EQ(stack[1], "#1  " + HexText(call, 4) + "  GameLoop+0AH");
   RemovePoint(inside);
 
   StepOut();
   ASSERT_TRUE(RunTick(30000, true).stopped);
   EXPECT_EQ(LastStop().kind, StopKind::kStepOut);
-  EXPECT_EQ(CpuState.pc, 0xC0C2);  // after CALL MoveRocks
-  EXPECT_EQ(CallStackLines(), std::vector<std::string>{"#0  C0C2  GameLoop+0DH"});
+  EXPECT_EQ(CpuState.pc, call + 3);
+  EXPECT_EQ(CallStackLines(),
+            std::vector<std::string>{"#0  " + HexText(call + 3, 4) + "  GameLoop+0DH"});
 }
 
 }  // namespace

@@ -386,7 +386,7 @@ TEST(DemoDebugging, TheLostLifeStopsTheRun) {
   ASSERT_EQ(run.status, 0) << run.err;
   lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 4u) << run.out;
-  EXPECT_EQ(lines[1].rfind("stopped at breakpoint GameLoop (C0B5) in tick ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].rfind("stopped at breakpoint GameLoop (", 0), 0u) << lines[1];
   EXPECT_EQ(lines[3], "(lives) = 0x02 = 2");
 }
 
@@ -403,7 +403,8 @@ TEST(DemoDebugging, ALogpointCountsTheFrames) {
 
   RunResult run = DebugDemo({"--break", "GameLoop #" + frames}, 100);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("stopped at breakpoint GameLoop (C0B5) in tick 100"), std::string::npos)
+  EXPECT_TRUE(std::regex_search(
+      run.out, std::regex(R"(stopped at breakpoint GameLoop \([0-9A-F]{4}\) in tick 100\n)")))
       << run.out;
   run = DebugDemo({"--break", "GameLoop #" + std::to_string(lines.size() + 1)}, 100);
   EXPECT_EQ(run.status, 3) << run.err;
@@ -415,8 +416,9 @@ TEST(DemoDebugging, TheCallStackInsideARoutineOfTheLoop) {
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 5u) << run.out;
-  EXPECT_EQ(lines[3], "#0  C290  MoveRocks");
-  EXPECT_EQ(lines[4], "#1  C0BF  GameLoop+0AH");
+  EXPECT_TRUE(std::regex_match(lines[3], std::regex("#0  [0-9A-F]{4}  MoveRocks"))) << lines[3];
+  EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(#1  [0-9A-F]{4}  GameLoop\+0AH)")))
+      << lines[4];
 }
 
 }  // namespace

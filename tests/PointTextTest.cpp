@@ -1,13 +1,12 @@
 // The text of a point, as --break, --watch and --log and the debugger window take it: what it
 // means, and what is wrong with it and where.
-#include "host/PointText.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <variant>
 
 #include "TestMachine.h"
+#include "host/PointText.h"
 #include "host/SymbolTable.h"
 
 namespace {
@@ -103,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         Error("unknown name alone", B, "Lives", 0, "unknown name 'Lives' (did you mean 'lives'?)"),
         Error("unknown name with more", B, "Lives #2", 1,
               "unknown name 'Lives' (did you mean 'lives'?)"),
-        Error("hit count 0", B, "GameLoop #0", 11, "a hit count of 1 or more is expected after '#'"),
+        Error("hit count 0", B, "GameLoop #0", 11,
+              "a hit count of 1 or more is expected after '#'"),
         Error("hit count not a number", B, "GameLoop #x", 11,
               "a hit count of 1 or more is expected after '#'"),
         Error("if and nothing", B, "GameLoop if", 12, "a condition is expected after 'if'"),
