@@ -96,6 +96,23 @@ bool Fires(DebugPoint& point, HitMode mode) {
   return true;
 }
 
+// A condition's or a message's text and what it compiles to (Compiled: Expression or
+// MessageTemplate); "" clears both, an error leaves both as they were.
+template <typename Compiled>
+std::optional<ExpressionError> SetCompiled(std::string_view text, std::string& given,
+                                           std::optional<Compiled>& compiled) {
+  if (text.empty()) {
+    given.clear();
+    compiled.reset();
+    return std::nullopt;
+  }
+  auto result = Compiled::Compile(text);
+  if (const auto* error = std::get_if<ExpressionError>(&result)) return *error;
+  given = std::string(text);
+  compiled = std::get<Compiled>(std::move(result));
+  return std::nullopt;
+}
+
 }  // namespace
 
 int AddBreakpoint(int address) {
@@ -147,16 +164,7 @@ bool EnablePoint(int id, bool on) {
 std::optional<ExpressionError> SetPointCondition(int id, std::string_view text) {
   DebugPoint* point = Find(id);
   if (point == nullptr) return ExpressionError{1, "no such point"};
-  if (text.empty()) {
-    point->condition.clear();
-    point->compiledCondition.reset();
-    return std::nullopt;
-  }
-  auto compiled = Expression::Compile(text);
-  if (const auto* error = std::get_if<ExpressionError>(&compiled)) return *error;
-  point->condition = std::string(text);
-  point->compiledCondition = std::get<Expression>(std::move(compiled));
-  return std::nullopt;
+  return SetCompiled(text, point->condition, point->compiledCondition);
 }
 
 bool SetPointHitCount(int id, long long count) {
@@ -170,16 +178,7 @@ bool SetPointHitCount(int id, long long count) {
 std::optional<ExpressionError> SetPointMessage(int id, std::string_view text) {
   DebugPoint* point = Find(id);
   if (point == nullptr) return ExpressionError{1, "no such point"};
-  if (text.empty()) {
-    point->message.clear();
-    point->compiledMessage.reset();
-    return std::nullopt;
-  }
-  auto compiled = MessageTemplate::Compile(text);
-  if (const auto* error = std::get_if<ExpressionError>(&compiled)) return *error;
-  point->message = std::string(text);
-  point->compiledMessage = std::get<MessageTemplate>(std::move(compiled));
-  return std::nullopt;
+  return SetCompiled(text, point->message, point->compiledMessage);
 }
 
 const std::vector<DebugPoint>& Points() {
