@@ -18,10 +18,6 @@ int stopAddress = -1;
 InstructionWatch watchBefore = nullptr;
 InstructionWatch watchAfter = nullptr;
 RunStop lastStop;
-// Where the last tick stopped after an instruction (a watchpoint, a step out, a part's
-// limit), so that the next one still checks the breakpoints before the instruction there;
-// -1 after any other end.
-int stoppedAfterAt = -1;
 CallEventSink eventSink = nullptr;
 
 void AddToTotal(std::int64_t amount) {
@@ -78,13 +74,13 @@ HitMode HitModeOf(PointMode mode) {
 
 // The tick is stopped before the instruction at pc by the stop map: does anything stop it
 // there? Fills `stop` when it does.
-bool StopsBefore(const TickPart& part, bool stopAddressApplies, RunStop& stop) {
+bool StopsBefore(const TickPart& part, RunStop& stop) {
   const int pc = CpuState.pc;
   if (part.points == PointMode::kOff) return false;
   stop.hits = PointsFiringBefore(pc, HitModeOf(part.points));
   if (!stop.hits.empty()) {
     stop.kind = StopKind::kBreakpoint;
-  } else if (part.points == PointMode::kLive && stopAddressApplies && pc == stopAddress) {
+  } else if (part.points == PointMode::kLive && pc == stopAddress) {
     stop.kind = StopKind::kStopAddress;
   } else {
     return false;
@@ -246,10 +242,7 @@ TickOutcome RunTick(std::int32_t budget, bool resume) {
 TickOutcome RunTickPart(const TickPart& part) {
   lastStop = RunStop{};
   const bool stepping = watchBefore != nullptr || watchAfter != nullptr || part.instructions >= 0;
-  if (!NeedsCheckedRun(part, stepping)) {
-    stoppedAfterAt = -1;
-    return {false, Execute(part.budget - part.done), -1};
-  }
+  if (!NeedsCheckedRun(part, stepping)) return {false, Execute(part.budget - part.done), -1};
   // Step out belongs to a live run.
   const std::int32_t returnSlot = checkedRun.returnSlot;
   if (part.points != PointMode::kLive) checkedRun.returnSlot = -1;
@@ -259,11 +252,7 @@ TickOutcome RunTickPart(const TickPart& part) {
   std::int64_t count = part.done;
   bool ranAny = part.done > 0;
   std::int64_t instructions = 0;
-  // At the start, a stop before the instruction at pc is passed with `resume`, but after a
-  // stop after an instruction its breakpoints still apply.
-  const bool checkBreakpointsFirst = part.resume && CpuState.pc == stoppedAfterAt;
-  bool passMap = part.resume && !checkBreakpointsFirst;
-  bool stopAddressApplies = !checkBreakpointsFirst;
+  bool passMap = part.resume;  // the instruction at pc runs without a stop before it
   RunStop stop;
   bool stopped = false;
   while (ranAny ? count < part.budget : true) {
@@ -288,17 +277,15 @@ TickOutcome RunTickPart(const TickPart& part) {
     passMap = false;
     if (ran > 0) {
       ranAny = true;
-      stopAddressApplies = true;
       if (stepping) ++instructions;
       if (watchAfter != nullptr) watchAfter();
     }
     if (stops & kStoppedAtMap) {
-      if (StopsBefore(part, stopAddressApplies, stop)) {
+      if (StopsBefore(part, stop)) {
         stopped = true;
         break;
       }
       passMap = true;  // nothing stops here: run the instruction
-      stopAddressApplies = true;
       continue;
     }
     if ((stops & kStoppedByAccess) && part.points != PointMode::kOff) {
@@ -316,12 +303,8 @@ TickOutcome RunTickPart(const TickPart& part) {
   if (part.points != PointMode::kLive) checkedRun.returnSlot = returnSlot;
   if (stopped) {
     stop.pc = CpuState.pc;
-    const bool after = stop.kind != StopKind::kBreakpoint && stop.kind != StopKind::kStopAddress;
-    stoppedAfterAt = after ? CpuState.pc : -1;
     if (part.points == PointMode::kLive) CancelStepOut();
     lastStop = stop;
-  } else {
-    stoppedAfterAt = -1;
   }
   return {stopped, Clamp(count - part.done), stepping ? instructions : -1};
 }

@@ -9,11 +9,11 @@
 //   before an instruction: where a breakpoint fires, or at the stop address (which is then
 //     cleared);
 //   after an instruction: one that a watchpoint fires on, or the return that ends a step out.
-// The instruction at CpuState.pc when a tick starts is not stopped before if `resume` is set:
-// that is how Run goes on past the breakpoint it stopped at, and how Run to cursor runs the
-// line it is on. Only after a stop after an instruction, with pc still where that stop left
-// it, do the breakpoints there (not the stop address) still apply: that instruction has not
-// run yet.
+// The instruction at CpuState.pc when a tick starts is not stopped before if `resume` is set,
+// whatever stopped the run there: that is how Run goes on past the breakpoint it stopped at,
+// how Run to cursor runs the line it is on, and, as in the common debuggers, how going on
+// from a watchpoint's stop passes a breakpoint on the next instruction (the machine is
+// already there, and the stop has shown it).
 //
 // tStateTotal: a tick that runs to its end adds exactly `budget`, as Execute does; a tick
 // that stops adds only the T-states it ran, so the speed display counts no time the machine

@@ -352,32 +352,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "division by zero"}}),
     NameOfCase{});
 
-// After a stop after an instruction (a watchpoint), the breakpoint before the next one still
-// stops the run, once; the stop address there does not, as Run to cursor runs its own line.
-TEST_F(BreakpointRunner, AfterAWatchpointTheNextBreakpointStillStops) {
+// Going on from a watchpoint's stop with `resume` passes the breakpoint on the next
+// instruction, as from any stop; without `resume` the breakpoint stops the run at once.
+TEST_F(BreakpointRunner, ResumeFromAWatchpointPassesTheNextInstruction) {
   Load(0x4000, {0x32, 0x00, 0x60,  // LD (6000h),A
                 0x00,              // NOP
                 0x18, 0xFE});      // JR $
-  CpuState.pc = 0x4000;
-  Add("w:6000", PointTextKind::kWatchpoint);
-  Add("4003");
-  ASSERT_TRUE(RunTick(1000, false).stopped);
-  EXPECT_EQ(LastStop().kind, StopKind::kWatchpoint);
-  EXPECT_EQ(CpuState.pc, 0x4003);
-  TickOutcome outcome = RunTick(1000, true);
-  EXPECT_TRUE(outcome.stopped);
-  EXPECT_EQ(outcome.tStates, 0);
-  EXPECT_EQ(LastStop().kind, StopKind::kBreakpoint);
-  EXPECT_FALSE(RunTick(1000, true).stopped);
-
-  ClearPoints();
-  CpuState.pc = 0x4000;
-  Add("w:6000", PointTextKind::kWatchpoint);
-  ASSERT_TRUE(RunTick(1000, false).stopped);
-  SetStopAddress(0x4003);
-  outcome = RunTick(1000, true);
-  EXPECT_FALSE(outcome.stopped);
-  EXPECT_EQ(StopAddress(), 0x4003);  // never reached again: JR $ loops at 4004
+  for (const bool resume : {false, true}) {
+    ClearPoints();
+    CpuState.pc = 0x4000;
+    Add("w:6000", PointTextKind::kWatchpoint);
+    Add("4003");
+    ASSERT_TRUE(RunTick(1000, false).stopped);
+    EXPECT_EQ(LastStop().kind, StopKind::kWatchpoint);
+    EXPECT_EQ(CpuState.pc, 0x4003);
+    const TickOutcome outcome = RunTick(1000, resume);
+    EXPECT_EQ(outcome.stopped, !resume);
+    EXPECT_EQ(outcome.tStates, resume ? 1000 : 0);  // NOP, then JR $ to the end of the tick
+  }
 }
 
 // Step out: after the return of the routine the run is in, whatever it calls on the way; a
