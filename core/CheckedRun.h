@@ -41,8 +41,12 @@
 // the frames with the clock, and logs each call, return and left frame. It costs a little
 // more per instruction than the plain checked run, which counts none of this.
 //
+// Every call adds its count to the clock, a 64-bit T-state count of checked runs that the
+// frames' and events' stamps are taken from.
+//
 // The host sets the maps and limits between calls and reads the outcome after one; the run
-// reads them at its start and changes only the outcome, the frames, the counts and the clock.
+// reads them as it goes and changes only the outcome, the frames, the counts, the event log
+// and the clock.
 #pragma once
 
 #include <algorithm>
