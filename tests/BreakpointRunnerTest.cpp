@@ -107,6 +107,7 @@ TEST_F(BreakpointRunner, SteppedDemoTicksEqualOrdinaryTicks) {
   Add("GameLoop if (lives) == 9");
   Add("rw:lives if A == 0x77", PointTextKind::kWatchpoint);
   Add("w:VARIABLES-VARIABLES+0FFH #1000000", PointTextKind::kWatchpoint);
+  Add("rw:0-FFFF if A > 0xFF", PointTextKind::kWatchpoint);  // every access, to no end
   Add("key if 0", PointTextKind::kWatchpoint);
   const int log = Add("GameLoop: {(lives)}", PointTextKind::kLogpoint);
   SetCallStackTracking(true);

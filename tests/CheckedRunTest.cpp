@@ -76,8 +76,9 @@ TEST_F(CheckedRun, LeavesWhatExecuteLeaves) {
     CpuState.sp = 0x8000;
     keyQueue = "NRNRNRNR";
   };
-  std::vector<std::int32_t> budgets;
   static constexpr std::int32_t kOdd[] = {30000, 7, 0, 199000, -5, 1, 4, 30001};
+  std::vector<std::int32_t> budgets;
+  budgets.reserve(160);
   for (int tick = 0; tick < 160; ++tick) budgets.push_back(kOdd[tick % std::size(kOdd)]);
 
   for (const auto& start : {demo, randomBytes}) {
