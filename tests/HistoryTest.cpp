@@ -78,11 +78,18 @@ struct Fingerprint {
   }
 };
 
-// The machine before each instruction, in the order they ran.
+// The machine before each instruction, in the order they ran: taken before an instruction
+// and kept once it has run (the runner may look before an instruction that a breakpoint then
+// stops, or look twice).
 std::vector<Fingerprint>* kept = nullptr;
+Fingerprint pending;
 
-void KeepBefore() {
-  if (kept != nullptr) kept->push_back(Fingerprint::Take());
+void TakeBefore() {
+  if (kept != nullptr) pending = Fingerprint::Take();
+}
+
+void KeepAfter() {
+  if (kept != nullptr) kept->push_back(pending);
 }
 
 // Drives the machine with random operations of every kind through the journal, keeping the
@@ -139,7 +146,7 @@ class Driver {
       // Somewhere the program goes soon, so that some ticks stop early.
       for (int n = 0; n < 8; ++n) SetBreakpoint((CpuState.pc + Pick(0, 60)) & 0xFFFF, true);
     }
-    SetInstructionWatch(KeepBefore, nullptr);
+    SetInstructionWatch(TakeBefore, KeepAfter);
     JournalRunTick(budget, Pick(0, 1) == 1);
     SetInstructionWatch(nullptr, nullptr);
     ClearBreakpoints();
@@ -270,7 +277,7 @@ TEST_F(HistoryTest, ARunThatRanTicksInsideItsBoxIsOneStep) {
   StartHistory();
   std::vector<Fingerprint> before;
   kept = &before;
-  SetInstructionWatch(KeepBefore, nullptr);
+  SetInstructionWatch(TakeBefore, KeepAfter);
   JournalRunTick(8, false);  // INC B, then ED 77 with no ticks inside its box
   ASSERT_EQ(before.size(), 2u);
   const Fingerprint beforeTheBox = Fingerprint::Take();
@@ -342,7 +349,7 @@ TEST_F(DemoHistory, RunBackwardsStopsWhereABreakpointWould) {
   for (int tick = 1; tick <= 120; ++tick) {
     if (tick > 100) {
       kept = &before;
-      SetInstructionWatch(KeepBefore, nullptr);
+      SetInstructionWatch(TakeBefore, KeepAfter);
     }
     Play(tick);
     SetInstructionWatch(nullptr, nullptr);
