@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/CheckedRun.h"
 #include "core/modZ80.h"
 #include "host/BreakpointRunner.h"
 #include "host/Journal.h"
@@ -249,54 +250,74 @@ const std::vector<std::int32_t>& Bounds(History& h, std::int64_t op) {
   return h.bounds;
 }
 
-// Runs the tick from the boundary `from` on, to `until` at most, and returns the first
-// boundary at or after `from` (after it, with skipFirst) and before `until` where a run would
-// stop, the machine standing there; -1, the machine at `until`, where none is.
-std::int32_t ProbeTick(std::int32_t budget, std::int32_t from, std::int32_t until, bool skipFirst) {
-  std::int32_t count = from;
-  bool first = true;
-  while (count < until) {
-    if (!(first && skipFirst) && IsBreakpoint(CpuState.pc)) return count;
-    first = false;
-    const std::int32_t next = ReplayInstruction(budget, count);
-    if (next == count) break;
-    count = next;
-  }
-  return -1;
+// Runs the tick from the boundary `from` on with the points probed (conditions evaluated, no
+// hit counted, no message sent), to `until` at most, and returns the count at the first stop
+// a run would make there (before an instruction at `from` only without `resume`), the
+// machine standing there, with what stopped it; -1, the machine at `until` (or the tick's
+// end), where none is.
+std::int32_t ProbeTick(std::int32_t budget, std::int32_t from, std::int32_t until, bool resume,
+                       RunStop& stop) {
+  TickPart part;
+  part.budget = budget;
+  part.done = from;
+  part.resume = resume;
+  part.untilTStates = until;
+  part.points = PointMode::kProbe;
+  const TickOutcome outcome = RunTickPart(part);
+  const StopKind kind = LastStop().kind;
+  if (!outcome.stopped || kind == StopKind::kTStates || kind == StopKind::kInstructions) return -1;
+  stop = LastStop();
+  return from + outcome.tStates;
 }
 
-// The latest stop in operations [from, to.op) and the run to.op up to to.offset, scanning
-// forward from keyframe k (whose op is from): found, at `latest`.
-bool LatestStop(History& h, std::size_t k, HistoryPosition to, HistoryPosition& latest) {
+// The latest stop before `to` in the operations from keyframe k's on, scanning them forward
+// from it: found, at `latest`, with what stopped it. A stop after the last instruction of a
+// run is the position after that run.
+bool LatestStop(History& h, std::size_t k, HistoryPosition to, HistoryPosition& latest,
+                RunStop& stop) {
   const Quiet quiet;
   BuildKeyframe(h, k);
   h.built.Restore();
   bool found = false;
   for (std::int64_t op = h.keyframes[k].op; op <= to.op && op < h.Present().op; ++op) {
     const StoredOp& stored = h.Op(op);
-    const std::int32_t end = op == to.op ? to.offset : stored.ran;
     if (stored.kind != JournalKind::kRun) {
       if (op == to.op) break;
       ReplayOp(h, op);
       continue;
     }
-    std::int32_t at = 0;
-    bool skip = false;
+    const std::int32_t end = op == to.op ? to.offset : stored.ran;
+    std::int32_t at = 0;  // where the machine stands in the run
+    bool resume = false;
     for (;;) {
-      const std::int32_t stop = ProbeTick(stored.value, at, end, skip);
-      if (stop < 0) break;
-      latest = {op, stop};
+      RunStop here;
+      const std::int32_t next = ProbeTick(stored.value, at, end, resume, here);
+      if (next < 0) {
+        at = end;
+        break;
+      }
+      at = next;
+      const HistoryPosition position =
+          next < stored.ran ? HistoryPosition{op, next} : HistoryPosition{op + 1, 0};
+      if (position >= to) break;
+      latest = position;
+      stop = here;
       found = true;
-      at = stop;
-      skip = true;
+      if (next >= end) break;
+      resume = true;  // this boundary is found; the run goes on past it
     }
     if (op == to.op) break;
+    // A stop may have left the machine inside the run: the rest of it as it ran.
+    if (at < stored.ran) ReplayTickTo(stored.value, at, stored.ran);
   }
   return found;
 }
 
+// The call frames the checked run keeps are those of where the machine was: gone with it. It
+// keeps new ones from here on.
 void Move(History& h, HistoryPosition p) {
   Materialize(h, p);
+  ClearCallFrames();
   h.standing = p;
   JournalAfterJump();
 }
@@ -474,14 +495,16 @@ bool RewindTick() {
   return true;
 }
 
-bool RunBackwards() {
+bool RunBackwards(RunStop* stop) {
   if (!CanMove()) return false;
   History& h = *history;
   HistoryPosition to = h.standing;
   for (std::size_t k = h.KeyframeFor(to.op) + 1; k-- > 0;) {
     HistoryPosition latest;
-    if (LatestStop(h, k, to, latest)) {
+    RunStop found;
+    if (LatestStop(h, k, to, latest, found)) {
       Move(h, latest);
+      if (stop != nullptr) *stop = found;
       return true;
     }
     to = {h.keyframes[k].op, 0};

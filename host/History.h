@@ -24,13 +24,16 @@
 // future. A run cut so is kept as a run that stopped there.
 //
 // Nothing moves the machine while the history is off or an operation is under way
-// (JournalBusy). Everything runs on one thread.
+// (JournalBusy). A move leaves the call frames of the checked run empty (they were those of
+// the moment left) and LastStop() that of the replay. Everything runs on one thread.
 #pragma once
 
 #include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "host/BreakpointRunner.h"
 
 struct HistoryPosition {
   std::int64_t op = 0;
@@ -83,8 +86,10 @@ bool RewindTick();
 bool GoToPosition(HistoryPosition position);
 
 // Run backwards: to the latest moment before where the machine stands at which a run would
-// have stopped at a breakpoint, or to the oldest moment kept when there is none (false).
-bool RunBackwards();
+// have stopped (a breakpoint before an instruction, a watchpoint after one, their conditions
+// evaluated there; no hit is counted, no logpoint speaks), with what would have stopped it in
+// *stop; to the oldest moment kept when there is none (false).
+bool RunBackwards(RunStop* stop = nullptr);
 
 // Rebuilds the present from the oldest keyframe and every operation after it and compares the
 // result with the live machine: "" when they are the same, else the first field that differs.

@@ -1,6 +1,7 @@
 // Running a tick of the journal again, whole or a part of it, exactly as it first ran and
-// with nothing of the breakpoint runner's (no breakpoint, stop address or trace): what the
-// history and a movie's replay rebuild the past with.
+// with no point, stop address or step out stopping it: what the history and a movie's replay
+// rebuild the past with. The parts run on the checked run (RunTickPart, host/BreakpointRunner.h),
+// which stops at an exact instruction boundary.
 //
 // A tick of `budget` T-states counts its T-states from 0, and after each instruction the
 // count stands at a value of its own (every instruction takes 4 T-states or more), so a

@@ -5,8 +5,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "core/CpuState.h"
-#include "host/AddressText.h"
 #include "host/History.h"
 #include "panel/DebuggerWindow.h"
 #include "panel/DisplayNote.h"
@@ -28,13 +26,14 @@ void StepBackClick(TForm1& form) {
 
 void RunBackwardsClick(TForm1& form) {
   Pause(form);
-  const bool found = RunBackwards();
+  RunStop stop;
+  const bool found = RunBackwards(&stop);
   ShowMachineMoved(form, false);
-  DebuggerFollowPc(found);  // a stop at a breakpoint brings the debugger forward
-  ShowDisplayNote(form, found ? QStringLiteral("Run backwards: stopped at breakpoint %1")
-                                    .arg(QString::fromStdString(AddressWithName(CpuState.pc)))
-                              : QStringLiteral("Run backwards: no breakpoint before; at the "
-                                               "oldest moment kept"));
+  DebuggerFollowPc(found);  // a stop brings the debugger forward, as a forward stop does
+  ShowDisplayNote(
+      form, found ? QStringLiteral("Run backwards: %1").arg(QString::fromStdString(StopText(stop)))
+                  : QStringLiteral("Run backwards: no stop before; at the oldest "
+                                   "moment kept"));
 }
 
 }  // namespace
@@ -52,8 +51,8 @@ void AddHistoryCommands(TDebuggerWindow& debugger, TForm1& form, QBoxLayout* but
        "machine (time travel keeps the history)",
        StepBackClick},
       {"btnRunBackwards", "Run backwards", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5),
-       "Back to where a breakpoint last stopped the machine, or would have; pauses a running "
-       "machine (time travel keeps the history)",
+       "Back to where a breakpoint or watchpoint last stopped the machine, or would have; "
+       "pauses a running machine (time travel keeps the history)",
        RunBackwardsClick},
   };
   for (const auto& command : commands) {

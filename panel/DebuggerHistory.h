@@ -3,8 +3,9 @@
 //   "Step back" (Ctrl+Shift+F11): the machine as it was before the last instruction ran,
 //   every register, memory, the cells, both access maps, the key queue and tStateTotal; again
 //   and again, back through the whole history kept.
-//   "Run backwards" (Ctrl+Shift+F5): back to the latest earlier moment where a breakpoint
-//   would have stopped a run, shown as a stop at it is; with none, to the oldest moment kept.
+//   "Run backwards" (Ctrl+Shift+F5): back to the latest earlier moment where a breakpoint or a
+//   watchpoint (their conditions met there) would have stopped a run, shown as a stop at it
+//   is, with a note naming it; with none, to the oldest moment kept.
 // Each pauses a running machine first, as Step does; any forward action afterwards goes on
 // from there. Both are off while time travel is (panel/TimeTravel.h).
 #pragma once

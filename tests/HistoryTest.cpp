@@ -16,10 +16,13 @@
 #include "host/BreakpointRunner.h"
 #include "host/CpuFields.h"
 #include "host/DebugMemory.h"
+#include "host/DebugPoints.h"
 #include "host/History.h"
 #include "host/Journal.h"
 #include "host/MachineCompare.h"
 #include "host/Snapshot.h"
+#include "host/SymbolFile.h"
+#include "host/SymbolTable.h"
 #include "machine/HostMessages.h"
 #include "machine/ImageFiles.h"
 
@@ -375,6 +378,46 @@ TEST_F(DemoHistory, RunBackwardsStopsWhereABreakpointWould) {
   ClearBreakpoints();
   EXPECT_FALSE(RunBackwards());
   EXPECT_EQ(HistoryStanding(), HistoryOldest());
+}
+
+// With the game's own names: back to the write that took a life (a watchpoint, stopping after
+// it), and to the last round of the game loop while three lives were left (a breakpoint with
+// a condition). No point was set while the game ran.
+TEST_F(DemoHistory, RunBackwardsStopsWhereAWatchpointOrAConditionWould) {
+  SymbolTable names;
+  ASSERT_TRUE(ReadSymbolFile(SymbolFileBeside(DEMO_CODE), names).empty());
+  const int lives = names.Find("lives")->value;
+  const int gameLoop = names.Find("GameLoop")->value;
+  StartHistory();
+  keyQueue = "NN";
+  for (int tick = 1; tick <= 360; ++tick) JournalRunTick(kStartBudgetForTests, false);
+  ASSERT_EQ(memory[lives], 2) << "no life lost yet";
+
+  const int watch = AddWatchpoint(PointKind::kWrite, lives, lives);
+  RunStop stop;
+  ASSERT_TRUE(RunBackwards(&stop));
+  EXPECT_EQ(stop.kind, StopKind::kWatchpoint);
+  ASSERT_EQ(stop.hits.size(), 1u);
+  ASSERT_TRUE(stop.hits[0].access.has_value());
+  EXPECT_EQ(stop.hits[0].access->before, 3);
+  EXPECT_EQ(stop.hits[0].access->after, 2);
+  EXPECT_EQ(memory[lives], 2);  // just after the write
+  ASSERT_EQ(StepBack(1).steps, 1);
+  EXPECT_EQ(memory[lives], 3);  // and just before it
+  RemovePoint(watch);
+
+  const int loop = AddBreakpoint(gameLoop);
+  const std::string livesByte = "(" + std::to_string(lives) + ")";
+  ASSERT_FALSE(SetPointCondition(loop, livesByte + " == 3").has_value());
+  ASSERT_TRUE(GoToPosition(HistoryPresent()));
+  ASSERT_TRUE(RunBackwards(&stop));
+  EXPECT_EQ(stop.kind, StopKind::kBreakpoint);
+  EXPECT_EQ(CpuState.pc, gameLoop);
+  EXPECT_EQ(memory[lives], 3);
+  ASSERT_FALSE(SetPointCondition(loop, livesByte + " == 7").has_value());
+  EXPECT_FALSE(RunBackwards(&stop));
+  EXPECT_EQ(HistoryStanding(), HistoryOldest());
+  ClearPoints();
 }
 
 // Ten minutes of play at the default speed and at the top of the slider, on Execute's own

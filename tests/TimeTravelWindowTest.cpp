@@ -164,7 +164,8 @@ TEST_F(TimeTravelWindowTest, RunBackwardsStopsBeforeTheLastInstructionAtABreakpo
   EXPECT_EQ(CpuState.pc, 1);
   // Standing before the JR itself now, the last one is the one before.
   EXPECT_EQ(CpuState.hl, pc == 1 ? hl - 1 : hl);
-  EXPECT_EQ(Note(), QStringLiteral("Run backwards: stopped at breakpoint 0001"));
+  EXPECT_TRUE(Note().startsWith(QStringLiteral("Run backwards: breakpoint ")))
+      << Note().toStdString();
   EXPECT_FALSE(Form().RunTimer->isActive());
   ClearBreakpoints();
   Form().debuggerWindow->activateWindow();
@@ -172,7 +173,7 @@ TEST_F(TimeTravelWindowTest, RunBackwardsStopsBeforeTheLastInstructionAtABreakpo
   QTest::keyClick(Form().debuggerWindow->disassembly, Qt::Key_F5,
                   Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(HistoryStanding(), HistoryOldest());
-  EXPECT_TRUE(Note().startsWith(QStringLiteral("Run backwards: no breakpoint before")));
+  EXPECT_TRUE(Note().startsWith(QStringLiteral("Run backwards: no stop before")));
 }
 
 // Held, the key goes back a tick every 10 ms, the picture and registers with it; let go, the
