@@ -1,7 +1,8 @@
 // Running a tick of the journal again, whole or a part of it, exactly as it first ran and
 // with no point, stop address or step out stopping it: what the history and a movie's replay
 // rebuild the past with. The parts run on the checked run (RunTickPart, host/BreakpointRunner.h),
-// which stops at an exact instruction boundary.
+// which stops at an exact instruction boundary. An instruction watch, where one is set, sees
+// them too: a host that traces stops its trace before it goes back.
 //
 // A tick of `budget` T-states counts its T-states from 0, and after each instruction the
 // count stands at a value of its own (every instruction takes 4 T-states or more), so a
