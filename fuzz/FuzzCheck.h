@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/CpuState.h"
+
 inline void Check(bool ok) {
   if (!ok) std::abort();
 }
@@ -38,4 +40,25 @@ inline void WithChecksumMended(std::string& bytes) {
   const auto crc = static_cast<std::uint32_t>(
       ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(covered)));
   for (int k = 0; k < 4; ++k) bytes[covered + k] = static_cast<char>(crc >> (8 * k));
+}
+
+// The input read as a file twice: as it is, and (four bytes or more) with its checksum
+// mended; `read` is given the bytes the file holds each time.
+template <typename Read>
+void ReadAsItIsAndMended(const std::uint8_t* data, std::size_t size, MemoryFile& file, Read read) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) {
+      if (size < 4) break;
+      WithChecksumMended(bytes);
+    }
+    file.Fill(bytes.data(), bytes.size());
+    read(bytes);
+  }
+}
+
+// What a machine keeps whatever it ran: registers within their ranges.
+inline bool MachineInRange() {
+  return CpuState.pc >= 0 && CpuState.pc <= 0xFFFF && CpuState.sp >= 0 && CpuState.sp <= 0xFFFF &&
+         CpuState.a >= 0 && CpuState.a <= 0xFF;
 }

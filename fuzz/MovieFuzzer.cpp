@@ -41,28 +41,21 @@ bool Quick(const Movie& movie) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static MemoryFile file("play.qmov");
   messageHook = IgnoreMessage;
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  for (int round = 0; round < 2; ++round) {
-    if (round == 1) {
-      if (size < 4) break;
-      WithChecksumMended(bytes);
-    }
-    file.Fill(bytes.data(), bytes.size());
+  ReadAsItIsAndMended(data, size, file, [](const std::string& bytes) {
     const std::string before = MachineBytes();
     try {
       Movie movie = LoadMovie(file.Path());
       Check(EncodeMovie(movie) == bytes);
-      if (!Quick(movie)) continue;
+      if (!Quick(movie)) return;
       MoviePlayer player(std::move(movie));
       player.Start();
       for (int tick = 0; tick < kTicksPlayed; ++tick) {
         if (player.PlayTick() != MoviePlayer::Tick::kPlayed) break;
       }
-      Check(CpuState.pc >= 0 && CpuState.pc <= 0xFFFF && CpuState.sp >= 0 &&
-            CpuState.sp <= 0xFFFF && CpuState.a >= 0 && CpuState.a <= 0xFF);
+      Check(MachineInRange());
     } catch (const MovieRefused&) {
       Check(MachineBytes() == before);
     }
-  }
+  });
   return 0;
 }

@@ -33,23 +33,16 @@ std::string MachineBytes(const SnapshotHostState& host = SnapshotHostState{}) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static MemoryFile file("state.qsnap");
   messageHook = IgnoreMessage;
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  for (int round = 0; round < 2; ++round) {
-    if (round == 1) {
-      if (size < 4) break;
-      WithChecksumMended(bytes);
-    }
-    file.Fill(bytes.data(), bytes.size());
+  ReadAsItIsAndMended(data, size, file, [](const std::string& bytes) {
     const std::string before = MachineBytes();
     try {
       const SnapshotHostState host = LoadSnapshot(file.Path());
       Check(MachineBytes(host) == bytes);
       for (int tick = 0; tick < 2; ++tick) Execute(500);
-      Check(CpuState.pc >= 0 && CpuState.pc <= 0xFFFF && CpuState.sp >= 0 &&
-            CpuState.sp <= 0xFFFF && CpuState.a >= 0 && CpuState.a <= 0xFF);
+      Check(MachineInRange());
     } catch (const SnapshotRefused&) {
       Check(MachineBytes() == before);
     }
-  }
+  });
   return 0;
 }
