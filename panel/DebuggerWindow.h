@@ -1,17 +1,27 @@
 // The debugger: a top-level window of its own beside the main window, opened from the
 // display's context menu ("Debugger...") or with Ctrl+D. It shows the disassembly round PC,
-// every register, all of memory coloured by the access maps, and the access-map picture, and
-// drives the machine through the main window's run control:
-//   F10 Step (the main window's Step), Shift+F10 Step over (a CALL, RST or repeating block
-//   instruction runs until the instruction after it), F4 Run to cursor, F9 toggle the cursor
-//   line's breakpoint (a double click toggles the line clicked), F5 Run/Wait.
-// Step over and Run to cursor set the breakpoint runner's one-shot stop address and run;
-// the run tick stops there, or at a breakpoint on the way.
+// every register (editable while paused), all of memory coloured by the access maps, the
+// access-map picture and counts of T-states and ticks, and drives the machine through the
+// main window's run control, with the keys of the common debuggers:
+//   F5 Run/Wait, F11 Step into (the main window's Step), F10 Step over (a CALL, RST or
+//   repeating block instruction runs until the instruction after it), Ctrl+F10 or F4 Run to
+//   cursor, F9 toggle the cursor line's breakpoint (a double click toggles the line clicked),
+//   Ctrl+Shift+F10 Set PC here (the cursor line, while paused), Ctrl+G the listing's go-to
+//   box, Esc or Ctrl+W close the window.
+// Step over and Run to cursor set the breakpoint runner's one-shot stop address and run
+// (panel/RunCommands.h); the run tick stops there, or at a breakpoint on the way.
 //
 // The main window owns it (a child window of TForm1, made on first opening, destroyed with
-// it). While it is shown a 100 ms timer refreshes the registers, the memory view and the
-// picture, so they follow a running machine; the disassembly follows PC when the machine
-// stops (DebuggerFollowPc).
+// it). Its panes sit in splitters (the code with memory and the picture below it on the
+// left, the registers on the right); their sizes and the window's size are kept in the
+// settings. It opens beside the main window where the screen has room, else beside the
+// display's picture, so that the game stays in view, and always whole on the screen
+// (PlaceBeside, panel/WindowPlacement.h).
+//
+// While it is shown a timer refreshes it 20 times a second, so a running machine is
+// followed: the registers, the `=>` line of the listing (TDisassemblyView::Track), memory,
+// the picture and the counts. When the machine comes to rest (DebuggerFollowPc) the listing
+// moves to PC and the registers that the run changed are marked.
 #pragma once
 
 #include <QWidget>
@@ -20,6 +30,8 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
+class QTabWidget;
 class QTimer;
 class TAccessMapView;
 class TDebugRegisterView;
@@ -30,6 +42,7 @@ class TMemoryView;
 class TDebuggerWindow : public QWidget {
  public:
   explicit TDebuggerWindow(TForm1* form);
+  ~TDebuggerWindow() override;
 
   TDisassemblyView* disassembly;
   TDebugRegisterView* registers;
@@ -37,6 +50,9 @@ class TDebuggerWindow : public QWidget {
   TAccessMapView* accessMap;
   QLabel* lAccessAddress;
   QLineEdit* eGoTo;
+  QLabel* lTStates;
+  QLabel* lTicks;
+  QPushButton* btnClearCounts;
   QPushButton* btnStep;
   QPushButton* btnStepOver;
   QPushButton* btnRunToCursor;
@@ -47,6 +63,12 @@ class TDebuggerWindow : public QWidget {
   QAction* actRunToCursor;
   QAction* actBreakpoint;
   QAction* actRunWait;
+  QAction* actSetPc;
+  QAction* actClose;
+  QSplitter* splitMain;   // the left panes | the right panes
+  QSplitter* splitLeft;   // the code over memory and the picture
+  QSplitter* splitRight;  // the registers over what is below them
+  QTabWidget* lowerTabs;  // Memory, Access map
   QTimer* refreshTimer;
 
   void StepClick();
@@ -54,21 +76,34 @@ class TDebuggerWindow : public QWidget {
   void RunToCursorClick();
   void BreakpointClick();
   void RunWaitClick();
+  void SetPcClick();
 
-  // Registers, memory and picture read again; the run button's caption follows btnRun.
+  // Registers, memory, picture, counts and the listing's marks read again; the run button's
+  // caption follows btnRun.
   void RefreshState();
-  // RefreshState, and the disassembly moved to PC.
+  // RefreshState, the listing moved to PC, and the registers changed since the last stop
+  // marked.
   void FollowPc();
+
+  // Where the window goes when it is first shown: beside the main window (see above).
+  void PlaceBesideMainWindow();
+
+  static constexpr int kRefreshMilliseconds = 50;
 
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool Paused() const;
-  void RunUntil(int address);
+  void RefreshCounts();
+  void RestoreLayout();
+  void SaveLayout() const;
 
   TForm1* form_;
+  bool placed_ = false;
+  bool wasPaused_ = false;
 };
 
 // The main window calls this whenever the machine comes to rest or jumps: after Step, a pause,

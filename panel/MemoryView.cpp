@@ -128,10 +128,8 @@ TMemoryView::TMemoryView(QWidget* parent) : QWidget(parent) {
                           QAbstractItemView::AnyKeyPressed);
   table_->setShowGrid(false);
 
-  goTo_ = new QLineEdit(this);
-  goTo_->setPlaceholderText(QStringLiteral("address"));
+  goTo_ = new TAddressBox(this);
   goTo_->setFixedWidth(metrics.horizontalAdvance(QString(16, QLatin1Char('0'))));
-  goTo_->setToolTip(AddressBoxHint());
   goTo_->setFont(fixed);
   connect(goTo_, &QLineEdit::returnPressed, this, [this] {
     if (const auto address = ReadAddressBox(goTo_)) ShowAddress(*address);

@@ -14,6 +14,7 @@
 #include "host/BreakpointRunner.h"
 #include "host/PanelSettings.h"
 #include "host/RegisterText.h"
+#include "host/RunCounts.h"
 #include "host/SymbolFile.h"
 #include "machine/Display.h"
 #include "machine/FileIoError.h"
@@ -81,7 +82,7 @@ void TForm1::btnStepClick() {
     RunTimer->stop();
     btnRun->setText(QStringLiteral("RUN"));
   }
-  Execute(kStepBudget);
+  CountStep(Execute(kStepBudget));
   ShowRegisters();
   RefreshScreen();
   DebuggerFollowPc();
@@ -107,7 +108,9 @@ void TForm1::RunTimerTimer() {
   // the same budget and may stop early; with none RunTick is the plain Execute.
   const bool resume = resumeRun_;
   resumeRun_ = false;
-  const bool stopped = RunTick(budget, resume).stopped;
+  const TickOutcome outcome = RunTick(budget, resume);
+  CountTick(outcome.tStates);
+  const bool stopped = outcome.stopped;
   ShowRegisters();
   RefreshScreen();
   // Stopped before a breakpoint: paused exactly as Step leaves the machine.

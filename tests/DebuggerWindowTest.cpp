@@ -7,11 +7,17 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
+#include <QSettings>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,9 +27,13 @@
 #include "core/modZ80.h"
 #include "host/BreakpointRunner.h"
 #include "host/Disassembler.h"
+#include "host/PanelSettings.h"
+#include "host/RegisterEdit.h"
+#include "host/RunCounts.h"
 #include "host/SymbolFile.h"
 #include "host/SymbolTable.h"
 #include "machine/Display.h"
+#include "machine/HexText.h"
 #include "machine/MemoryBus.h"
 #include "panel/AccessColours.h"
 #include "panel/AccessMapView.h"
@@ -35,6 +45,7 @@
 #include "panel/MemoryView.h"
 #include "panel/NoBackgroundPanel.h"
 #include "panel/StartNames.h"
+#include "panel/WindowPlacement.h"
 
 namespace {
 
@@ -54,6 +65,8 @@ class DebuggerWindowTest : public WindowFixture {
     ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
     ClearBreakpoints();
     SetStopAddress(-1);
+    ClearRunCounts();
+    QSettings(QStringLiteral("Quorb"), QStringLiteral("quorb")).remove(QStringLiteral("debugger"));
     WriteFile("code.bin", {0x00});
   }
 
@@ -369,10 +382,90 @@ TEST_F(DebuggerWindowTest, F9TogglesTheCursorLinesBreakpoint) {
   EXPECT_TRUE(IsBreakpoint(kLoopIncB));
   debugger.btnBreakpoint->click();
   EXPECT_FALSE(IsBreakpoint(kLoopIncB));
-  EXPECT_EQ(debugger.actBreakpoint->shortcut(), QKeySequence(Qt::Key_F9));
-  EXPECT_EQ(debugger.actStepOver->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F10));
-  EXPECT_EQ(debugger.actRunToCursor->shortcut(), QKeySequence(Qt::Key_F4));
-  EXPECT_EQ(debugger.actRunWait->shortcut(), QKeySequence(Qt::Key_F5));
+}
+
+// Each key typed into the listing, on a paused machine at the start of the loop.
+TEST_F(DebuggerWindowTest, EachKeyOfTheDebuggerDoesWhatItsButtonDoes) {
+  const struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int cursor;  // the cursor line before the key, -1: PC's
+    std::function<bool(TForm1&, TDebuggerWindow&)> done;
+  } cases[] = {
+      {"F11 steps into",
+       Qt::Key_F11,
+       {},
+       -1,
+       [](TForm1& f, TDebuggerWindow&) {
+         return CpuState.pc == 0x0002 && f.btnRun->text() == "RUN";
+       }},
+      {"F10 steps over, a plain step here",
+       Qt::Key_F10,
+       {},
+       -1,
+       [](TForm1& f, TDebuggerWindow&) {
+         return CpuState.pc == 0x0002 && f.btnRun->text() == "RUN";
+       }},
+      {"Ctrl+F10 runs to the cursor", Qt::Key_F10, Qt::ControlModifier, kLoopJr,
+       [](TForm1& f, TDebuggerWindow&) {
+         return CpuState.pc == kLoopJr && CpuState.b == 1 && f.btnRun->text() == "RUN";
+       }},
+      {"F4 runs to the cursor too",
+       Qt::Key_F4,
+       {},
+       kLoopJr,
+       [](TForm1& f, TDebuggerWindow&) {
+         return CpuState.pc == kLoopJr && CpuState.b == 1 && f.btnRun->text() == "RUN";
+       }},
+      {"F5 runs",
+       Qt::Key_F5,
+       {},
+       -1,
+       [](TForm1& f, TDebuggerWindow&) { return f.RunTimer->isActive(); }},
+      {"F9 toggles the breakpoint",
+       Qt::Key_F9,
+       {},
+       kLoopIncB,
+       [](TForm1&, TDebuggerWindow&) {
+         return IsBreakpoint(kLoopIncB) && Breakpoints().size() == 1;
+       }},
+      {"Ctrl+Shift+F10 sets PC to the cursor line", Qt::Key_F10,
+       Qt::ControlModifier | Qt::ShiftModifier, 0x0005,
+       [](TForm1& f, TDebuggerWindow& d) {
+         return CpuState.pc == 0x0005 && f.eRegPC->text() == "0005" &&
+                LineOf(d, 0x0005)->text().contains("=>") && d.disassembly->CursorAddress() == 5 &&
+                d.registers->ValueBox("PC")->text() == "0005" && CpuState.b == 0;
+       }},
+      {"Ctrl+W closes the window", Qt::Key_W, Qt::ControlModifier, -1,
+       [](TForm1&, TDebuggerWindow& d) { return !d.isVisible(); }},
+      {"Esc closes the window",
+       Qt::Key_Escape,
+       {},
+       -1,
+       [](TForm1&, TDebuggerWindow& d) { return !d.isVisible(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    form_.reset();
+    ZeroMachine();
+    ClearBreakpoints();
+    TDebuggerWindow& debugger = Debugger(kLoop);
+    if (c.cursor >= 0) ASSERT_TRUE(debugger.disassembly->SetCursorAddress(c.cursor));
+    debugger.disassembly->setFocus();
+    QTest::keyClick(debugger.disassembly, c.key, c.modifiers);
+    EXPECT_TRUE(WaitFor([&] { return c.done(Form(), debugger); }));
+  }
+
+  // Set PC here is for a paused machine only.
+  form_.reset();
+  ZeroMachine();
+  TDebuggerWindow& running = Debugger(kLoop, /*paused=*/false);
+  ASSERT_TRUE(running.disassembly->SetCursorAddress(0x0009));
+  QTest::keyClick(running.disassembly, Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::qWait(50);
+  EXPECT_NE(CpuState.pc, 0x0009);
+  EXPECT_TRUE(Form().RunTimer->isActive());
 }
 
 // 0000 LD SP,8000H / 0003 CALL 0010H / 0006 JR $ ... 0010 LD A,5 / INC C / RET
@@ -447,7 +540,7 @@ TEST_F(DebuggerWindowTest, StepOverKeyWhileRunningPausesThenStepsOver) {
   // The program ends in JR $ at 0006: once there, Step over pauses and steps the JR.
   ASSERT_TRUE(WaitFor([] { return CpuState.pc == 0x0006; }));
   debugger.activateWindow();
-  QTest::keyClick(debugger.disassembly, Qt::Key_F10, Qt::ShiftModifier);
+  QTest::keyClick(debugger.disassembly, Qt::Key_F10);
   EXPECT_EQ(Form().btnRun->text(), "RUN");
   EXPECT_EQ(CpuState.pc, 0x0006);
   EXPECT_EQ(debugger.disassembly->CursorAddress(), 0x0006);
@@ -462,6 +555,25 @@ TEST_F(DebuggerWindowTest, StepOverStopsAtABreakpointInsideTheSubroutineAndForge
   EXPECT_EQ(CpuState.pc, 0x0012);
   EXPECT_EQ(StopAddress(), -1);  // the step over ended with the stop at the breakpoint
   EXPECT_EQ(debugger.disassembly->CursorAddress(), 0x0012);
+}
+
+// In the main window F11 is Step and F10 steps over, as in the debugger.
+TEST_F(DebuggerWindowTest, TheMainWindowsF10StepsOverACall) {
+  WriteFile("rom.bin", CallProgram());
+  form_ = std::make_unique<TForm1>();
+  form_->show();
+  form_->btnRunClick();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get(), 5000));
+  QTest::keyClick(form_->nbpPanel, Qt::Key_F11);
+  EXPECT_EQ(CpuState.pc, 0x0003);
+  EXPECT_EQ(CpuState.sp, 0x8000);
+  QTest::keyClick(form_->nbpPanel, Qt::Key_F10);
+  ASSERT_TRUE(WaitForPause());
+  EXPECT_EQ(CpuState.pc, 0x0006);
+  EXPECT_EQ(CpuState.a, 5);
+  EXPECT_EQ(CpuState.sp, 0x8000);
+  EXPECT_EQ(form_->eRegPC->text(), "0006");
+  EXPECT_EQ(form_->debuggerWindow, nullptr) << "the keys need no debugger";
 }
 
 TEST_F(DebuggerWindowTest, RunToCursorStopsBeforeTheCursorLine) {
@@ -511,14 +623,315 @@ TEST_F(DebuggerWindowTest, RegistersIncludeIRTheInterruptFlipFlopsAndTheMode) {
     CpuState.altAF = 0x3456, CpuState.ix = 0xBEEF;
     debugger.RefreshState();
     TDebugRegisterView* view = debugger.registers;
-    EXPECT_EQ(view->ValueLabel("I")->text(), c.showI);
-    EXPECT_EQ(view->ValueLabel("R")->text(), c.showR);
-    EXPECT_EQ(view->ValueLabel("IFF1")->text(), QString::number(c.iff1));
-    EXPECT_EQ(view->ValueLabel("IFF2")->text(), QString::number(c.iff2));
-    EXPECT_EQ(view->ValueLabel("IM")->text(), QString::number(c.im));
-    EXPECT_EQ(view->ValueLabel("AF'")->text(), "3456");
-    EXPECT_EQ(view->ValueLabel("F'")->text(), ".Z.H.VN.");
-    EXPECT_EQ(view->ValueLabel("IX")->text(), "BEEF");
+    EXPECT_EQ(view->ValueBox("I")->text(), c.showI);
+    EXPECT_EQ(view->ValueBox("R")->text(), c.showR);
+    EXPECT_EQ(view->ValueBox("IFF1")->text(), QString::number(c.iff1));
+    EXPECT_EQ(view->ValueBox("IFF2")->text(), QString::number(c.iff2));
+    EXPECT_EQ(view->ValueBox("IM")->text(), QString::number(c.im));
+    EXPECT_EQ(view->ValueBox("AF'")->text(), "3456");
+    QString flags;  // F' as its buttons show it: pressed for a set flag
+    for (int bit = 7; bit >= 0; --bit) {
+      const QToolButton* button = view->FlagButton(true, bit);
+      flags += button->isChecked() ? button->text() : QStringLiteral(".");
+    }
+    EXPECT_EQ(flags, ".Z.H.VN.");
+    EXPECT_EQ(view->ValueBox("IX")->text(), "BEEF");
+  }
+}
+
+// Typed into a box and Return, as the operator does: a value goes to the register, to the
+// main window's boxes and to the listing; a text the register cannot take is refused.
+TEST_F(DebuggerWindowTest, RegisterBoxesTakeNewValuesWhilePaused) {
+  TDebuggerWindow& debugger = Debugger(kLoop);
+  TDebugRegisterView* view = debugger.registers;
+  const struct {
+    const char* box;
+    const char* typed;
+    const char* error;  // "" when taken
+    std::function<bool(TForm1&)> holds;
+  } cases[] = {
+      {"HL", "c0b5", "",
+       [](TForm1& f) { return CpuState.hl == 0xC0B5 && f.eRegHL->text() == "C0B5"; }},
+      {"AF'", "3456", "",
+       [](TForm1& f) { return f.eRegA_P->text() == "34" && f.eRegF_P->text() == ".Z.H.VN."; }},
+      {"PC", "0005", "", [](TForm1& f) { return CpuState.pc == 5 && f.eRegPC->text() == "0005"; }},
+      {"R", "C5", "", [](TForm1&) { return CpuState.rBit7 == 0xC5 && CpuState.r == 0x45; }},
+      {"IM", "3", "IM is 0 to 2, not '3'", [](TForm1&) { return CpuState.im == 0; }},
+      {"SP", "XYZ", "unknown name 'XYZ' (no symbol file is loaded)",
+       [](TForm1&) { return CpuState.sp == 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    QLineEdit* box = view->ValueBox(c.box);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isReadOnly());
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, c.typed);
+    debugger.RefreshState();  // the refresh timer firing while the operator types
+    EXPECT_EQ(box->text(), c.typed);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(c.holds(Form()));
+    const bool refused = *c.error != '\0';
+    EXPECT_EQ(box->styleSheet().contains("red"), refused);
+    EXPECT_EQ(box->toolTip().toStdString(), c.error);
+    if (refused) {
+      EXPECT_EQ(box->text(), c.typed) << "left to be put right";
+      QTest::keyClick(box, Qt::Key_Escape);  // puts the value back, the window stays open
+      EXPECT_EQ(box->text(), QString::fromStdString(RegisterValueText(*FindRegister(c.box))));
+      EXPECT_FALSE(box->styleSheet().contains("red"));
+      EXPECT_TRUE(debugger.isVisible());
+    }
+  }
+  // The PC edit moved the listing's mark.
+  EXPECT_TRUE(LineOf(debugger, 0x0005)->text().contains("=>"));
+
+  // A text left in a box when the focus goes is applied if it can be, else dropped.
+  QLineEdit* de = view->ValueBox("DE");
+  for (const char* typed : {"1234", "nonsense"}) {
+    de->setFocus();
+    de->selectAll();
+    QTest::keyClicks(de, typed);
+    debugger.disassembly->setFocus();
+    EXPECT_EQ(CpuState.de, 0x1234) << typed;
+    EXPECT_EQ(de->text(), "1234") << typed;
+  }
+
+  // A click on a flag turns it over, in F and in F'.
+  for (const bool alternate : {false, true}) {
+    const int before = alternate ? CpuState.altAF & 0xFF : PackFlags();
+    QTest::mouseClick(view->FlagButton(alternate, 6), Qt::LeftButton);
+    const int after = alternate ? CpuState.altAF & 0xFF : PackFlags();
+    EXPECT_EQ(after, before ^ 0x40) << alternate;
+    EXPECT_EQ(view->FlagButton(alternate, 6)->isChecked(), (after & 0x40) != 0);
+  }
+  EXPECT_EQ(Form().eRegF->text(), ".Z......");
+
+  // Running, nothing can be changed.
+  Form().btnRunClick();
+  debugger.RefreshState();
+  EXPECT_TRUE(view->ValueBox("HL")->isReadOnly());
+  const int flags = PackFlags();
+  QTest::mouseClick(view->FlagButton(false, 0), Qt::LeftButton);
+  EXPECT_EQ(PackFlags() & 1, flags & 1);
+}
+
+// The registers a step or a run changed are marked until the next stop; one set by the
+// operator is not.
+TEST_F(DebuggerWindowTest, RegistersChangedSinceTheLastStopAreMarked) {
+  // LD A,12H / LD B,0 / XOR A / NOP / JR $
+  TDebuggerWindow& debugger = Debugger({0x3E, 0x12, 0x06, 0x00, 0xAF, 0x00, 0x18, 0xFE});
+  TDebugRegisterView* view = debugger.registers;
+  auto marked = [view] {
+    QStringList names;
+    for (const char* name : {"AF", "AF'", "BC", "BC'", "DE", "DE'", "HL", "HL'", "IX", "IY", "SP",
+                             "PC", "I", "R", "IFF1", "IFF2", "IM"}) {
+      if (view->Marked(QString::fromLatin1(name))) names.append(QString::fromLatin1(name));
+    }
+    for (int bit = 7; bit >= 0; --bit) {
+      if (view->FlagMarked(false, bit)) names.append(QStringLiteral("F.%1").arg(bit));
+    }
+    return names;
+  };
+  EXPECT_EQ(marked(), QStringList{}) << "nothing is marked before a stop";
+  Form().btnStepClick();  // LD A,12H
+  EXPECT_EQ(marked(), (QStringList{"AF", "PC"}));
+  EXPECT_TRUE(view->ValueBox("AF")->styleSheet().contains("C00000"));
+  EXPECT_TRUE(view->ValueBox("BC")->styleSheet().isEmpty());
+  Form().btnStepClick();  // LD B,0 leaves B as it was
+  EXPECT_EQ(marked(), (QStringList{"PC"}));
+  Form().btnStepClick();  // XOR A: Z and P/V set
+  EXPECT_EQ(marked(), (QStringList{"AF", "PC", "F.6", "F.2"}));
+  EXPECT_FALSE(view->FlagButton(false, 6)->styleSheet().isEmpty());
+
+  QLineEdit* hl = view->ValueBox("HL");
+  hl->setFocus();
+  hl->selectAll();
+  QTest::keyClicks(hl, "BEEF");
+  QTest::keyClick(hl, Qt::Key_Return);
+  EXPECT_FALSE(view->Marked("HL"));
+  EXPECT_TRUE(view->Marked("AF")) << "the step's marks stay until the next stop";
+  Form().btnStepClick();  // NOP
+  EXPECT_EQ(marked(), (QStringList{"PC"}));
+
+  // While the machine runs nothing is marked; the stop marks what the run changed: from PC
+  // set back to the start, the run ends in the JR $ with A and F as they were.
+  QLineEdit* pc = view->ValueBox("PC");
+  pc->setFocus();
+  pc->selectAll();
+  QTest::keyClicks(pc, "0");
+  QTest::keyClick(pc, Qt::Key_Return);
+  EXPECT_EQ(marked(), QStringList{});
+  Form().btnRunClick();
+  debugger.RefreshState();
+  EXPECT_EQ(marked(), QStringList{});
+  QTest::qWait(30);
+  Form().btnRunClick();
+  EXPECT_EQ(marked(), (QStringList{"PC"}));
+  EXPECT_EQ(CpuState.pc, 0x0006);
+}
+
+// While the machine runs the listing's mark and the registers follow it; the cursor line
+// stays where the operator put it, and lines shown from the go-to box stay shown.
+TEST_F(DebuggerWindowTest, TheListingFollowsARunningMachine) {
+  TDebuggerWindow& debugger = Debugger(kLoop);
+  ASSERT_TRUE(debugger.disassembly->SetCursorAddress(0x0005));
+  Form().btnRunClick();
+  QSet<int> seen;
+  auto markedLine = [&debugger] {
+    int found = -1, marks = 0;
+    for (int row = 0; row < debugger.disassembly->count(); ++row) {
+      if (debugger.disassembly->item(row)->text().contains("=>")) {
+        found = TDisassemblyView::AddressOf(debugger.disassembly->item(row));
+        ++marks;
+      }
+    }
+    return marks == 1 ? found : -2;
+  };
+  EXPECT_TRUE(WaitFor([&] {
+    const int line = markedLine();
+    EXPECT_NE(line, -2) << "one line is marked";
+    EXPECT_EQ(line, debugger.disassembly->PcShown());
+    EXPECT_EQ(debugger.registers->ValueBox("PC")->text(), QString::fromStdString(HexText(line, 4)));
+    seen.insert(line);
+    return seen.size() >= 3;
+  }));
+  EXPECT_EQ(debugger.disassembly->CursorAddress(), 0x0005);
+  EXPECT_TRUE(Form().RunTimer->isActive());
+
+  debugger.eGoTo->setText("0100");
+  QTest::keyClick(debugger.eGoTo, Qt::Key_Return);
+  QTest::qWait(4 * TDebuggerWindow::kRefreshMilliseconds);
+  EXPECT_EQ(TDisassemblyView::AddressOf(debugger.disassembly->item(0)), 0x0100);
+  EXPECT_FALSE(debugger.disassembly->Following());
+  // A stop shows PC again.
+  Form().btnRunClick();
+  EXPECT_TRUE(debugger.disassembly->Following());
+  EXPECT_GE(debugger.disassembly->RowOf(CpuState.pc), 0);
+}
+
+TEST_F(DebuggerWindowTest, TStatesAndTicksAreCountedUntilCleared) {
+  TDebuggerWindow& debugger = Debugger(kLoop);
+  ClearRunCounts();
+  for (int n = 0; n < 3; ++n) debugger.btnStep->click();  // LD A,n 7, LD B,n 7, INC B 4
+  debugger.RefreshState();
+  EXPECT_EQ(debugger.lTStates->text(), "18");
+  EXPECT_EQ(debugger.lTicks->text(), "0");
+  // Every tick runs its budget of 30,000, and the instruction that crosses it whole.
+  Form().btnRunClick();
+  ASSERT_TRUE(WaitFor([] { return runCounts.ticks >= 3; }));
+  Form().btnRunClick();
+  const std::uint64_t ticks = runCounts.ticks;
+  EXPECT_GE(runCounts.tStates, 18 + ticks * kStartBudget);
+  EXPECT_LE(runCounts.tStates, 18 + ticks * (kStartBudget + 12));
+  debugger.RefreshState();
+  EXPECT_EQ(debugger.lTicks->text(), QLocale::system().toString(qulonglong(ticks)));
+  debugger.btnClearCounts->click();
+  EXPECT_EQ(debugger.lTStates->text(), "0");
+  EXPECT_EQ(debugger.lTicks->text(), "0");
+  EXPECT_EQ(runCounts.tStates, 0u);
+}
+
+// Clicked, tabbed to or reached with Ctrl+G, an address box selects its text, so what is
+// typed replaces the old address.
+TEST_F(DebuggerWindowTest, AddressBoxesSelectTheirTextWhenTheyTakeTheFocus) {
+  TDebuggerWindow& debugger = Debugger(kLoop);
+  QLineEdit* memoryBox = debugger.memoryView->findChild<QLineEdit*>();
+  ASSERT_NE(memoryBox, nullptr);
+  for (QLineEdit* box : {debugger.eGoTo, memoryBox}) {
+    for (int how = 0; how < 3; ++how) {
+      SCOPED_TRACE(how);
+      debugger.disassembly->setFocus();
+      box->setText("C000");
+      box->deselect();
+      if (how == 0) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 4, box->height() / 2));
+      } else if (how == 1) {
+        box->setFocus(Qt::TabFocusReason);
+      } else if (box == debugger.eGoTo) {
+        QTest::keyClick(debugger.disassembly, Qt::Key_G, Qt::ControlModifier);
+      } else {
+        continue;
+      }
+      ASSERT_TRUE(WaitFor([box] { return box->selectedText() == "C000"; }));
+      QTest::keyClicks(box, "12");
+      EXPECT_EQ(box->text(), "12");
+    }
+  }
+}
+
+// The panes are in splitters, their sizes and the window's kept in the settings.
+TEST_F(DebuggerWindowTest, TheLayoutFitsSmallScreensAndIsRemembered) {
+  TDebuggerWindow& debugger = Debugger(kLoop);
+  // Whole on 800 x 600 with room for a title bar and a panel.
+  EXPECT_LE(debugger.minimumSizeHint().width(), 760);
+  EXPECT_LE(debugger.minimumSizeHint().height(), 540);
+  debugger.resize(700, 540);
+  QCoreApplication::processEvents();
+  debugger.splitMain->setSizes({380, 300});
+  debugger.splitLeft->setSizes({200, 280});
+  debugger.lowerTabs->setCurrentIndex(1);
+  const QList<int> main = debugger.splitMain->sizes();
+  const QList<int> left = debugger.splitLeft->sizes();
+  debugger.close();
+  form_.reset();
+
+  TDebuggerWindow& again = Debugger(kLoop);
+  EXPECT_EQ(again.size(), QSize(700, 540));
+  EXPECT_EQ(again.splitMain->sizes(), main);
+  EXPECT_EQ(again.splitLeft->sizes(), left);
+  EXPECT_EQ(again.lowerTabs->currentIndex(), 1);
+}
+
+TEST(DebuggerPlacementTest, BesideTheMainWindowOrThePictureAndAlwaysOnTheScreen) {
+  const QSize preferred(880, 760);
+  const QSize least(470, 540);
+  const struct {
+    const char* name;
+    QRect screen;
+    QRect main;
+    bool besideMain;     // it keeps clear of the main window
+    bool besidePicture;  // it keeps clear of the game's picture
+  } cases[] = {
+      {"1280 x 1024, the main window at its place",
+       {0, 0, 1280, 1024},
+       {654, 93, 544, 606},
+       true,
+       true},
+      {"1024 x 768, the main window moved left to fit",
+       {0, 0, 1024, 768},
+       {480, 93, 544, 606},
+       true,
+       true},
+      {"1024 x 768 with a frame and a panel", {0, 28, 1024, 740}, {472, 93, 552, 630}, true, true},
+      {"1280 x 1024, the main window moved to the middle",
+       {0, 0, 1280, 1024},
+       {400, 93, 544, 606},
+       false,
+       true},
+      {"1920 x 1080, the main window at the left",
+       {0, 0, 1920, 1080},
+       {0, 0, 544, 606},
+       true,
+       true},
+      {"800 x 600", {0, 0, 800, 600}, {256, 0, 544, 606}, false, false},
+      {"640 x 480, smaller than the least size", {0, 0, 640, 480}, {96, 0, 544, 606}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The picture at the client's (8, 8), under the frame's top edge.
+    const QRect picture(
+        c.main.topLeft() + QPoint(8 + (c.main.width() - 544) / 2, 8 + c.main.height() - 606),
+        QSize(512, 256));
+    const QRect place = PlaceBeside(c.screen, c.main, picture, preferred, least);
+    EXPECT_TRUE(c.screen.contains(place))
+        << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
+    EXPECT_LE(place.width(), preferred.width());
+    EXPECT_LE(place.height(), preferred.height());
+    EXPECT_GE(place.width(), std::min(least.width(), c.screen.width()));
+    EXPECT_GE(place.height(), std::min(least.height(), c.screen.height()));
+    EXPECT_EQ(!place.intersects(c.main), c.besideMain);
+    EXPECT_EQ(!place.intersects(picture), c.besidePicture);
   }
 }
 
@@ -647,7 +1060,7 @@ TEST_F(DebuggerWindowTest, AccessPictureFollowsARunningMachine) {
   // The loop's JR is fetched at 0007 as soon as the machine runs.
   EXPECT_TRUE(
       WaitFor([&] { return picture.pixel(kLoopJr, 0) == AccessPixel(AccessState::kRead); }));
-  EXPECT_TRUE(WaitFor([&] { return debugger.registers->ValueLabel("PC")->text() != "0000"; }));
+  EXPECT_TRUE(WaitFor([&] { return debugger.registers->ValueBox("PC")->text() != "0000"; }));
 }
 
 }  // namespace
