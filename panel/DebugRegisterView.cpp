@@ -39,7 +39,7 @@ TDebugRegisterView::TDebugRegisterView(QWidget* parent) : QWidget(parent) {
   const QFontMetrics metrics(fixed);
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(4, 4, 4, 4);
-  grid->setHorizontalSpacing(6);
+  grid->setHorizontalSpacing(4);
   grid->setVerticalSpacing(2);
   int row = 0;
   for (int n = 0; n < static_cast<int>(std::size(kBoxes)); ++n) {
@@ -48,7 +48,7 @@ TDebugRegisterView::TDebugRegisterView(QWidget* parent) : QWidget(parent) {
     const int column = (n % 2) * 2;
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString::fromLatin1(RegisterName(which)));
-    edit->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("00000")) + 12);
+    edit->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("0000")) + 12);
     edit->setMaxLength(40);  // room for a name and an offset
     edit->installEventFilter(this);
     grid->addWidget(new QLabel(QString::fromLatin1(RegisterName(which)), this), row, column);
@@ -98,6 +98,11 @@ TDebugRegisterView::TDebugRegisterView(QWidget* parent) : QWidget(parent) {
     line->addStretch(1);
     grid->addLayout(line, row, 1, 1, 3);
   }
+  // A set flag stands out, pressed and lit; a clear one is grey.
+  setStyleSheet(QStringLiteral(
+      "QToolButton { border: 1px solid #A0A0A0; border-radius: 2px; padding: 1px 2px; "
+      "color: #A0A0A0; background: white; }"
+      "QToolButton:checked { background: #FFE08A; color: black; font-weight: bold; }"));
   grid->setRowStretch(row + 1, 1);
   grid->setColumnStretch(4, 1);
   SetEditable(false);

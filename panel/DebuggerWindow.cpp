@@ -11,10 +11,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -84,35 +87,36 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   addAction(actClose);
   connect(actClose, &QAction::triggered, this, &QWidget::close);
 
-  auto makeButton = [this](QAction* action, const char* text, const char* tip) {
-    auto* button = new QPushButton(QString::fromLatin1(text), this);
+  // Each button's tip says what it does and names its keys.
+  runBar = new QToolBar(this);
+  runBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  runBar->setFloatable(false);
+  runBar->setMovable(false);
+  auto makeButton = [this](QAction* action, const char* tip) {
+    QStringList keys;
+    for (const QKeySequence& key : action->shortcuts())
+      keys.append(key.toString(QKeySequence::NativeText));
+    action->setToolTip(QString::fromLatin1(tip) + QStringLiteral(" (") +
+                       keys.join(QStringLiteral(" or ")) + QLatin1Char(')'));
+    runBar->addAction(action);
+    auto* button = static_cast<QToolButton*>(runBar->widgetForAction(action));
+    button->setAutoRaise(false);
     button->setFocusPolicy(Qt::NoFocus);  // the keys stay with the list or the memory view
-    button->setToolTip(
-        QString::fromLatin1(tip) + QStringLiteral(" (") +
-        action->shortcut().toString(QKeySequence::NativeText) +
-        (action->shortcuts().size() > 1
-             ? QStringLiteral(" or ") + action->shortcuts().at(1).toString(QKeySequence::NativeText)
-             : QString()) +
-        QLatin1Char(')'));
-    connect(button, &QPushButton::clicked, action, &QAction::trigger);
     return button;
   };
-  btnRunWait = makeButton(actRunWait, "Run", "Run the machine, or pause it");
-  btnStep = makeButton(actStep, "Step into",
+  btnRunWait = makeButton(actRunWait, "Run the machine, or pause it");
+  btnStep = makeButton(actStep,
                        "Run exactly one instruction, into a routine it calls; pauses a running "
                        "machine");
-  btnStepOver = makeButton(actStepOver, "Step over",
+  btnStepOver = makeButton(actStepOver,
                            "Run one instruction; a CALL, RST or repeating block instruction runs "
                            "until the instruction after it");
-  btnRunToCursor = makeButton(actRunToCursor, "Run to cursor",
-                              "Run until the instruction of the selected line of the listing");
-  btnBreakpoint = makeButton(actBreakpoint, "Breakpoint",
-                             "Set or clear the breakpoint of the selected line of the listing");
-
-  auto* buttons = new QHBoxLayout;
-  for (QPushButton* button : {btnRunWait, btnStep, btnStepOver, btnRunToCursor, btnBreakpoint})
-    buttons->addWidget(button);
-  buttons->addStretch(1);
+  btnRunToCursor =
+      makeButton(actRunToCursor, "Run until the instruction of the selected line of the listing");
+  btnBreakpoint =
+      makeButton(actBreakpoint, "Set or clear the breakpoint of the selected line of the listing");
+  actBreakpoint->setIconText(QStringLiteral("Breakpoint"));
+  actRunWait->setIconText(QStringLiteral("Run"));
 
   // The code.
   QGroupBox* code = Group("Code", this);
@@ -129,7 +133,8 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
     actSetPc->setEnabled(true);
   });
   eGoTo = new TAddressBox(code);
-  eGoTo->setFixedWidth(160);
+  eGoTo->setMinimumWidth(90);
+  eGoTo->setMaximumWidth(160);
   connect(eGoTo, &QLineEdit::returnPressed, this, [this] {
     if (const auto address = ReadAddressBox(eGoTo)) disassembly->ShowFrom(*address);
   });
@@ -146,7 +151,7 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   pcButton->setToolTip(QStringLiteral("Show the lines round PC, and follow it"));
   connect(pcButton, &QPushButton::clicked, this, [this] { disassembly->FollowPc(); });
   goTo->addWidget(pcButton);
-  goTo->addStretch(1);
+  goTo->addStretch(0);
   auto* codeLayout = new QVBoxLayout(code);
   codeLayout->setContentsMargins(4, 4, 4, 4);
   codeLayout->addLayout(goTo);
@@ -215,6 +220,9 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   registerScroll->setWidget(registerGroup);
   registerScroll->setWidgetResizable(true);
   registerScroll->setFrameShape(QFrame::NoFrame);
+  registerScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  registerScroll->setMinimumWidth(registerGroup->sizeHint().width() +
+                                  registerScroll->verticalScrollBar()->sizeHint().width());
   splitRight->addWidget(registerScroll);
   splitMain = new QSplitter(Qt::Horizontal, this);
   splitMain->addWidget(splitLeft);
@@ -229,7 +237,7 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
-  layout->addLayout(buttons);
+  layout->addWidget(runBar);
   layout->addWidget(splitMain, 1);
   resize(kPreferredSize);
   RestoreLayout();
@@ -303,7 +311,7 @@ void TDebuggerWindow::RefreshState() {
   // moved PC (a remote debugger, say).
   if (!paused || disassembly->PcShown() != CpuState.pc) disassembly->Track();
   const QString run = paused ? QStringLiteral("Run") : QStringLiteral("Wait");
-  if (btnRunWait->text() != run) btnRunWait->setText(run);
+  if (actRunWait->iconText() != run) actRunWait->setIconText(run);
 }
 
 void TDebuggerWindow::FollowPc() {

@@ -33,6 +33,8 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QTimer;
+class QToolBar;
+class QToolButton;
 class TAccessMapView;
 class TDebugRegisterView;
 class TDisassemblyView;
@@ -53,11 +55,14 @@ class TDebuggerWindow : public QWidget {
   QLabel* lTStates;
   QLabel* lTicks;
   QPushButton* btnClearCounts;
-  QPushButton* btnStep;
-  QPushButton* btnStepOver;
-  QPushButton* btnRunToCursor;
-  QPushButton* btnBreakpoint;
-  QPushButton* btnRunWait;
+  // The run buttons: the tool bar's buttons of the actions below (a narrow window puts
+  // those that do not fit behind the bar's arrow).
+  QToolBar* runBar;
+  QToolButton* btnStep;
+  QToolButton* btnStepOver;
+  QToolButton* btnRunToCursor;
+  QToolButton* btnBreakpoint;
+  QToolButton* btnRunWait;
   QAction* actStep;
   QAction* actStepOver;
   QAction* actRunToCursor;

@@ -1,0 +1,135 @@
+#!/bin/sh
+# The debugger window under real X servers of three sizes, on the bundled demo, opened with
+# Ctrl+D from the main window as placed at start:
+#   1024 x 768  the debugger's frame lies whole on the screen, beside the game's picture;
+#   800 x 600   the debugger's frame lies whole on the screen;
+#   1280 x 1024 it opens beside the main window, which it does not cover, and the game's
+#               picture stays in view; Esc closes it and Ctrl+D brings it back where it was,
+#               Ctrl+W closes it too.
+# Each round keeps its screenshots in debugger-smoke/ under the folder the test runs in.
+#
+# Usage: DebuggerSmoke.sh QUORB DEMO_FOLDER. Exit 77 (skipped) when no X server, xdotool or
+# ImageMagick is at hand. Every wait is bounded.
+set -u
+quorb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+demo=$(cd "$2" && pwd)
+. "$(dirname "$0")/XServerSupport.sh"
+
+if [ -z "${DEBUGGER_SMOKE_INNER:-}" ]; then
+  need_tools xvfb-run xdotool import convert
+  folder=$(mktemp -d)
+  trap 'rm -rf "$folder"' EXIT
+  pictures="$(pwd)/debugger-smoke"
+  rm -rf "$pictures"
+  mkdir -p "$pictures"
+  status=0
+  for size in 1024x768 800x600 1280x1024; do
+    mkdir -p "$folder/$size"
+    under_xvfb "$folder/$size" "${size}x24" 100 env DEBUGGER_SMOKE_INNER="$folder/$size" \
+      DEBUGGER_SMOKE_SIZE=$size sh "$0" "$quorb" "$demo"
+    [ $? -eq 0 ] || status=1
+    cp "$folder/$size"/debugger-*.png "$folder/$size"/failed-*.png "$pictures/" 2>/dev/null
+  done
+  echo "pictures in $pictures"
+  exit $status
+fi
+
+folder=$DEBUGGER_SMOKE_INNER
+size=$DEBUGGER_SMOKE_SIZE
+screenW=${size%x*}
+screenH=${size#*x}
+x_started "$folder"
+cd "$folder" || exit 1
+export XDG_CONFIG_HOME="$folder/config"  # no layout remembered from elsewhere
+
+fail() {
+  echo "FAIL ($size): $1"
+  import -window root "$folder/failed-$size.png" 2>/dev/null
+  exit 1
+}
+
+"$quorb" "$demo/rom.bin" "$demo/code.bin" > quorb.log 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null' EXIT
+main=$(timeout 30 xdotool search --all --sync --limit 1 --pid $pid --name "1978 homebrew" \
+  2>/dev/null | head -n 1)
+[ -n "$main" ] || { cat quorb.log; fail "the main window did not open within 30 s"; }
+sleep 0.5  # the window checks its place once more when shown
+eval "$(xdotool getwindowgeometry --shell "$main")"
+mainX=$X mainY=$Y mainW=$WIDTH mainH=$HEIGHT
+# The game's picture: the display panel at the client's (8, 8).
+picX=$((mainX + 8)) picY=$((mainY + 8))
+
+# The title's ceiling lines, lit on rows 3 and 13, tell that the picture is in view.
+title_shown() {
+  import -window root -crop 512x256+$picX+$picY +repage picture.png 2>/dev/null &&
+    [ "$(convert picture.png -format '%[fx:p{100,61}.g > 0.4 && p{100,221}.g > 0.4]' info:)" = 1 ]
+}
+tries=75
+until title_shown; do
+  tries=$((tries - 1))
+  [ $tries -gt 0 ] || fail "the demo's title did not show"
+  sleep 0.2
+done
+
+# open_debugger: Ctrl+D in the main window; sets dbg, dbgX, dbgY, dbgW, dbgH.
+open_debugger() {
+  xdotool windowfocus --sync "$main"
+  xdotool key ctrl+d
+  dbg=$(timeout 20 xdotool search --sync --onlyvisible --limit 1 --name "Quorb debugger" \
+    2>/dev/null | head -n 1)
+  [ -n "$dbg" ] || fail "Ctrl+D opened no debugger"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$dbg")"
+  dbgX=$X dbgY=$Y dbgW=$WIDTH dbgH=$HEIGHT
+}
+
+# overlaps X Y W H X2 Y2 W2 H2: whether the two rectangles share a pixel.
+overlaps() {
+  [ "$1" -lt $(($5 + $7)) ] && [ "$5" -lt $(($1 + $3)) ] &&
+    [ "$2" -lt $(($6 + $8)) ] && [ "$6" -lt $(($2 + $4)) ]
+}
+
+visible() { xdotool search --onlyvisible --name "Quorb debugger" >/dev/null 2>&1; }
+
+open_debugger
+import -window root "debugger-$size.png" 2>/dev/null
+echo "debugger at ($dbgX, $dbgY) ${dbgW}x$dbgH, main window at ($mainX, $mainY) ${mainW}x$mainH"
+[ $dbgX -ge 0 ] && [ $dbgY -ge 0 ] && [ $((dbgX + dbgW)) -le $screenW ] &&
+  [ $((dbgY + dbgH)) -le $screenH ] || fail "the debugger does not fit the screen"
+echo "ok: the debugger fits $size whole"
+
+if [ "$size" != 800x600 ]; then
+  overlaps $dbgX $dbgY $dbgW $dbgH $picX $picY 512 256 && fail "the debugger covers the picture"
+  title_shown || fail "the game's picture is not in view beside the debugger"
+  echo "ok: the game's picture stays in view"
+fi
+
+if [ "$size" = 1280x1024 ]; then
+  overlaps $dbgX $dbgY $dbgW $dbgH $mainX $mainY $mainW $mainH &&
+    fail "the debugger covers the main window"
+  echo "ok: the debugger opens beside the main window"
+  xdotool windowfocus --sync "$dbg"
+  xdotool key Escape
+  tries=25
+  while visible; do
+    tries=$((tries - 1))
+    [ $tries -gt 0 ] || fail "Esc did not close the debugger"
+    sleep 0.2
+  done
+  echo "ok: Esc closes the debugger"
+  wasX=$dbgX wasY=$dbgY
+  open_debugger
+  [ "$dbgX,$dbgY" = "$wasX,$wasY" ] || fail "Ctrl+D brought it back at ($dbgX, $dbgY)"
+  echo "ok: Ctrl+D brings it back where it was"
+  xdotool windowfocus --sync "$dbg"
+  xdotool key ctrl+w
+  tries=25
+  while visible; do
+    tries=$((tries - 1))
+    [ $tries -gt 0 ] || fail "Ctrl+W did not close the debugger"
+    sleep 0.2
+  done
+  echo "ok: Ctrl+W closes the debugger"
+fi
+echo "PASS"
