@@ -100,6 +100,7 @@ fuzzers=(
   "snapshot fuzz/corpus/snapshots"
   "disassembler fuzz/corpus/disassembler"
   "expression fuzz/corpus/expression"
+  "gdb fuzz/corpus/gdb"
 )
 
 run_fuzzers() {

@@ -6,6 +6,7 @@
 #include "host/SymbolFile.h"
 #include "host/SymbolTable.h"
 #include "machine/FileIoError.h"
+#include "machine/HostPath.h"
 
 namespace {
 
@@ -21,6 +22,11 @@ const char kHelp[] =
     "                   writes it; may be given more than once. The X.sym beside each\n"
     "                   image (code.sym for code.bin) is read too, at start and at Reset\n"
     "  --no-symbols     read no X.sym beside the images\n"
+    "  --gdb [HOST:]PORT\n"
+    "                   let a gdb remote protocol client (a debugger in an editor)\n"
+    "                   drive the machine, on TCP PORT of HOST (default 127.0.0.1;\n"
+    "                   PORT 0 picks a free one); any HOST but this computer's lets\n"
+    "                   others control the machine\n"
     "  -h, --help       show this text and exit\n"
     "  -v, --version    show the version and exit\n"
     "\n"
@@ -32,7 +38,7 @@ const char kHelp[] =
     "arrow holds Fire.\n"
     "\n"
     "Keys anywhere in the main window:\n"
-    "  F5               run or pause (Wait/RUN)\n"
+    "  F5               run or pause (Wait/RUN), in a message box too\n"
     "  F11              step one instruction (Step)\n"
     "  F10              step over a CALL, RST or repeating block instruction\n"
     "  Ctrl+R           reset\n"
@@ -53,13 +59,21 @@ const char kHelp[] =
     "  Esc, Ctrl+W      close the debugger\n"
     "\n"
     "Exit status: 0 when the window is closed (or after --help, --version), 2 on a bad\n"
-    "command line.\n";
+    "command line or a --gdb port that cannot be listened on.\n";
 
+// The problem names arguments by their bytes (one character each); they are shown escaped
+// where they would not show as themselves, so the message stays one line.
 CommandLine Failure(const QString& problem) {
   CommandLine result;
   result.action = CommandLine::Fail;
-  result.text = QString::fromStdString(ArgumentErrorText("quorb", problem.toStdString()));
+  result.text =
+      QString::fromLatin1(ArgumentErrorText("quorb", ShownName(problem.toLatin1().toStdString())));
   return result;
+}
+
+// The argument's bytes, one character each.
+std::string FileName(const QString& argument) {
+  return argument.toLatin1().toStdString();
 }
 
 // The parser's own messages ("Unknown option 'x'.") in the wording of ours: lower case, no
@@ -83,7 +97,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption dbg(QStringLiteral("dbg"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption symbols(QStringLiteral("symbols"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption noSymbols(QStringLiteral("no-symbols"));
-  parser.addOptions({help, version, rom, program, dbg, symbols, noSymbols});
+  const QCommandLineOption gdb(QStringLiteral("gdb"), QString(), QStringLiteral("[HOST:]PORT"));
+  parser.addOptions({help, version, rom, program, dbg, symbols, noSymbols, gdb});
 
   if (!parser.parse(arguments)) return Failure(ParserProblem(parser.errorText()));
 
@@ -97,7 +112,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
 
   struct Name {
     const QCommandLineOption& option;
-    QString StartNames::*field;
+    std::string StartNames::*field;
   };
   for (const Name& name : {Name{rom, &StartNames::rom}, Name{program, &StartNames::program},
                            Name{dbg, &StartNames::dbg}}) {
@@ -107,7 +122,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (values.size() == 1 && values.constFirst().isEmpty()) {
       return Failure(option + QStringLiteral(" needs a file name"));
     }
-    if (!values.isEmpty()) result.names.*name.field = values.constFirst();
+    if (!values.isEmpty()) result.names.*name.field = FileName(values.constFirst());
   }
 
   // A symbol file named here must be there; what its lines hold is warned of when it is read.
@@ -115,13 +130,20 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (file.isEmpty()) return Failure(QStringLiteral("--symbols needs a file name"));
     try {
       SymbolTable scratch;
-      ReadSymbolFile(file.toStdString(), scratch);
+      ReadSymbolFile(FileName(file), scratch);
     } catch (const FileIoError& error) {
-      return Failure(QStringLiteral("--symbols: ") + QString::fromStdString(error.what()));
+      return Failure(QStringLiteral("--symbols: ") + QString::fromLatin1(error.what()));
     }
-    result.names.symbols.append(file);
+    result.names.symbols.push_back(FileName(file));
   }
   result.names.noSymbols = parser.isSet(noSymbols);
+  const QStringList gdbValues = parser.values(gdb);
+  if (gdbValues.size() > 1) return Failure(QStringLiteral("--gdb is given more than once"));
+  if (gdbValues.size() == 1) {
+    std::string error;
+    result.gdb = ParseGdbEndpoint(FileName(gdbValues.constFirst()), error);
+    if (!result.gdb) return Failure(QStringLiteral("--gdb: ") + QString::fromLatin1(error));
+  }
 
   const QStringList positional = parser.positionalArguments();
   if (positional.size() > 2) {
@@ -129,17 +151,17 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   }
   const struct {
     const char* option;
-    QString StartNames::*field;
+    std::string StartNames::*field;
   } places[] = {{"--rom", &StartNames::rom}, {"--program", &StartNames::program}};
   for (int i = 0; i < static_cast<int>(positional.size()); ++i) {
     const QString& value = positional.at(i);
     const QString what = i == 0 ? QStringLiteral("ROM") : QStringLiteral("PROGRAM");
     if (value.isEmpty()) return Failure(what + QStringLiteral(" is an empty file name"));
-    if (!(result.names.*places[i].field).isEmpty()) {
+    if (!(result.names.*places[i].field).empty()) {
       return Failure(what + QStringLiteral(" and ") + QLatin1String(places[i].option) +
                      QStringLiteral(" both name the same image"));
     }
-    result.names.*places[i].field = value;
+    result.names.*places[i].field = FileName(value);
   }
   return result;
 }

@@ -1,14 +1,19 @@
 // The command line of the window program:
 //   quorb [--rom FILE] [--program FILE] [--dbg FILE] [--symbols FILE]... [--no-symbols]
-//         [ROM [PROGRAM]]
+//         [--gdb [HOST:]PORT] [ROM [PROGRAM]]
 //   quorb --help | --version
 // Parsed from a plain list of arguments (the program's name first), before any application
-// object exists, so --help, --version and every error work without a display.
+// object exists, so --help, --version and every error work without a display. Each argument
+// holds its bytes one character each (QString::fromLatin1), so that a file name keeps every
+// byte whatever its encoding; StartNames then holds the bytes, and `text` gives them back
+// with toLatin1.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
+#include "host/GdbServer.h"
 #include "panel/StartNames.h"
 
 struct CommandLine {
@@ -20,6 +25,7 @@ struct CommandLine {
   };
   Action action = Open;
   StartNames names;
+  std::optional<GdbEndpoint> gdb;  // --gdb: where to listen for a client
   QString text;
 };
 

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/ArgumentError.h"
+#include "machine/HostPath.h"
 
 std::string_view OptionValue(int argc, char** argv, int& i) {
   if (i + 1 >= argc) throw UsageError{std::string(argv[i]) + " needs a value"};
@@ -20,9 +21,9 @@ void ThrowOutOfRange(std::string_view option, std::string_view text, long long m
 }
 
 void PrintUsageError(const UsageError& error) {
-  std::cerr << ArgumentErrorText("quorb-run", error.what) << '\n' << std::flush;
+  std::cerr << ArgumentErrorText("quorb-run", ShownName(error.what)) << '\n' << std::flush;
 }
 
 void PrintWarning(const std::string& text) {
-  std::cerr << "quorb-run: warning: " << text << '\n' << std::flush;
+  std::cerr << "quorb-run: warning: " << ShownName(text) << '\n' << std::flush;
 }

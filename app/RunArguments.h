@@ -40,8 +40,9 @@ T ParseNumber(std::string_view text, std::string_view option, T min = std::numer
   return value;
 }
 
-// "quorb-run: WHAT" and "Try 'quorb-run --help'." on standard error (app/ArgumentError.h).
+// "quorb-run: WHAT" and "Try 'quorb-run --help'." on standard error (app/ArgumentError.h);
+// names in WHAT are shown as machine/HostPath.h says, so the message stays one line.
 void PrintUsageError(const UsageError& error);
 
-// "quorb-run: warning: TEXT" on standard error.
+// "quorb-run: warning: TEXT" on standard error, shown the same way.
 void PrintWarning(const std::string& text);

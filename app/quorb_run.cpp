@@ -4,20 +4,30 @@
 // a line, and the run goes on; but an image file named on the command line that is missing
 // ends the run after its message (unless --allow-missing).
 //
+// Every input is read before any output is opened, and an output that names the file of an
+// input, or of another output, is refused before anything is read (host/FileCollisions.h);
+// a snapshot saved back over the one loaded is allowed.
+//
 // Exit status: 0 done; 1 a named image missing, or an input/output failure on an existing
 // image, on the access-map file, the screenshot, the access picture, the trace, a snapshot
 // (also one that is refused) or on standard output (the first one ends the run); 2 bad
-// arguments (one line, then a pointer to --help), also a --symbols file that cannot be read
-// and a --print expression that cannot be evaluated after the run; 3 breakpoints were given
-// and none was reached.
+// arguments (one line, then a pointer to --help), also a --symbols file that cannot be read,
+// a --print expression that cannot be evaluated after the run, a --gdb port that cannot be
+// listened on, a file named for two uses that cannot share it, or outputs asked of
+// --disassemble, which runs nothing; 3 breakpoints were given and none was reached.
+//
+// With --gdb the run is the client's (host/GdbHeadless.h): it waits for the client before the
+// first tick, and ends when the client says 'k' (or after --ticks, when given).
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +39,8 @@
 #include "host/BreakpointRunner.h"
 #include "host/Disassembler.h"
 #include "host/Expression.h"
+#include "host/FileCollisions.h"
+#include "host/GdbHeadless.h"
 #include "host/PanelSettings.h"
 #include "host/ScreenText.h"
 #include "host/Snapshot.h"
@@ -43,6 +55,7 @@
 #include "machine/FileIoError.h"
 #include "machine/HexText.h"
 #include "machine/HostMessages.h"
+#include "machine/HostPath.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
 
@@ -56,7 +69,7 @@ constexpr const char* kUsage =
     "                 [--load-state FILE] [--save-state FILE]\n"
     "                 [--trace FILE] [--break ADDR]... [--disassemble START[:COUNT]]\n"
     "                 [--symbols FILE]... [--no-symbols] [--print EXPR]...\n"
-    "                 [--access-png FILE] [--version]\n"
+    "                 [--access-png FILE] [--gdb [HOST:]PORT] [--version]\n"
     "\n"
     "Loads the firmware image at 0x0000 and the program image at 0xC000, resets the\n"
     "processor, queues TEXT at the keyboard port and runs N ticks of T T-states each.\n"
@@ -89,8 +102,10 @@ constexpr const char* kUsage =
     "                        (--keys and tick 1 follow the snapshot's moment)\n"
     "  --save-state FILE     write a snapshot of the machine after the last tick; it keeps\n"
     "                        the file names of a loaded snapshot (else --rom, --program and\n"
-    "                        --access-map or their defaults) and the budget as the slider\n"
-    "                        position 200000 - T, kept within 1000..200000\n"
+    "                        --access-map or their defaults, each at most 4096 bytes) and\n"
+    "                        the budget as the slider position 200000 - T, kept within\n"
+    "                        1000..200000. The key queue then holds at most 65536 keys:\n"
+    "                        keys queued past that are dropped, with a warning\n"
     "  --trace FILE          write one line per executed instruction to FILE ('-' for\n"
     "                        standard output): address, bytes, instruction, then the\n"
     "                        registers after it as --registers prints them\n"
@@ -102,7 +117,8 @@ constexpr const char* kUsage =
     "                        list COUNT instructions (default 16) from address START of\n"
     "                        the loaded images without running them, a NAME: line before\n"
     "                        each named one, then exit; the listing ends early at the end\n"
-    "                        of memory\n"
+    "                        of memory. Refused with the outputs of a run (--registers,\n"
+    "                        --trace, --save-state, ...); --print shows the loaded state\n"
     "  --symbols FILE        read names from FILE, a symbol file as pasmo writes it (NAME\n"
     "                        EQU VALUE lines); may be given more than once. The listing,\n"
     "                        the trace and the stop show them, ADDR and EXPR accept them.\n"
@@ -115,6 +131,13 @@ constexpr const char* kUsage =
     "                        picture, one pixel per address, in the format FILE's\n"
     "                        extension names as for --screenshot; only in builds with\n"
     "                        the window\n"
+    "  --gdb [HOST:]PORT     wait for a gdb remote protocol client (a debugger in an\n"
+    "                        editor) on TCP PORT of HOST (default 127.0.0.1; PORT 0\n"
+    "                        picks a free one), then run as it says: the machine\n"
+    "                        starts paused, 'k' ends the run, and --ticks limits it\n"
+    "                        only when given. One client at a time; one that goes\n"
+    "                        leaves the machine paused for the next. Any HOST but\n"
+    "                        this computer's lets others control the machine\n"
     "  --help                show this text\n"
     "  --version             show the program's version\n"
     "\n"
@@ -129,12 +152,16 @@ constexpr const char* kUsage =
     "\n"
     "Images are read without waiting: a FIFO with no writer is an empty image, a pipe\n"
     "or device with no bytes ready is an input/output failure. An output FIFO needs\n"
-    "its reader already there.\n"
+    "its reader already there, and one whose reader takes nothing for 10 s fails as\n"
+    "stalled. All inputs are read before any output is opened; an output may not name\n"
+    "the file of an input or of another output (a snapshot saved back over the one\n"
+    "loaded excepted). A backslash in any name is a folder separator. Snapshots are\n"
+    "replaced atomically, keeping the file's mode and following symbolic links.\n"
     "\n"
     "Exit status: 0 done; 1 a named image missing, or an input/output failure on a\n"
     "file or on standard output; 2 bad arguments (an unreadable --symbols file, a\n"
-    "--print that cannot be evaluated after the run); 3 breakpoints given and none\n"
-    "reached.\n";
+    "--print that cannot be evaluated after the run, files that cannot share a name);\n"
+    "3 breakpoints given and none reached.\n";
 
 constexpr long long kMaxTick = std::numeric_limits<long long>::max();
 
@@ -159,6 +186,7 @@ struct Options {
   bool programNamed = false;
   bool allowMissing = false;
   long long ticks = 100;
+  bool ticksGiven = false;
   std::int32_t budget = kStartBudget;
   std::string keys;
   std::vector<KeysAt> keysAt;
@@ -180,6 +208,8 @@ struct Options {
   std::vector<std::string> breakTexts;
   std::optional<std::string> disassembleText;
   std::vector<std::string> printTexts;
+  std::optional<GdbEndpoint> gdb;
+  bool version = false;
 };
 
 Hold ParseHold(std::string_view text) {
@@ -235,7 +265,14 @@ std::pair<int, int> ParseDisassemble(std::string_view text) {
   const auto colon = text.find(':');
   const int start = ParseAddressOption(text.substr(0, colon), "--disassemble");
   if (colon == std::string_view::npos) return {start, kDefaultDisassembleCount};
-  const long long count = ParseNumber<long long>(text.substr(colon + 1), "--disassemble");
+  const std::string_view countText = text.substr(colon + 1);
+  long long count = 0;
+  try {
+    count = ParseNumber<long long>(countText, "--disassemble");
+  } catch (const UsageError&) {
+    // Not a number, or past any long long: said again, with the counts that fit from START.
+    ParseNumber<long long>(countText, "--disassemble", 1, 0x10000 - start);
+  }
   if (count < 1) throw UsageError{"--disassemble: COUNT must be 1 or more"};
   if (count > 0x10000 - start) {
     throw UsageError{"--disassemble: " + std::to_string(count) + " instructions from " +
@@ -249,11 +286,86 @@ std::pair<int, int> ParseDisassemble(std::string_view text) {
 // write before anything runs.
 void RequirePictureFormat(std::string_view option, const std::string& fileName) {
   if (PictureFormat(fileName).empty()) {
-    throw UsageError{std::string(option) + ": no picture format for '" + fileName +
+    throw UsageError{std::string(option) + ": no picture format for '" + ShownName(fileName) +
                      "' (extensions: " + PictureFormatList() + "; none: png)"};
   }
 }
 #endif
+
+// Every file the run reads or writes, one line an option (host/FileCollisions.h). With
+// --load-state the images are not read; their symbol files still are.
+std::vector<FileUse> FileUses(const Options& o) {
+  std::vector<FileUse> uses;
+  const auto add = [&uses](FileUse::Role role, const char* option,
+                           const std::optional<std::string>& name, const char* roundTrip = "") {
+    if (name) uses.push_back({role, option, *name, roundTrip});
+  };
+  const auto image = [&o](const std::string& name) {
+    return o.loadState ? std::nullopt : std::optional<std::string>(name);
+  };
+  add(FileUse::kInput, "--rom", image(o.rom));
+  add(FileUse::kInput, "--program", image(o.program));
+  add(FileUse::kInput, "--load-state", o.loadState, "snapshot");
+  for (const SymbolFileToRead& file :
+       SymbolFilesToRead({o.symbols, !o.noSymbols}, o.rom, o.program)) {
+    add(FileUse::kInput, file.given ? "--symbols" : "the symbol file beside an image",
+        file.fileName);
+  }
+  add(FileUse::kOutput, "--access-map", o.accessMap);
+  add(FileUse::kOutput, "--screenshot", o.screenshot);
+  add(FileUse::kOutput, "--access-png", o.accessPng);
+  add(FileUse::kOutput, "--trace", o.trace == "-" ? std::nullopt : o.trace);
+  add(FileUse::kOutput, "--save-state", o.saveState, "snapshot");
+  return uses;
+}
+
+// --disassemble lists the loaded images and runs nothing, so a run's outputs asked with it
+// would never be written.
+void RefuseRunOutputsWithDisassemble(const Options& o) {
+  if (!o.disassembleText) return;
+  const std::pair<const char*, bool> runOutputs[] = {
+      {"--registers", o.registers},
+      {"--screen", o.screen},
+      {"--break", !o.breakTexts.empty()},
+      {"--trace", o.trace.has_value()},
+      {"--access-map", o.accessMap.has_value()},
+      {"--screenshot", o.screenshot.has_value()},
+      {"--access-png", o.accessPng.has_value()},
+      {"--save-state", o.saveState.has_value()},
+  };
+  for (const auto& [option, given] : runOutputs) {
+    if (given) {
+      throw UsageError{std::string("--disassemble runs nothing, so it cannot write ") + option +
+                       "; give them in two runs"};
+    }
+  }
+}
+
+// The names a snapshot keeps have a bound: a name past it would fail the save after the whole
+// run, so it is refused now.
+void RefuseNamesASnapshotCannotKeep(const Options& o) {
+  if (!o.saveState || o.loadState) return;  // a loaded snapshot's names already fit
+  const std::pair<const char*, const std::string*> names[] = {
+      {"--rom", &o.rom},
+      {"--program", &o.program},
+      {"--access-map", o.accessMap ? &*o.accessMap : nullptr}};
+  for (const auto& [option, name] : names) {
+    if (name != nullptr && name->size() > kMaxSnapshotFileName) {
+      throw UsageError{std::string(option) + ": a name of " + std::to_string(name->size()) +
+                       " bytes is longer than --save-state can keep (" +
+                       std::to_string(kMaxSnapshotFileName) + ")"};
+    }
+  }
+}
+
+// What can be known wrong before any file is read: each throws UsageError.
+void CheckOptions(const Options& options) {
+  RefuseRunOutputsWithDisassemble(options);
+  RefuseNamesASnapshotCannotKeep(options);
+  if (const auto collision = FindFileCollision(FileUses(options))) {
+    throw UsageError{CollisionMessage(*collision)};
+  }
+}
 
 // The names, then what may use them: --break, --disassemble and --print.
 void ReadNamedArguments(Options& options) {
@@ -283,8 +395,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     auto fileName = [&] { return FileNameValue(arg, OptionValue(argc, argv, i)); };
     if (arg == "--help" || arg == "-h") return std::nullopt;
     if (arg == "--version") {
-      std::cout << "quorb-run " QUORB_VERSION "\n" << std::flush;
-      std::exit(std::cout ? 0 : 1);
+      options.version = true;
+      return options;
     }
     if (arg == "--rom") {
       options.rom = fileName();
@@ -296,6 +408,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.allowMissing = true;
     } else if (arg == "--ticks") {
       options.ticks = ParseNumber<long long>(value(), arg, 0, kMaxTick);
+      options.ticksGiven = true;
     } else if (arg == "--budget") {
       options.budget = ParseNumber<std::int32_t>(value(), arg);
     } else if (arg == "--keys") {
@@ -340,19 +453,42 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 #else
       throw UsageError{"--access-png needs a build with the window (QUORB_WINDOW)"};
 #endif
+    } else if (arg == "--gdb") {
+      std::string error;
+      options.gdb = ParseGdbEndpoint(value(), error);
+      if (!options.gdb) throw UsageError{"--gdb: " + error};
     } else {
       throw UsageError{"unknown argument '" + std::string(arg) + "'"};
     }
   }
+  // Refused before any file, the symbol files included, is read.
+  CheckOptions(options);
+  if (options.gdb && !options.ticksGiven) options.ticks = kMaxTick;
   ReadNamedArguments(options);
   return options;
+}
+
+// With --save-state the key queue is kept within what a snapshot holds (65,536 keys): keys
+// that would pass it are dropped, with a warning, when they are queued, rather than failing
+// the save after the whole run. Without it the queue has no bound.
+void QueueKeys(const Options& options, const std::string& keys, const std::string& what) {
+  std::size_t count = keys.size();
+  if (options.saveState && keyQueue.size() + count > kMaxSnapshotKeyQueue) {
+    const std::size_t room =
+        keyQueue.size() < kMaxSnapshotKeyQueue ? kMaxSnapshotKeyQueue - keyQueue.size() : 0;
+    PrintWarning(what + ": " + std::to_string(count - room) +
+                 " keys dropped; with --save-state the key queue holds at most " +
+                 std::to_string(kMaxSnapshotKeyQueue));
+    count = room;
+  }
+  keyQueue.append(keys, 0, count);
 }
 
 // A missing image is the runner's own finding and carries its name like its other messages;
 // the processor's messages are printed as the window's box shows them.
 void PrintMessage(const std::string& text) {
   if (text.rfind(kMissingImageMessage, 0) == 0) std::cerr << "quorb-run: ";
-  std::cerr << text << '\n' << std::flush;
+  std::cerr << ShownName(text) << '\n' << std::flush;
 }
 
 // Entries that the run never reaches do nothing; say so rather than drop them unseen.
@@ -378,16 +514,24 @@ void FlushStandardOutput() {
   }
 }
 
-// Returns the tick in which a breakpoint stopped the run, 0 when none did.
-long long RunTicks(const Options& options) {
+// Returns the tick in which a breakpoint stopped the run, 0 when none did. Under a gdb client
+// the client hears of the stops instead, and the run ends when it says so.
+long long RunTicks(const Options& options, GdbHeadless* gdb) {
   for (long long tick = 1; tick <= options.ticks; ++tick) {
+    bool resume = false;
+    if (gdb != nullptr && !gdb->BeforeTick(resume)) return 0;
     for (const KeysAt& keys : options.keysAt) {
-      if (keys.tick == tick) keyQueue += keys.text;
+      if (keys.tick == tick) QueueKeys(options, keys.text, "--keys-at " + keys.given);
     }
     for (const Hold& hold : options.holds) {
       if (hold.first == tick) memory[hold.address] = hold.heldValue;
     }
-    if (RunTick(options.budget, false).stopped) return tick;
+    const TickOutcome outcome = RunTick(options.budget, resume);
+    if (gdb != nullptr) {
+      gdb->AfterTick(outcome);
+    } else if (outcome.stopped) {
+      return tick;
+    }
     for (const Hold& hold : options.holds) {
       if (hold.last == tick) memory[hold.address] = kLatchIdle;
     }
@@ -426,6 +570,24 @@ void PrintRegisters() {
   std::cout << RegisterLine() << '\n';
 }
 
+// Listens before anything runs; null, after one line, when the port cannot be had.
+std::unique_ptr<GdbHeadless> ListenForGdb(const GdbEndpoint& endpoint) {
+  try {
+    auto gdb = std::make_unique<GdbHeadless>(endpoint);
+    const std::string& address = gdb->Server().Address();
+    if (!gdb->Server().Loopback()) {
+      PrintWarning("--gdb " + address +
+                   " is reachable from other computers: anyone who reaches it can control the "
+                   "machine and read its memory");
+    }
+    std::cerr << "quorb-run: waiting for a gdb client on " << address << '\n' << std::flush;
+    return gdb;
+  } catch (const GdbServerError& error) {
+    std::cerr << "quorb-run: --gdb " << error.what() << '\n' << std::flush;
+    return nullptr;
+  }
+}
+
 // One line each on standard output; one that cannot be evaluated is reported on standard
 // error instead. Returns false when any could not be.
 bool PrintExpressions(const Options& options) {
@@ -445,6 +607,9 @@ bool PrintExpressions(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) then makes the write fail, reported with its file, instead
+  // of killing the run without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::optional<Options> options;
   try {
     options = ParseOptions(argc, argv);
@@ -456,17 +621,21 @@ int main(int argc, char** argv) {
   bool breakMissed = false;
   bool printFailed = false;
   errno = 0;
+  std::unique_ptr<GdbHeadless> gdb;
   try {
     if (!options) {
       std::cout << kUsage;
       FlushStandardOutput();
       return 0;
     }
+    if (options->version) {
+      std::cout << "quorb-run " QUORB_VERSION "\n";
+      FlushStandardOutput();
+      return 0;
+    }
     WarnAboutEntriesPastTheEnd(*options);
     messageHook = PrintMessage;
-    // The trace file is opened first, so that a name that cannot be written ends the run
-    // before anything has been done.
-    if (options->trace) StartTrace(OpenTraceFile(*options->trace), *options->trace);
+    // The inputs first: no output is opened before every input has been read.
     std::optional<SnapshotHostState> loaded;
     if (options->loadState) {
       loaded = LoadSnapshot(*options->loadState);
@@ -474,29 +643,30 @@ int main(int argc, char** argv) {
       const ImagesFound found = LoadImages(options->rom, options->program);
       const bool namedMissing =
           (options->romNamed && !found.firmware) || (options->programNamed && !found.program);
-      if (namedMissing && !options->allowMissing) {
-        StopTrace();
-        return 1;
-      }
+      if (namedMissing && !options->allowMissing) return 1;
       ResetCpu();
     }
     if (options->disassemble) {
-      StopTrace();
       PrintDisassembly(options->disassemble->first, options->disassemble->second);
       printFailed = !PrintExpressions(*options);
       FlushStandardOutput();
       return printFailed ? 2 : 0;
     }
-    keyQueue += options->keys;
+    if (options->trace) StartTrace(*options->trace);
+    if (options->gdb && !(gdb = ListenForGdb(*options->gdb))) {
+      StopTrace();
+      return 2;
+    }
+    QueueKeys(*options, options->keys, "--keys");
     for (const int address : options->breaks) SetBreakpoint(address, true);
-    const long long stoppedIn = RunTicks(*options);
+    const long long stoppedIn = RunTicks(*options, gdb.get());
     StopTrace();
     if (stoppedIn > 0) {
       PrintRegisters();
       std::cout << "stopped at breakpoint " << AddressWithName(CpuState.pc) << " in tick "
                 << stoppedIn << '\n'
                 << ListingLine(Disassemble(CpuState.pc)) << '\n';
-    } else if (!options->breaks.empty()) {
+    } else if (!options->breaks.empty() && !gdb) {
       breakMissed = true;
     }
     if (options->registers) PrintRegisters();
@@ -518,7 +688,8 @@ int main(int argc, char** argv) {
       StopTrace();  // close it; the first failure is the one reported
     } catch (const FileIoError&) {
     }
-    std::cerr << "quorb-run: " << error.fileName() << ": " << error.description() << '\n';
+    std::cerr << "quorb-run: " << ShownName(error.fileName()) << ": " << error.description()
+              << '\n';
     return 1;
   }
   if (printFailed) return 2;

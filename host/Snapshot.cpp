@@ -1,15 +1,13 @@
-// Snapshots between the live machine and files: capture and restore, the atomic write and the
-// careful read.
+// Snapshots between the live machine and files: capture and restore, and the careful read.
 #include "host/Snapshot.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
+#include "host/AtomicFile.h"
 #include "machine/HostFiles.h"
 #include "machine/HostPath.h"
 
@@ -17,51 +15,6 @@ namespace {
 
 [[noreturn]] void ThrowErrno(const std::string& fileName, int error) {
   throw FileIoError(fileName, std::strerror(error));
-}
-
-// Writes all of bytes; false with errno set on failure.
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    written += static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
-// A new, hidden file beside the target: ".NAME.tmp-PID-N", created exclusively so that two
-// writers never share one.
-int CreateTemporary(const std::filesystem::path& target, std::string& tempPath) {
-  static unsigned counter = 0;
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = (folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                          "-" + std::to_string(counter++)))
-                   .string();
-    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-// After the rename the new name lives in the folder's entries: flush them too, so a crash
-// cannot bring the old snapshot back or lose the file.
-int FlushFolder(const std::filesystem::path& target) {
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = 0;
-  // Some file systems cannot flush a folder; the file itself is already on the disk there.
-  if (::fsync(fd) != 0 && errno != EINVAL) error = errno;
-  ::close(fd);
-  return error;
 }
 
 }  // namespace
@@ -84,30 +37,6 @@ void RestoreMachine(const MachineSnapshot& s) {
   std::memcpy(readMap, s.readMap, sizeof readMap);
   std::memcpy(writeMap, s.writeMap, sizeof writeMap);
   keyQueue = s.keyQueue;
-}
-
-void WriteFileAtomically(const std::string& fileName, const std::string& bytes) {
-  const std::filesystem::path target = HostPath(fileName);
-  struct stat info {};
-  if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    throw FileIoError(fileName, "not a regular file");
-  }
-  std::string tempPath;
-  const int fd = CreateTemporary(target, tempPath);
-  if (fd < 0) ThrowErrno(fileName, errno);
-  int error = 0;
-  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(tempPath.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(tempPath.c_str());
-    ThrowErrno(fileName, error);
-  }
-  error = FlushFolder(target);
-  if (error != 0) {
-    throw FileIoError(fileName, std::string("written, but its folder could not be flushed: ") +
-                                    std::strerror(error));
-  }
 }
 
 std::string ReadWholeFile(const std::string& fileName, std::size_t maxBytes) {

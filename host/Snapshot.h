@@ -95,16 +95,11 @@ std::string EncodeSnapshot(const MachineSnapshot& snapshot, const std::string& f
 void DecodeSnapshot(const std::string& bytes, MachineSnapshot& snapshot,
                     const std::string& fileName = "");
 
-// Writes bytes to a new file in the target's folder, flushes it to the disk and renames it
-// over the target, so the target is either its old self or all of bytes. On any failure the
-// new file is removed and FileIoError thrown. A target that exists and is not a regular file
-// is refused.
-void WriteFileAtomically(const std::string& fileName, const std::string& bytes);
 // A whole file of at most maxBytes (more: SnapshotRefused, TooLong). Opened so that a FIFO
 // never blocks; anything but a regular file is refused.
 std::string ReadWholeFile(const std::string& fileName, std::size_t maxBytes);
 
-// The live machine and host into a snapshot file (WriteFileAtomically).
+// The live machine and host into a snapshot file, written atomically (host/AtomicFile.h).
 void SaveSnapshot(const std::string& fileName, const SnapshotHostState& host);
 // A machine captured earlier (say, before a file dialog let the machine run on) into a file.
 void SaveSnapshot(const std::string& fileName, const MachineSnapshot& snapshot);

@@ -140,6 +140,28 @@ void SetSymbolSources(SymbolSources given) {
   sources = std::move(given);
 }
 
+const SymbolSources& CurrentSymbolSources() {
+  return sources;
+}
+
+std::vector<SymbolFileToRead> SymbolFilesToRead(const SymbolSources& from,
+                                                const std::string& firmwareFileName,
+                                                const std::string& programFileName) {
+  std::vector<SymbolFileToRead> files;
+  for (const std::string& fileName : from.files) files.push_back({fileName, true});
+  if (!from.besideImages) return files;
+  for (const std::string* image : {&programFileName, &firmwareFileName}) {
+    const std::string fileName = SymbolFileBeside(*image);
+    struct stat info {};
+    if (fileName.empty()) continue;
+    if (::stat(HostPath(fileName).c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+      continue;  // no symbol file: the usual case
+    }
+    files.push_back({fileName, false});
+  }
+  return files;
+}
+
 SymbolLoadReport LoadSymbols(const std::string& firmwareFileName,
                              const std::string& programFileName) {
   SymbolTable& table = Symbols();
@@ -154,16 +176,10 @@ SymbolLoadReport LoadSymbols(const std::string& firmwareFileName,
       failures.push_back(error.what());
     }
   };
-  for (const std::string& fileName : sources.files) read(fileName, report.errors);
-  if (!sources.besideImages) return report;
-  for (const std::string* image : {&programFileName, &firmwareFileName}) {
-    const std::string fileName = SymbolFileBeside(*image);
-    struct stat info {};
-    if (fileName.empty()) continue;
-    if (::stat(HostPath(fileName).c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-      continue;  // no symbol file: the usual case
-    }
-    read(fileName, report.warnings);
+  // A --symbols file must be read; one beside an image is only a help.
+  for (const SymbolFileToRead& file :
+       SymbolFilesToRead(sources, firmwareFileName, programFileName)) {
+    read(file.fileName, file.given ? report.errors : report.warnings);
   }
   return report;
 }

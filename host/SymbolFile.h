@@ -47,6 +47,18 @@ struct SymbolSources {
   bool besideImages = true;        // false: --no-symbols
 };
 void SetSymbolSources(SymbolSources sources);
+// The sources set last.
+const SymbolSources& CurrentSymbolSources();
+
+// The files LoadSymbols reads from these sources for these image names, in its order: the
+// --symbols files (given), then those beside the program and the firmware image that exist.
+struct SymbolFileToRead {
+  std::string fileName;
+  bool given;
+};
+std::vector<SymbolFileToRead> SymbolFilesToRead(const SymbolSources& sources,
+                                                const std::string& firmwareFileName,
+                                                const std::string& programFileName);
 
 struct SymbolLoadReport {
   // Lines that could not be used, and X.sym files beside the images that exist but could

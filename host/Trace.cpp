@@ -10,13 +10,23 @@
 #include "host/RegisterText.h"
 #include "machine/FileIoError.h"
 #include "machine/HostFiles.h"
+#include "machine/HostPath.h"
 
 namespace {
 
-std::FILE* traceFile = nullptr;
+// Lines are written out once this much has gathered.
+constexpr std::size_t kTraceChunk = 64 * 1024;
+
+int traceFd = -1;
 std::string traceName;
-int traceError = 0;  // errno of the first failed write; 0 while all is well
+std::string pendingText;
+int traceError = 0;  // WriteAll's result of the first failed write; 0 while all is well
 DisassembledInstruction pending;
+
+void WritePending() {
+  if (traceError == 0) traceError = WriteAll(traceFd, pendingText.data(), pendingText.size());
+  pendingText.clear();
+}
 
 void BeforeInstruction() {
   pending = Disassemble(CpuState.pc);
@@ -24,10 +34,9 @@ void BeforeInstruction() {
 
 void AfterInstruction() {
   if (traceError != 0) return;  // reported at the end; no point writing more
-  const std::string line = TraceLine(pending) + '\n';
-  if (std::fwrite(line.data(), 1, line.size(), traceFile) != line.size()) {
-    traceError = errno != 0 ? errno : EIO;
-  }
+  pendingText += TraceLine(pending);
+  pendingText += '\n';
+  if (pendingText.size() >= kTraceChunk) WritePending();
 }
 
 }  // namespace
@@ -39,38 +48,24 @@ std::string TraceLine(const DisassembledInstruction& instruction) {
   return line + RegisterLine();
 }
 
-std::FILE* OpenTraceFile(const std::string& fileName) {
-  if (fileName == "-") return stdout;
+void StartTrace(const std::string& fileName) {
+  const bool standardOutput = fileName == "-";
+  traceName = standardOutput ? "standard output" : fileName;
   // A FIFO without a reader fails at once instead of waiting for one.
-  const int fd = OpenOutputFile(fileName);
-  if (fd < 0) throw FileIoError(fileName, std::strerror(errno));
-  std::FILE* file = ::fdopen(fd, "w");
-  if (file == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    throw FileIoError(fileName, std::strerror(error));
-  }
-  return file;
-}
-
-void StartTrace(std::FILE* out, const std::string& fileName) {
-  traceFile = out;
-  traceName = fileName;
+  traceFd = standardOutput ? STDOUT_FILENO : OpenOutputFile(HostPath(fileName));
+  if (traceFd < 0) throw FileIoError(traceName, std::strerror(errno));
   traceError = 0;
+  pendingText.clear();
+  pendingText.reserve(kTraceChunk + 256);
   SetInstructionWatch(BeforeInstruction, AfterInstruction);
 }
 
 void StopTrace() {
-  if (traceFile == nullptr) return;
+  if (traceFd < 0) return;
   SetInstructionWatch(nullptr, nullptr);
-  std::FILE* file = traceFile;
-  traceFile = nullptr;
+  WritePending();
   int error = traceError;
-  errno = 0;
-  if (std::fflush(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-  if (file != stdout) {
-    errno = 0;
-    if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-  }
-  if (error != 0) throw FileIoError(traceName, std::strerror(error));
+  if (traceFd != STDOUT_FILENO && ::close(traceFd) != 0 && error == 0) error = errno;
+  traceFd = -1;
+  if (error != 0) throw FileIoError(traceName, WriteFailureText(error));
 }

@@ -5,9 +5,13 @@
 // StartTrace installs the breakpoint runner's instruction watch, so while a trace is on every
 // RunTick runs instruction by instruction (with the same T-states, registers and maps as an
 // ordinary tick). Callers: quorb-run --trace. State: no trace at program start.
+//
+// The lines are gathered and written in large pieces through machine/HostFiles.h, so a FIFO
+// with no reader is refused at the open and one whose reader stops reading fails with
+// "output stalled" rather than holding the run up. Standard output is written as it is (a
+// pipe into a pager waits for the pager).
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "host/Disassembler.h"
@@ -17,12 +21,9 @@ constexpr int kTraceRegisterColumn = 38;
 // The trace line of an instruction that has just run, with the registers as they stand now.
 std::string TraceLine(const DisassembledInstruction& instruction);
 
-// Opens a trace file for writing ("-" is standard output). A FIFO with no reader is refused
-// rather than waited for. Throws FileIoError when it cannot be opened.
-std::FILE* OpenTraceFile(const std::string& fileName);
-
-// Starts writing to `out` (from OpenTraceFile), named `fileName` in errors.
-void StartTrace(std::FILE* out, const std::string& fileName);
-// Removes the watch, flushes and closes the file (standard output is flushed, not closed).
-// Throws FileIoError if any line could not be written, or at the flush or the close.
+// Opens the file for writing ("-" is standard output, named so in errors) and starts the
+// trace. Throws FileIoError when it cannot be opened.
+void StartTrace(const std::string& fileName);
+// Removes the watch, writes what is left and closes the file (standard output is not
+// closed). Throws FileIoError if any line could not be written, or at the close.
 void StopTrace();

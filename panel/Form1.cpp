@@ -16,6 +16,7 @@
 #include "host/SymbolFile.h"
 #include "machine/Display.h"
 #include "machine/HostMessages.h"
+#include "panel/FileNameBoxes.h"
 #include "panel/HostBoxes.h"
 #include "panel/KeyboardPlay.h"
 #include "panel/NoBackgroundPanel.h"
@@ -86,12 +87,10 @@ TForm1::TForm1(const StartNames& names, QWidget* parent) : QWidget(parent) {
   Form1 = this;
   UseMetricCompatibleFonts();
   CreateControls();
-  if (!names.rom.isEmpty()) eROMFileName->setText(names.rom);
-  if (!names.program.isEmpty()) eExecFileName->setText(names.program);
-  if (!names.dbg.isEmpty()) eDbgFileName->setText(names.dbg);
-  SymbolSources symbols{{}, !names.noSymbols};
-  for (const QString& file : names.symbols) symbols.files.push_back(file.toStdString());
-  SetSymbolSources(std::move(symbols));
+  if (!names.rom.empty()) SetBoxFileName(eROMFileName, names.rom);
+  if (!names.program.empty()) SetBoxFileName(eExecFileName, names.program);
+  if (!names.dbg.empty()) SetBoxFileName(eDbgFileName, names.dbg);
+  SetSymbolSources({names.symbols, !names.noSymbols});
   ConnectHandlers();
   CreateDisplayMenu();
   AttachKeyboardPlay(*this);

@@ -107,8 +107,11 @@ class TForm1 : public QWidget {
 
   // Runs a modal box. Ticks go on while it is open, also when it was opened from inside a
   // run tick (an unknown opcode met by Execute), which the toolkit would otherwise hold back
-  // until that tick returned.
+  // until that tick returned. F5 runs and pauses the machine from inside the box too.
   void ExecModal(QDialog& box);
+  // True while a run tick is under way (held in a box it opened) and the machine has been
+  // paused since it began.
+  bool PausedWithinATick() const;
 
   // Operator inputs and the access-map dump.
   void btnNClick();

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "machine/FileIoError.h"
+#include "machine/HostPath.h"
 #include "panel/Form1.h"
 
 namespace {
@@ -34,10 +35,11 @@ void SetQuorbMessageParent(QWidget* parent) {
 
 void ShowQuorbMessage(const std::string& text) {
   const bool unknownOpcode = IsUnknownOpcodeMessage(text);
-  if (unknownOpcode && unknownOpcodeBoxOpen) return;
+  const bool pausedInTick = Form1 != nullptr && Form1->PausedWithinATick();
+  if (unknownOpcode && (unknownOpcodeBoxOpen || pausedInTick)) return;
   if (unknownOpcode) unknownOpcodeBoxOpen = true;
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quorb"), QString::fromStdString(text),
-                  QMessageBox::Ok, messageParent.data());
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quorb"),
+                  QString::fromStdString(ShownName(text)), QMessageBox::Ok, messageParent.data());
   RunBox(box);
   if (unknownOpcode) unknownOpcodeBoxOpen = false;
 }
@@ -45,7 +47,7 @@ void ShowQuorbMessage(const std::string& text) {
 void ShowIoErrorBox(QWidget* parent, const FileIoError& error) {
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Quorb"),
                   QStringLiteral("Input/output error on file %1:\n%2.")
-                      .arg(QString::fromStdString(error.fileName()),
+                      .arg(QString::fromStdString(ShownName(error.fileName())),
                            QString::fromStdString(error.description())),
                   QMessageBox::Ok, parent);
   RunBox(box);

@@ -12,6 +12,7 @@
 #include "machine/AccessMap.h"
 #include "machine/FileIoError.h"
 #include "machine/MemoryBus.h"
+#include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
 #include "panel/HostBoxes.h"
 
@@ -54,8 +55,10 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::btnSaveDataClick() {
+  const std::string fileName = BoxFileName(eDbgFileName);
+  if (!MayWriteOutput(*this, fileName, "SaveData")) return;
   try {
-    SaveAccessMap(eDbgFileName->text().toStdString());
+    SaveAccessMap(fileName);
   } catch (const FileIoError& error) {
     ShowIoErrorBox(this, error);
   }

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <cstdio>
 
@@ -18,10 +19,13 @@
 #include "host/SymbolFile.h"
 #include "machine/Display.h"
 #include "machine/FileIoError.h"
+#include "machine/HostPath.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
 #include "panel/DebuggerWindow.h"
+#include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
+#include "panel/GdbLink.h"
 #include "panel/HostBoxes.h"
 #include "panel/NoBackgroundPanel.h"
 
@@ -38,14 +42,15 @@ constexpr std::int32_t kStepBudget = 4;
 // error, one line each, as the command line's warnings do: names are only a help.
 bool TForm1::LoadImagesFromBoxes() {
   try {
-    const std::string rom = eROMFileName->text().toStdString();
-    const std::string program = eExecFileName->text().toStdString();
+    const std::string rom = BoxFileName(eROMFileName);
+    const std::string program = BoxFileName(eExecFileName);
     LoadImages(rom, program);
     const SymbolLoadReport names = LoadSymbols(rom, program);
-    for (const std::string& error : names.errors)
-      std::fprintf(stderr, "quorb: %s\n", error.c_str());
+    for (const std::string& error : names.errors) {
+      std::fprintf(stderr, "quorb: %s\n", ShownName(error).c_str());
+    }
     for (const std::string& warning : names.warnings) {
-      std::fprintf(stderr, "quorb: warning: %s\n", warning.c_str());
+      std::fprintf(stderr, "quorb: warning: %s\n", ShownName(warning).c_str());
     }
   } catch (const FileIoError& error) {
     ShowIoErrorBox(this, error);
@@ -78,7 +83,8 @@ void TForm1::btnResetClick() {
 }
 
 void TForm1::btnStepClick() {
-  if (RunTimer->isActive()) {
+  const bool wasRunning = RunTimer->isActive();
+  if (wasRunning) {
     RunTimer->stop();
     btnRun->setText(QStringLiteral("RUN"));
   }
@@ -86,6 +92,7 @@ void TForm1::btnStepClick() {
   ShowRegisters();
   RefreshScreen();
   DebuggerFollowPc();
+  if (wasRunning) GdbLinkStopped(false);
 }
 
 // The caption names what a click will do next.
@@ -94,6 +101,7 @@ void TForm1::btnRunClick() {
     RunTimer->stop();
     btnRun->setText(QStringLiteral("RUN"));
     DebuggerFollowPc();
+    GdbLinkStopped(false);
   } else {
     RunTimer->start();
     btnRun->setText(QStringLiteral("WAIT"));
@@ -118,6 +126,7 @@ void TForm1::RunTimerTimer() {
     RunTimer->stop();
     btnRun->setText(QStringLiteral("RUN"));
     DebuggerFollowPc(true);
+    GdbLinkStopped(true);
   }
   --runTickDepth_;
 }
@@ -125,11 +134,20 @@ void TForm1::RunTimerTimer() {
 // The toolkit never delivers a timer's tick while that timer's previous tick is still being
 // handled, so a box opened from inside a run tick would stop the machine; the relay stands in
 // for the run timer until that box is closed.
+//
+// The box takes the window's input while it is open, so the window's Run/Wait key is heard in
+// the box as well: whatever the machine does, the operator can pause it.
 void TForm1::ExecModal(QDialog& box) {
   const bool relay = runTickDepth_ > 0 && !tickRelay_->isActive();
   if (relay) tickRelay_->start();
+  QShortcut runKey(QKeySequence(Qt::Key_F5), &box);
+  connect(&runKey, &QShortcut::activated, this, &TForm1::btnRunClick);
   box.exec();
   if (relay) tickRelay_->stop();
+}
+
+bool TForm1::PausedWithinATick() const {
+  return runTickDepth_ > 0 && !RunTimer->isActive();
 }
 
 // tStateTotal is the sum of the budgets requested, so this shows what the run timer asked

@@ -10,6 +10,7 @@
 #include "host/ScreenText.h"
 #include "machine/FileIoError.h"
 #include "panel/DisplayMenu.h"
+#include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
 #include "panel/HostBoxes.h"
 #include "panel/RunCommands.h"
@@ -34,8 +35,10 @@ void AskAndSaveScreenshot(TForm1& form) {
 }  // namespace
 
 void SaveScreenshotAs(TForm1& form, const QString& fileName) {
+  const std::string name = DialogFileName(fileName);
+  if (!MayWriteOutput(form, name, "Save screenshot")) return;
   try {
-    SaveScreenPicture(fileName.toStdString());
+    SaveScreenPicture(name);
   } catch (const FileIoError& error) {
     ShowIoErrorBox(&form, error);
   }

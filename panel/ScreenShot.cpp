@@ -11,14 +11,16 @@
 #include "machine/Display.h"
 #include "machine/FileIoError.h"
 #include "machine/HostFiles.h"
+#include "machine/HostPath.h"
 
 namespace {
 
 // The extension of the last part of the name, in lower case; "" for none (".profile" has
 // none: a leading dot starts a hidden name).
 std::string Extension(const std::string& fileName) {
-  const std::size_t slash = fileName.find_last_of('/');
-  const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+  const std::string path = HostPath(fileName);
+  const std::size_t slash = path.find_last_of('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::size_t dot = base.find_last_of('.');
   if (dot == std::string::npos || dot == 0) return "";
   std::string extension = base.substr(dot + 1);
@@ -60,7 +62,8 @@ void SavePicture(const std::string& fileName, const std::uint32_t* pixels, int w
     QImageWriter writer(&buffer, QByteArray::fromStdString(format));
     if (!writer.write(picture)) throw FileIoError(fileName, writer.errorString().toStdString());
   }
-  WriteFileAnew(fileName, fileName, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  WriteFileAnew(HostPath(fileName), fileName, bytes.constData(),
+                static_cast<std::size_t>(bytes.size()));
 }
 
 void SaveScreenPicture(const std::string& fileName) {

@@ -3,9 +3,10 @@
 // Built only with the window toolkit.
 //
 // The name's extension picks the format (shot.jpg a JPEG, shot.bmp a BMP; any case); a name
-// without one is a PNG. The picture is encoded first and then written through
-// machine/HostFiles.h, so a FIFO with no reader fails at once and a write that fails, at
-// close too (a full disk), is an error with the system's description.
+// without one is a PNG; a backslash in the name is a folder separator (machine/HostPath.h).
+// The picture is encoded first and then written through machine/HostFiles.h, so a FIFO with
+// no reader fails at once, one whose reader stops reading fails as stalled, and a write that
+// fails, at close too (a full disk), is an error with the system's description.
 #pragma once
 
 #include <cstdint>

@@ -18,6 +18,7 @@
 #include "machine/Display.h"
 #include "machine/FileIoError.h"
 #include "panel/DisplayMenu.h"
+#include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
 #include "panel/HostBoxes.h"
 
@@ -46,15 +47,17 @@ std::unique_ptr<MachineSnapshot> Capture(const TForm1& form) {
   CaptureMachine(*snapshot);
   snapshot->host.sliderPosition = form.sbSpeed->value();
   snapshot->host.running = form.RunTimer->isActive();
-  snapshot->host.romFileName = form.eROMFileName->text().toStdString();
-  snapshot->host.programFileName = form.eExecFileName->text().toStdString();
-  snapshot->host.dbgFileName = form.eDbgFileName->text().toStdString();
+  snapshot->host.romFileName = BoxFileName(form.eROMFileName);
+  snapshot->host.programFileName = BoxFileName(form.eExecFileName);
+  snapshot->host.dbgFileName = BoxFileName(form.eDbgFileName);
   return snapshot;
 }
 
 void Write(TForm1& form, const MachineSnapshot& snapshot, const QString& fileName) {
+  const std::string name = DialogFileName(fileName);
+  if (!MayWriteOutput(form, name, "Save snapshot")) return;
   try {
-    SaveSnapshot(fileName.toStdString(), snapshot);
+    SaveSnapshot(name, snapshot);
   } catch (const FileIoError& error) {
     ShowIoErrorBox(&form, error);
   }
@@ -66,15 +69,15 @@ void Write(TForm1& form, const MachineSnapshot& snapshot, const QString& fileNam
 void Load(TForm1& form, const QString& fileName) {
   SnapshotHostState host;
   try {
-    host = LoadSnapshot(fileName.toStdString());
+    host = LoadSnapshot(DialogFileName(fileName));
   } catch (const FileIoError& error) {
     ShowIoErrorBox(&form, error);
     return;
   }
   form.sbSpeed->setValue(host.sliderPosition);
-  form.eROMFileName->setText(QString::fromStdString(host.romFileName));
-  form.eExecFileName->setText(QString::fromStdString(host.programFileName));
-  form.eDbgFileName->setText(QString::fromStdString(host.dbgFileName));
+  SetBoxFileName(form.eROMFileName, host.romFileName);
+  SetBoxFileName(form.eExecFileName, host.programFileName);
+  SetBoxFileName(form.eDbgFileName, host.dbgFileName);
   if (host.running != form.RunTimer->isActive()) form.btnRunClick();
   form.ShowRegisters();
   RedrawScreen();

@@ -1,16 +1,17 @@
 // The three file names the window starts with, as the operator would type them on the Config
-// page. A name left empty keeps the box's own default (host/PanelSettings.h), so a window
-// given no names opens exactly as it always has. Beside them, where the debugger's names come
-// from (host/SymbolFile.h): --symbols files and --no-symbols.
+// page, in bytes as the file system keeps them (panel/FileNameBoxes.h). A name left empty
+// keeps the box's own default (host/PanelSettings.h), so a window given no names opens exactly
+// as it always has. Beside them, where the debugger's names come from (host/SymbolFile.h):
+// --symbols files and --no-symbols.
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include <string>
+#include <vector>
 
 struct StartNames {
-  QString rom;             // firmware image, loaded at 0x0000
-  QString program;         // program image, loaded at 0xC000
-  QString dbg;             // access-map file written by SaveData
-  QStringList symbols;     // --symbols FILE, in the order given
-  bool noSymbols = false;  // --no-symbols: no X.sym beside the images
+  std::string rom;                   // firmware image, loaded at 0x0000
+  std::string program;               // program image, loaded at 0xC000
+  std::string dbg;                   // access-map file written by SaveData
+  std::vector<std::string> symbols;  // --symbols FILE, in the order given
+  bool noSymbols = false;            // --no-symbols: no X.sym beside the images
 };

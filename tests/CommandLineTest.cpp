@@ -9,8 +9,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "GdbTestClient.h"
+#include "RunProcess.h"
 #include "TestMachine.h"
 #include "WindowTestSupport.h"
 #include "app/CommandLine.h"
@@ -53,6 +56,16 @@ TEST(CommandLineTest, NamesGoWhereTheFormSays) {
   }
 }
 
+// The program hands each argument over byte for byte, one character each, so a name that is
+// not UTF-8 reaches its box unchanged.
+TEST(CommandLineTest, NamesAreTheArgumentsBytes) {
+  const CommandLine line = Parse({QString::fromLatin1("\xFF.bin"), QStringLiteral("--dbg"),
+                                  QString::fromLatin1("caf\xC3\xA9.txt")});
+  ASSERT_EQ(line.action, CommandLine::Open) << line.text.toStdString();
+  EXPECT_EQ(line.names.rom, "\xFF.bin");
+  EXPECT_EQ(line.names.dbg, "caf\xC3\xA9.txt");
+}
+
 // --symbols files are kept in order for the window's names; --no-symbols drops the X.sym
 // files beside the images.
 TEST(CommandLineTest, SymbolFilesAreNamedInOrder) {
@@ -64,11 +77,12 @@ TEST(CommandLineTest, SymbolFilesAreNamedInOrder) {
   WriteFile(second, QByteArray("not a symbol line\n"));  // its lines are warned of later
   CommandLine line = Parse({"--symbols", first, "a.bin", "--symbols=" + second});
   ASSERT_EQ(line.action, CommandLine::Open) << line.text.toStdString();
-  EXPECT_EQ(line.names.symbols, (QStringList{first, second}));
+  EXPECT_EQ(line.names.symbols,
+            (std::vector<std::string>{first.toStdString(), second.toStdString()}));
   EXPECT_FALSE(line.names.noSymbols);
   EXPECT_EQ(line.names.rom, "a.bin");
   line = Parse({"--no-symbols"});
-  EXPECT_TRUE(line.names.symbols.isEmpty());
+  EXPECT_TRUE(line.names.symbols.empty());
   EXPECT_TRUE(line.names.noSymbols);
 }
 
@@ -92,6 +106,11 @@ TEST(CommandLineTest, BadCommandLinesNameTheProblemThenPointToHelp) {
       {{"--symbols", ""}, "--symbols needs a file name"},
       {{"--symbols", "no-such.sym"}, "--symbols: no-such.sym: No such file or directory"},
       {{"--symbols", "/"}, "--symbols: /: Is a directory"},
+      {{"--gdb"}, "--gdb"},
+      {{"--gdb", "x"}, "not a port number: 'x'"},
+      {{"--gdb", "99999"}, "port out of range"},
+      {{"--gdb", ":5"}, "not a host"},
+      {{"--gdb", "1", "--gdb", "2"}, "--gdb is given more than once"},
   };
   for (const Case& c : cases) {
     const CommandLine line = Parse(c.arguments);
@@ -133,6 +152,30 @@ ProgramRun RunQuorb(const QStringList& arguments) {
   return run;
 }
 
+TEST(CommandLineTest, GdbNamesWhereToListen) {
+  struct Case {
+    QStringList arguments;
+    const char* host;
+    int port;
+  };
+  const Case cases[] = {
+      {{"--gdb", "12000"}, "127.0.0.1", 12000},
+      {{"--gdb", "0"}, "127.0.0.1", 0},
+      {{"--gdb=0.0.0.0:65535", "a.bin"}, "0.0.0.0", 65535},
+      {{"--gdb", "[::1]:2"}, "::1", 2},
+      {{"--gdb", "localhost:3"}, "localhost", 3},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = Parse(c.arguments);
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    ASSERT_EQ(line.action, CommandLine::Open) << line.text.toStdString();
+    ASSERT_TRUE(line.gdb.has_value());
+    EXPECT_EQ(line.gdb->host, c.host);
+    EXPECT_EQ(line.gdb->port, c.port);
+  }
+  EXPECT_FALSE(Parse({}).gdb.has_value());
+}
+
 TEST(CommandLineTest, HelpAndVersionPrintPlainTextWithoutADisplay) {
   const ProgramRun version = RunQuorb({QStringLiteral("--version")});
   EXPECT_EQ(version.exitCode, 0);
@@ -145,7 +188,7 @@ TEST(CommandLineTest, HelpAndVersionPrintPlainTextWithoutADisplay) {
     EXPECT_TRUE(help.out.startsWith("Usage: quorb ")) << help.out.toStdString();
     for (const char* named :
          {"--rom FILE", "--program FILE", "--dbg FILE", "--symbols FILE", "--no-symbols",
-          "[ROM [PROGRAM]]", "--version", "F5", "F10", "Ctrl+R"}) {
+          "--gdb [HOST:]PORT", "[ROM [PROGRAM]]", "--version", "F5", "F10", "Ctrl+R"}) {
       EXPECT_TRUE(help.out.contains(QLatin1String(named))) << named;
     }
     EXPECT_EQ(help.err, "");
@@ -172,6 +215,30 @@ TEST(CommandLineTest, BadCommandLineExitsWithTwoAndOpensNoWindow) {
   }
 }
 
+// Through the built program, by way of the shell, which passes any bytes: an argument that is
+// not UTF-8 is named escaped in the error's first line, and --version on a full device
+// says so like any other failing output.
+TEST(CommandLineTest, TheProgramNamesBadBytesEscapedAndReportsAFullOutput) {
+  const std::filesystem::path folder = FreshTestFolder("quorb-command-line");
+  RunResult run = RunBounded(folder, {QUORB_PATH, "a", "b", "c\xFF\n"}, 20);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "quorb: unexpected argument 'c\\xFF\\x0A'\nTry 'quorb --help'.\n");
+  run = RunBounded(folder, {QUORB_PATH, "--version"}, 20, "/dev/full");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "quorb: standard output: No space left on device\n");
+  std::filesystem::remove_all(folder);
+}
+
+// The port is taken before any window would open: one taken already is one line, status 2.
+TEST(CommandLineTest, AGdbPortInUseExitsWithTwoAndOpensNoWindow) {
+  const TakenPort taken;
+  const QString where = QStringLiteral("127.0.0.1:%1").arg(taken.Port());
+  const ProgramRun run = RunQuorb({QStringLiteral("--gdb"), where});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "quorb: --gdb " + where + ": Address already in use\n");
+}
+
 TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
   ZeroMachine();
   std::memset(videoShadow, 0, sizeof videoShadow);
@@ -186,8 +253,7 @@ TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
   WriteFile("images/first.bin", QByteArray("\x3E\x07", 2));
   WriteFile("images/second.bin", QByteArray("\x44", 1));
   {
-    const StartNames names{QStringLiteral("images/first.bin"), QStringLiteral("images\\second.bin"),
-                           QStringLiteral("map.txt"), QStringList(), false};
+    const StartNames names{"images/first.bin", "images\\second.bin", "map.txt", {}, false};
     TForm1 form(names);
     EXPECT_EQ(form.eROMFileName->text(), "images/first.bin");
     EXPECT_EQ(form.eExecFileName->text(), "images\\second.bin");
@@ -197,8 +263,7 @@ TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
     EXPECT_EQ(memory[0xC000], 0x44);
   }
   {
-    const StartNames onlyProgram{QString(), QStringLiteral("images/second.bin"), QString(),
-                                 QStringList(), false};
+    const StartNames onlyProgram{"", "images/second.bin", "", {}, false};
     TForm1 form(onlyProgram);
     EXPECT_EQ(form.eROMFileName->text(), ".\\rom.bin");
     EXPECT_EQ(form.eDbgFileName->text(), ".\\dbg.txt");

@@ -100,7 +100,7 @@ TEST_F(DebugRunner, BreakNeverReachedExitsThreeAfterTheOutputs) {
 }
 
 TEST_F(DebugRunner, DisassembleListsWithoutRunning) {
-  RunResult r = Run({"--disassemble", "0:4", "--registers"});
+  RunResult r = Run({"--disassemble", "0:4"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Lines(r.out),
             (std::vector<std::string>{"0000  3E 12        LD A,12H", "0002  47           LD B,A",

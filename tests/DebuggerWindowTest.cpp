@@ -333,7 +333,7 @@ TEST_F(DebuggerWindowTest, NamedSymbolFilesAndNoSymbols) {
   WriteFile("rom.sym", QByteArray("Start EQU 0\n"));
   WriteFile("mine.sym", QByteArray("Mine EQU 4\n"));
   StartNames names;
-  names.symbols = QStringList{"mine.sym"};
+  names.symbols = {"mine.sym"};
   form_ = std::make_unique<TForm1>(names);
   EXPECT_EQ(Symbols().Find("Mine")->value, 4);
   EXPECT_EQ(Symbols().Find("Start")->value, 0);

@@ -16,6 +16,7 @@
 #include "TestMachine.h"
 #include "machine/AccessMap.h"
 #include "machine/FileIoError.h"
+#include "machine/HostFiles.h"
 #include "machine/ImageFiles.h"
 
 namespace {
@@ -181,6 +182,24 @@ TEST_F(NonRegularDumpFile, FifoWithAReaderGetsTheWholeMap) {
   reader.join();
   ASSERT_EQ(received.size(), static_cast<std::size_t>(kAccessMapFileBytes));
   EXPECT_EQ(received.substr(received.size() - 24), "FFF0: ...............R\r\n");
+}
+
+// A reader that is there but never reads: once the pipe is full nothing moves, and after the
+// bound (shortened here from its 10 s) the dump gives up instead of waiting for ever.
+TEST_F(NonRegularDumpFile, FifoWhoseReaderNeverReadsStallsAfterTheBound) {
+  const std::string fifo = Fifo(folder_);
+  partner_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(partner_, 0);
+  const int bound = outputStallMilliseconds;
+  outputStallMilliseconds = 100;
+  try {
+    SaveAccessMap(fifo);
+    ADD_FAILURE() << "the whole map went into a pipe nobody reads";
+  } catch (const FileIoError& error) {
+    EXPECT_EQ(error.fileName(), fifo);
+    EXPECT_EQ(error.description(), "output stalled");
+  }
+  outputStallMilliseconds = bound;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "TestFiles.h"
 #include "TestMachine.h"
 #include "machine/FileIoError.h"
+#include "machine/HostPath.h"
 #include "machine/ImageFiles.h"
 
 namespace {
@@ -105,6 +106,38 @@ TEST_F(ImageFiles, BackslashesInANameAreSeparators) {
   fs::current_path(before);
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(memory[0x0007], Pattern(7));
+}
+
+// Names are bytes: one that is not UTF-8 loads like any other, and the missing-image message
+// names it unchanged (the hosts show it escaped, below).
+TEST_F(ImageFiles, ANameThatIsNotUtf8LoadsAndIsNamedUnchanged) {
+  const std::string name = Write("\xFF\xFE.bin", 4);
+  EXPECT_TRUE(LoadImageFile(name, kFirmwareBase));
+  EXPECT_EQ(memory[0x0003], Pattern(3));
+  EXPECT_FALSE(LoadImageFile((dir_ / "\xFFmissing").string(), kFirmwareBase));
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], kMissingImageMessage + (dir_ / "\xFFmissing").string());
+}
+
+// Messages show a name's bytes as they are, except those that would not show as themselves,
+// which are written \xHH so that the message stays readable and on one line.
+TEST(ShownName, EscapesControlsAndBytesThatAreNoUtf8) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } kCases[] = {
+      {".\\rom.bin", ".\\rom.bin"},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80.bin", "caf\xC3\xA9 \xF0\x9F\x98\x80.bin"},
+      {"\xFF.bin", "\\xFF.bin"},
+      {"two\nlines\r", "two\\x0Alines\\x0D"},
+      {"tab\tdel\x7F", "tab\\x09del\\x7F"},
+      {"cut \xC3", "cut \\xC3"},
+      {"overlong \xC0\xAF", "overlong \\xC0\\xAF"},
+      {"surrogate \xED\xA0\x80", "surrogate \\xED\\xA0\\x80"},
+      {"past U+10FFFF \xF4\x90\x80\x80", "past U+10FFFF \\xF4\\x90\\x80\\x80"},
+      {"lone \x80 continuation", "lone \\x80 continuation"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ShownName(c.name), c.shown) << c.shown;
 }
 
 TEST_F(ImageFiles, SparseGigabyteFileLoadsOnlyItsFirst64KiB) {

@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 
 #include "TestMachine.h"
@@ -23,6 +25,7 @@
 #include "host/Snapshot.h"
 #include "machine/Display.h"
 #include "machine/MemoryBus.h"
+#include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
 #include "panel/SnapshotMenu.h"
 
@@ -231,6 +234,8 @@ TEST_F(SnapshotMenuTest, FailuresShowTheErrorBoxAndChangeNothing) {
       {"Load snapshot...", Path("missing.qsnap"), "No such file or directory"},
       {"Save snapshot...", Path("no/folder/s.qsnap"), "No such file or directory"},
       {"Quick load snapshot", QString(), "No such file or directory"},  // none saved yet
+      {"Save snapshot...", Path("rom.bin"),
+       "Save snapshot: the same file as the firmware image (ROM box)"},
   };
   const CpuRecord before = CpuState;
   for (const Case& c : cases) {
@@ -253,6 +258,34 @@ TEST_F(SnapshotMenuTest, FailuresShowTheErrorBoxAndChangeNothing) {
   EXPECT_TRUE(boxes_.isEmpty());
   // The two images and the notes: no snapshot, no temporary file.
   EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+  QFile rom(Path("rom.bin"));
+  ASSERT_TRUE(rom.open(QIODevice::ReadOnly));
+  EXPECT_EQ(rom.readAll(), QByteArray(kCounter, sizeof kCounter));
+}
+
+// The Config page's names are bytes: one that is not UTF-8 goes into the snapshot as it is
+// and comes back into its box as the same bytes, so Reset then reads that very file.
+TEST_F(SnapshotMenuTest, ANameThatIsNotUtf8TravelsThroughASnapshotByteForByte) {
+  TForm1& form = Form();
+  form.btnRunClick();
+  const std::string name = "\xFF\xFE.bin";
+  std::ofstream(name, std::ios::binary).write("\x3E\x77", 2);
+  SetBoxFileName(form.eROMFileName, name);
+  chooserAnswer = Path("names.qsnap");
+  Entry("Save snapshot...")->trigger();
+  auto snapshot = std::make_unique<MachineSnapshot>();
+  QFile file(chooserAnswer);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  DecodeSnapshot(file.readAll().toStdString(), *snapshot);
+  EXPECT_EQ(snapshot->host.romFileName, name);
+
+  form.eROMFileName->setText(QStringLiteral("rom.bin"));
+  Entry("Load snapshot...")->trigger();
+  EXPECT_EQ(BoxFileName(form.eROMFileName), name);
+  form.btnResetClick();
+  EXPECT_EQ(memory[0x0001], 0x77);
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+  std::remove(name.c_str());  // a name Qt cannot decode is one QTemporaryDir cannot remove
 }
 
 }  // namespace

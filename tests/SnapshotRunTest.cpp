@@ -10,6 +10,7 @@
 
 #include "RunProcess.h"
 #include "host/Snapshot.h"
+#include "machine/MemoryBus.h"
 
 namespace {
 
@@ -80,6 +81,27 @@ TEST_F(SnapshotRun, EveryFailureIsOneLineAndStatusOne) {
   }
   EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dir_), fs::directory_iterator()).size(),
             3u);  // text.qsnap, out.txt and err.txt: nothing half-written was left behind
+}
+
+// With --save-state the key queue is kept within what a snapshot holds as keys are queued:
+// the run warns of what it dropped and the save succeeds, instead of failing after the run.
+TEST_F(SnapshotRun, KeysPastWhatASnapshotHoldsAreDroppedWhenQueued) {
+  const RunResult r = Demo({"--keys", std::string(70000, 'x'), "--keys-at", "1:NN", "--ticks", "1",
+                            "--save-state", "keys.qsnap"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string bound = " dropped; with --save-state the key queue holds at most 65536";
+  EXPECT_EQ(Lines(r.err),
+            (std::vector<std::string>{"quorb-run: warning: --keys: 4464 keys" + bound,
+                                      "quorb-run: warning: --keys-at 1:NN: 2 keys" + bound}));
+  LoadSnapshot((dir_ / "keys.qsnap").string());
+  EXPECT_LE(keyQueue.size(), 65536u);
+  EXPECT_GT(keyQueue.size(), 65000u);  // what the first tick read of them is gone
+  EXPECT_EQ(keyQueue.find_first_not_of('x'), std::string::npos);
+
+  // Without a save the queue has no bound.
+  const RunResult unbounded = Demo({"--keys", std::string(70000, 'x'), "--ticks", "1"});
+  EXPECT_EQ(unbounded.status, 0);
+  EXPECT_EQ(unbounded.err, "");
 }
 
 }  // namespace

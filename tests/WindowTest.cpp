@@ -460,7 +460,7 @@ TEST_F(WindowTest, OnlyOneUnknownOpcodeBoxIsOpenAtATimeWhileTicksGoOn) {
   EXPECT_EQ(mostOpen, 1);
   EXPECT_TRUE(ranOnWhileOpen);
   EXPECT_EQ(text, "Unknown ED instruction 119 at 2");
-  // The tick that met the first one then finished its budget, one box after another.
+  // The tick that met the first one then finished its budget; paused, it opened no more.
   for (const SeenBox& box : seen_) EXPECT_EQ(box.text, text);
 
   // With no box open, the next unknown opcode is reported again.
@@ -470,6 +470,73 @@ TEST_F(WindowTest, OnlyOneUnknownOpcodeBoxIsOpenAtATimeWhileTicksGoOn) {
   ASSERT_EQ(seen_.size(), before + 1);
   EXPECT_EQ(seen_.back().title, "Quorb");
   EXPECT_EQ(CpuState.pc, 2);  // skipped past it
+}
+
+// A program that meets unknown opcodes faster than boxes can be closed: every OK brings the
+// next box at once. F5 in the open box pauses the machine (the box keeps its text, caption
+// and one OK button), and after that OK no further box opens until the machine runs again.
+TEST_F(WindowTest, F5InAnUnknownOpcodeBoxPausesTheMachineAndEndsTheFlood) {
+  WriteFile("rom.bin", QByteArray(kUnknownOpcodeLoop, sizeof kUnknownOpcodeLoop));
+  boxCloser_.leaveOpen = true;
+  enum Phase { kFlooding, kPausing, kPaused, kRunningAgain, kDone } phase = kFlooding;
+  int floodBoxes = 0;
+  int boxesWhilePaused = 0;
+  bool pausedInTheBox = false;
+  QMessageBox* pausedBox = nullptr;
+  TForm1& form = Form();
+  // The boxes' own loops run the probe, which plays the operator.
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    const auto boxes = OpenBoxes();
+    if (boxes.empty()) return;
+    QMessageBox* box = boxes.front();
+    switch (phase) {
+      case kFlooding:
+        if (++floodBoxes == 3) phase = kPausing;
+        break;
+      case kPausing:
+        // The key goes to the box the operator sees, once it is the active window.
+        if (QApplication::activeWindow() != box) {
+          box->activateWindow();
+          return;
+        }
+        QTest::keyClick(box, Qt::Key_F5);
+        pausedInTheBox = !form.RunTimer->isActive() && form.btnRun->text() == "RUN";
+        pausedBox = box;
+        phase = kPaused;
+        break;
+      case kPaused: ++boxesWhilePaused; break;
+      case kRunningAgain:
+        if (QApplication::activeWindow() != box) {
+          box->activateWindow();
+          return;
+        }
+        QTest::keyClick(box, Qt::Key_F5);  // and pause again to end
+        phase = kDone;
+        break;
+      case kDone: break;
+    }
+    EXPECT_EQ(box->windowTitle(), "Quorb");
+    EXPECT_EQ(box->text(), "Unknown ED instruction 119 at 2");
+    EXPECT_EQ(box->buttons().size(), 1);
+    box->button(QMessageBox::Ok)->click();
+  });
+  probe.start(2);
+  ASSERT_TRUE(WaitFor([&] { return phase == kPaused && OpenBoxes().empty(); }));
+  EXPECT_TRUE(pausedInTheBox);
+  EXPECT_NE(pausedBox, nullptr);
+  // The OK returned into the tick the box was opened from, which ran to its end without
+  // another box, and the machine stays paused.
+  QTest::qWait(100);
+  EXPECT_EQ(boxesWhilePaused, 0);
+  EXPECT_FALSE(form.RunTimer->isActive());
+  EXPECT_EQ(form.btnRun->text(), "RUN");
+  // Running again brings the boxes back: the pause was the operator's, not a lost machine.
+  phase = kRunningAgain;
+  form.btnRunClick();
+  ASSERT_TRUE(WaitFor([&] { return phase == kDone && OpenBoxes().empty(); }));
+  probe.stop();
+  EXPECT_FALSE(form.RunTimer->isActive());
 }
 
 // A long block move, an unknown opcode and a HALT, round and round:
