@@ -27,6 +27,7 @@
 #include "host/RunCounts.h"
 #include "panel/AccessMapView.h"
 #include "panel/AddressBox.h"
+#include "panel/DebugLog.h"
 #include "panel/DebugRegisterView.h"
 #include "panel/DisassemblyView.h"
 #include "panel/DisplayMenu.h"
@@ -209,6 +210,23 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   mapScroll->setWidget(mapPage);
   mapScroll->setFrameShape(QFrame::NoFrame);
   lowerTabs->addTab(mapScroll, QStringLiteral("Access map"));
+  auto* logPage = new QWidget;
+  logView = new TDebugLogView(logPage);
+  auto* clearLog = new QPushButton(QStringLiteral("Clear"), logPage);
+  clearLog->setFocusPolicy(Qt::NoFocus);
+  clearLog->setToolTip(QStringLiteral("Empty the log"));
+  connect(clearLog, &QPushButton::clicked, this, [this] {
+    ClearDebugLog();
+    logView->Refresh();
+  });
+  auto* logLayout = new QVBoxLayout(logPage);
+  logLayout->setContentsMargins(0, 0, 0, 0);
+  logLayout->addWidget(logView, 1);
+  auto* logButtons = new QHBoxLayout;
+  logButtons->addStretch(1);
+  logButtons->addWidget(clearLog);
+  logLayout->addLayout(logButtons);
+  lowerTabs->addTab(logPage, QStringLiteral("Log"));
 
   splitLeft = new QSplitter(Qt::Vertical, this);
   splitLeft->addWidget(code);
@@ -306,6 +324,7 @@ void TDebuggerWindow::RefreshState() {
   registers->Refresh();
   memoryView->Refresh();
   accessMap->Refresh();
+  logView->Refresh();
   RefreshCounts();
   // Running, the listing follows the machine; paused, it only moves when something else
   // moved PC (a remote debugger, say).

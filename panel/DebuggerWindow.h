@@ -1,8 +1,8 @@
 // The debugger: a top-level window of its own beside the main window, opened from the
 // display's context menu ("Debugger...") or with Ctrl+D. It shows the disassembly round PC,
 // every register (editable while paused), all of memory coloured by the access maps, the
-// access-map picture and counts of T-states and ticks, and drives the machine through the
-// main window's run control, with the keys of the common debuggers:
+// access-map picture, the log (panel/DebugLog.h) and counts of T-states and ticks, and drives the
+// machine through the main window's run control, with the keys of the common debuggers:
 //   F5 Run/Wait, F11 Step into (the main window's Step), F10 Step over (a CALL, RST or
 //   repeating block instruction runs until the instruction after it), Ctrl+F10 or F4 Run to
 //   cursor, F9 toggle the cursor line's breakpoint (a double click toggles the line clicked),
@@ -36,6 +36,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TAccessMapView;
+class TDebugLogView;
 class TDebugRegisterView;
 class TDisassemblyView;
 class TForm1;
@@ -50,6 +51,7 @@ class TDebuggerWindow : public QWidget {
   TDebugRegisterView* registers;
   TMemoryView* memoryView;
   TAccessMapView* accessMap;
+  TDebugLogView* logView;
   QLabel* lAccessAddress;
   QLineEdit* eGoTo;
   QLabel* lTStates;
@@ -73,7 +75,7 @@ class TDebuggerWindow : public QWidget {
   QSplitter* splitMain;   // the left panes | the right panes
   QSplitter* splitLeft;   // the code over memory and the picture
   QSplitter* splitRight;  // the registers over what is below them
-  QTabWidget* lowerTabs;  // Memory, Access map
+  QTabWidget* lowerTabs;  // Memory, Access map, Log
   QTimer* refreshTimer;
 
   void StepClick();

@@ -22,6 +22,7 @@
 #include "machine/HostPath.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
+#include "panel/DebugLog.h"
 #include "panel/DebuggerWindow.h"
 #include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
@@ -39,7 +40,8 @@ constexpr std::int32_t kStepBudget = 4;
 // Both images from the names in the Config page's boxes as they stand now, then the names
 // of their symbol files. An input/output failure on an existing image is shown in the error
 // box; false tells the caller to stop. What is wrong with a symbol file goes to standard
-// error, one line each, as the command line's warnings do: names are only a help.
+// error, one line each, as the command line's warnings do (names are only a help), and to
+// the debugger's log.
 bool TForm1::LoadImagesFromBoxes() {
   try {
     const std::string rom = BoxFileName(eROMFileName);
@@ -48,9 +50,12 @@ bool TForm1::LoadImagesFromBoxes() {
     const SymbolLoadReport names = LoadSymbols(rom, program);
     for (const std::string& error : names.errors) {
       std::fprintf(stderr, "quorb: %s\n", ShownName(error).c_str());
+      AddDebugLogLine(QString::fromLatin1(ShownName(error).c_str()));
     }
     for (const std::string& warning : names.warnings) {
       std::fprintf(stderr, "quorb: warning: %s\n", ShownName(warning).c_str());
+      AddDebugLogLine(QStringLiteral("warning: ") +
+                      QString::fromLatin1(ShownName(warning).c_str()));
     }
   } catch (const FileIoError& error) {
     ShowIoErrorBox(this, error);

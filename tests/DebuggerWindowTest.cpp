@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 #include <functional>
 #include <memory>
@@ -38,6 +39,7 @@
 #include "panel/AccessColours.h"
 #include "panel/AccessMapView.h"
 #include "panel/AddressBox.h"
+#include "panel/DebugLog.h"
 #include "panel/DebugRegisterView.h"
 #include "panel/DebuggerWindow.h"
 #include "panel/DisassemblyView.h"
@@ -66,6 +68,7 @@ class DebuggerWindowTest : public WindowFixture {
     ClearBreakpoints();
     SetStopAddress(-1);
     ClearRunCounts();
+    ClearDebugLog();
     QSettings(QStringLiteral("Quorb"), QStringLiteral("quorb")).remove(QStringLiteral("debugger"));
     WriteFile("code.bin", {0x00});
   }
@@ -933,6 +936,35 @@ TEST(DebuggerPlacementTest, BesideTheMainWindowOrThePictureAndAlwaysOnTheScreen)
     EXPECT_EQ(!place.intersects(c.main), c.besideMain);
     EXPECT_EQ(!place.intersects(picture), c.besidePicture);
   }
+}
+
+// What is wrong with a symbol file goes to the log pane too, also when it was read before the
+// debugger was first opened; the log keeps its newest lines.
+TEST_F(DebuggerWindowTest, TheLogShowsSymbolFileWarningsAndKeepsItsNewestLines) {
+  ClearDebugLog();
+  WriteFile("rom.sym", QByteArray("Start EQU 0\nnot a symbol line\n"));
+  TDebuggerWindow& debugger = Debugger(kLoop);
+  const QStringList shown = debugger.logView->toPlainText().split('\n');
+  ASSERT_EQ(shown.size(), 1) << debugger.logView->toPlainText().toStdString();
+  EXPECT_TRUE(shown[0].startsWith("warning: ")) << shown[0].toStdString();
+  EXPECT_TRUE(shown[0].contains("rom.sym")) << shown[0].toStdString();
+  EXPECT_NE(Symbols().Find("Start"), nullptr) << "the rest of the file is used";
+
+  for (int n = 0; n < kDebugLogLines + 5; ++n) AddDebugLogLine(QString::number(n));
+  EXPECT_EQ(DebugLogKept(), kDebugLogLines);
+  EXPECT_EQ(DebugLogLine(0), QString::number(5));
+  debugger.RefreshState();
+  EXPECT_EQ(debugger.logView->document()->blockCount(), kDebugLogLines);
+  EXPECT_EQ(debugger.logView->document()->lastBlock().text(), QString::number(kDebugLogLines + 4));
+
+  const int logPage = debugger.lowerTabs->count() - 1;
+  ASSERT_EQ(debugger.lowerTabs->tabText(logPage), "Log");
+  debugger.lowerTabs->setCurrentIndex(logPage);
+  for (QPushButton* button : debugger.lowerTabs->widget(logPage)->findChildren<QPushButton*>()) {
+    if (button->text() == "Clear") button->click();
+  }
+  EXPECT_EQ(DebugLogKept(), 0);
+  EXPECT_TRUE(debugger.logView->toPlainText().isEmpty());
 }
 
 struct MemoryEditCase {
