@@ -262,7 +262,7 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
 
   refreshTimer = new QTimer(this);
   refreshTimer->setInterval(kRefreshMilliseconds);
-  connect(refreshTimer, &QTimer::timeout, this, &TDebuggerWindow::RefreshState);
+  connect(refreshTimer, &QTimer::timeout, this, [this] { RefreshState(true); });
   // Nothing is read yet: showing the window follows PC.
 }
 
@@ -315,15 +315,19 @@ void TDebuggerWindow::RefreshCounts() {
   if (lTicks->text() != ticks) lTicks->setText(ticks);
 }
 
-void TDebuggerWindow::RefreshState() {
+void TDebuggerWindow::RefreshState(bool fromTimer) {
   const bool paused = Paused();
   if (paused != wasPaused_) {
     registers->SetEditable(paused);
     wasPaused_ = paused;
   }
   registers->Refresh();
-  memoryView->Refresh();
-  accessMap->Refresh();
+  // Memory costs the most to paint by far: only while its page is shown, and from the timer
+  // at every other refresh. The picture is drawn again when its page is shown.
+  if (!fromTimer || ++refreshCount_ % 2 == 0) {
+    if (memoryView->isVisible()) memoryView->Refresh();
+    if (accessMap->isVisible()) accessMap->Refresh();
+  }
   logView->Refresh();
   RefreshCounts();
   // Running, the listing follows the machine; paused, it only moves when something else

@@ -19,9 +19,10 @@
 // (PlaceBeside, panel/WindowPlacement.h).
 //
 // While it is shown a timer refreshes it 20 times a second, so a running machine is
-// followed: the registers, the `=>` line of the listing (TDisassemblyView::Track), memory,
-// the picture and the counts. When the machine comes to rest (DebuggerFollowPc) the listing
-// moves to PC and the registers that the run changed are marked.
+// followed: the registers, the `=>` line of the listing (TDisassemblyView::Track), the log
+// and the counts, and memory and the picture 10 times a second (while their page is shown). When
+// the machine comes to rest (DebuggerFollowPc) the listing moves to PC and the registers that the
+// run changed are marked.
 #pragma once
 
 #include <QWidget>
@@ -85,9 +86,10 @@ class TDebuggerWindow : public QWidget {
   void RunWaitClick();
   void SetPcClick();
 
-  // Registers, memory, picture, counts and the listing's marks read again; the run button's
-  // caption follows btnRun.
-  void RefreshState();
+  // Registers, memory, picture, log, counts and the listing's marks read again (those of the
+  // panes shown); the run button's caption follows btnRun. From the timer, memory and the
+  // picture only every other time.
+  void RefreshState(bool fromTimer = false);
   // RefreshState, the listing moved to PC, and the registers changed since the last stop
   // marked.
   void FollowPc();
@@ -111,6 +113,7 @@ class TDebuggerWindow : public QWidget {
   TForm1* form_;
   bool placed_ = false;
   bool wasPaused_ = false;
+  unsigned refreshCount_ = 0;
 };
 
 // The main window calls this whenever the machine comes to rest or jumps: after Step, a pause,

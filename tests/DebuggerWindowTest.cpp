@@ -1064,6 +1064,7 @@ TEST_F(DebuggerWindowTest, MemoryCellsAreColouredByTheirAccessState) {
 
 TEST_F(DebuggerWindowTest, AccessPictureShowsEachAddressAndTheAddressUnderThePointer) {
   TDebuggerWindow& debugger = Debugger(kLoop);
+  debugger.lowerTabs->setCurrentIndex(1);  // the picture's page
   readMap[0x0C41] = writeMap[0x0C41] = 1;
   readMap[0x0001] = 1;
   writeMap[0xFF00] = 1;
@@ -1088,6 +1089,7 @@ TEST_F(DebuggerWindowTest, AccessPictureShowsEachAddressAndTheAddressUnderThePoi
 
 TEST_F(DebuggerWindowTest, AccessPictureFollowsARunningMachine) {
   TDebuggerWindow& debugger = Debugger(kLoop, /*paused=*/false);
+  debugger.lowerTabs->setCurrentIndex(1);  // the picture's page
   const QImage& picture = debugger.accessMap->Picture();
   // The loop's JR is fetched at 0007 as soon as the machine runs.
   EXPECT_TRUE(
