@@ -92,6 +92,19 @@ overlaps() {
 
 visible() { xdotool search --onlyvisible --name "Quorb debugger" >/dev/null 2>&1; }
 
+# close_with KEY: the key typed into the debugger closes it within 5 s.
+close_with() {
+  xdotool windowfocus --sync "$dbg"
+  xdotool key "$1"
+  tries=25
+  while visible; do
+    tries=$((tries - 1))
+    [ $tries -gt 0 ] || fail "$1 did not close the debugger"
+    sleep 0.2
+  done
+  echo "ok: $1 closes the debugger"
+}
+
 open_debugger
 import -window root "debugger-$size.png" 2>/dev/null
 echo "debugger at ($dbgX, $dbgY) ${dbgW}x$dbgH, main window at ($mainX, $mainY) ${mainW}x$mainH"
@@ -109,27 +122,11 @@ if [ "$size" = 1280x1024 ]; then
   overlaps $dbgX $dbgY $dbgW $dbgH $mainX $mainY $mainW $mainH &&
     fail "the debugger covers the main window"
   echo "ok: the debugger opens beside the main window"
-  xdotool windowfocus --sync "$dbg"
-  xdotool key Escape
-  tries=25
-  while visible; do
-    tries=$((tries - 1))
-    [ $tries -gt 0 ] || fail "Esc did not close the debugger"
-    sleep 0.2
-  done
-  echo "ok: Esc closes the debugger"
+  close_with Escape
   wasX=$dbgX wasY=$dbgY
   open_debugger
   [ "$dbgX,$dbgY" = "$wasX,$wasY" ] || fail "Ctrl+D brought it back at ($dbgX, $dbgY)"
   echo "ok: Ctrl+D brings it back where it was"
-  xdotool windowfocus --sync "$dbg"
-  xdotool key ctrl+w
-  tries=25
-  while visible; do
-    tries=$((tries - 1))
-    [ $tries -gt 0 ] || fail "Ctrl+W did not close the debugger"
-    sleep 0.2
-  done
-  echo "ok: Ctrl+W closes the debugger"
+  close_with ctrl+w
 fi
 echo "PASS"
