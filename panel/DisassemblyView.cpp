@@ -82,7 +82,8 @@ void TDisassemblyView::Fill(const std::vector<DisassembledInstruction>& lines) {
   }
   while (count() > row) delete takeItem(count() - 1);
   pcShown_ = CpuState.pc;
-  if (cursor >= 0 && CursorAddress() != cursor) SetCursorAddress(cursor);
+  // The cursor stays on its address; where the lines no longer show it there is none.
+  if (cursor >= 0 && CursorAddress() != cursor && !SetCursorAddress(cursor)) setCurrentRow(-1);
 }
 
 void TDisassemblyView::FollowPc() {

@@ -813,6 +813,23 @@ TEST_F(DebuggerWindowTest, TheListingFollowsARunningMachine) {
   EXPECT_GE(debugger.disassembly->RowOf(CpuState.pc), 0);
 }
 
+// A run that leaves the lines shown takes the listing with it; a cursor line no longer shown
+// is gone rather than moved to whatever line took its row.
+TEST_F(DebuggerWindowTest, ACursorLineTheListingNoLongerShowsIsNone) {
+  std::vector<std::uint8_t> rom(0x2002, 0x00);
+  rom[0] = 0xC3, rom[1] = 0x00, rom[2] = 0x20;  // JP 2000H
+  rom[0x2000] = 0x18, rom[0x2001] = 0xFE;       // JR $
+  TDebuggerWindow& debugger = Debugger(rom);
+  ASSERT_TRUE(debugger.disassembly->SetCursorAddress(0x0005));
+  Form().btnRunClick();
+  ASSERT_TRUE(WaitFor([&] { return debugger.disassembly->PcShown() == 0x2000; }));
+  EXPECT_GE(debugger.disassembly->RowOf(0x2000), 0);
+  EXPECT_EQ(debugger.disassembly->RowOf(0x0005), -1);
+  EXPECT_EQ(debugger.disassembly->CursorAddress(), -1);
+  debugger.btnRunToCursor->click();  // with no cursor line: nothing
+  EXPECT_EQ(StopAddress(), -1);
+}
+
 TEST_F(DebuggerWindowTest, TStatesAndTicksAreCountedUntilCleared) {
   TDebuggerWindow& debugger = Debugger(kLoop);
   ClearRunCounts();
