@@ -7,7 +7,8 @@
 #                     AddressSanitizer and UndefinedBehaviorSanitizer, the core's tests on the
 #                     plain-switch dispatch, and a short run of each fuzzer over its seed corpus
 #
-# Debian packages are installed with apt-get when run as root, through sudo otherwise.
+# Debian packages are installed with apt-get when run as root, through sudo otherwise: `run`
+# installs only what building and running the window need, `test` adds the test tools.
 # BUILD_DIR (default: build) and JOBS (default: all cores) may be set in the environment;
 # FUZZ_SECONDS (default: 30) is the length of each fuzzer's run.
 set -euo pipefail
@@ -16,25 +17,39 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${BUILD_DIR:-$here/build}"
 jobs="${JOBS:-$(nproc)}"
 
-packages=(
+# Building and running: the compiler and build tools, Qt, zlib, pasmo for the demo, help2man
+# for the manual pages; the fonts the window is laid out for and Qt's SVG plugin for its icon.
+run_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev fonts-dejavu-core fonts-liberation2 zlib1g-dev
+  qt6-base-dev zlib1g-dev pasmo help2man
+  fonts-dejavu-core fonts-liberation2 libqt6svg6
+)
+# The tests, benchmarks and fuzzers, the X server they play the window on, and the tools that
+# check the installation and the package.
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libz80ex-dev valgrind
-  pasmo
   clang libclang-rt-14-dev clang-format
-  xvfb xauth xdotool imagemagick
-  help2man desktop-file-utils appstream lintian dpkg-dev file
+  xvfb xauth xdotool x11-utils imagemagick
+  desktop-file-utils appstream lintian dpkg-dev file shared-mime-info xdg-utils
+  libfile-mimeinfo-perl
 )
 
 install_missing() {
   local missing=() p
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
   local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "quorb.sh: these packages are missing and there is no sudo: install them as root:" >&2
+      echo "  apt-get install ${missing[*]}" >&2
+      exit 1
+    fi
+    sudo=(sudo)
+  fi
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
@@ -136,20 +151,20 @@ run_fuzzers() {
 
 case "${1:-}" in
   run)
-    install_missing
-    configure_and_build "$build"
+    install_missing "${run_packages[@]}"
+    configure_and_build "$build" -DQUORB_TESTS=OFF -DQUORB_BENCHMARKS=OFF
     # The window looks for .\rom.bin and .\code.bin in the current folder: start it where the
     # demo's images were assembled.
     cd "$build/demo"
     exec "$build/app/quorb"
     ;;
   test)
-    install_missing
+    install_missing "${run_packages[@]}" "${test_packages[@]}"
     status=0
     echo "== Formatting"
     check_format || status=1
     echo "== The suite as built"
-    configure_and_build "$build"
+    configure_and_build "$build" -DQUORB_TESTS=ON -DQUORB_BENCHMARKS=ON
     run_suite "$build" || status=1
     echo "== The suite under AddressSanitizer and UndefinedBehaviorSanitizer"
     configure_and_build "$build-sanitize" -DQUORB_SANITIZE=ON -DQUORB_BENCHMARKS=OFF

@@ -7,14 +7,17 @@
 #include "host/SymbolTable.h"
 #include "machine/FileIoError.h"
 #include "machine/HostPath.h"
+#include "panel/KeysHelp.h"
 
 namespace {
 
-const char kHelp[] =
-    "Usage: quorb [OPTION]... [ROM [PROGRAM]]\n"
+const char kHelpStart[] =
+    "Usage: quorb [OPTION]... [ROM [PROGRAM]] [SNAPSHOT.qsnap]\n"
     "Emulate a 1978 Z80 homebrew computer in a window: load the firmware image ROM at\n"
-    "0x0000 and the program image PROGRAM at 0xC000, and run them.\n"
+    "0x0000 and the program image PROGRAM at 0xC000 and run them, or go on from a\n"
+    "snapshot that the window saved.\n"
     "\n"
+    "Options:\n"
     "  --rom FILE       firmware image (default .\\rom.bin)\n"
     "  --program FILE   program image (default .\\code.bin)\n"
     "  --dbg FILE       file SaveData writes the access map to (default .\\dbg.txt)\n"
@@ -31,35 +34,35 @@ const char kHelp[] =
     "  -v, --version    show the version and exit\n"
     "\n"
     "The names go into the Config page's boxes before the images are loaded, exactly as if\n"
-    "they had been typed there; a backslash in a name is read as a folder separator.\n"
+    "they had been typed there; a backslash in a name is read as a folder separator. A\n"
+    "name ending in .qsnap is a snapshot: the window starts from it, with its names, instead\n"
+    "of loading the images; a snapshot that is refused is reported and the window starts as\n"
+    "it would without it. Started with no image named where the default ones are missing,\n"
+    "the window says how to open images or the bundled demo.\n"
+    "\n";
+
+const char kHelpEnd[] =
+    "Files:\n"
+    "  ~/.config/Quorb/quorb.conf\n"
+    "                   the folders the file dialogs last used, the debugger's layout\n"
+    "  ~/.local/share/quorb/quick.qsnap\n"
+    "                   the quick save (F2 saves it, F3 loads it)\n"
+    "  PREFIX/share/quorb/demo/\n"
+    "                   the bundled demo's rom.bin and code.bin (\"Open the demo\")\n"
     "\n"
-    "Keys, while the display has the focus: letters, digits and signs are typed to the\n"
-    "machine; the Left and Right arrows hold the Left and Right switches, Space or the Up\n"
-    "arrow holds Fire.\n"
-    "\n"
-    "Keys anywhere in the main window:\n"
-    "  F5               run or pause (Wait/RUN), in a message box too\n"
-    "  F11              step one instruction (Step)\n"
-    "  F10              step over a CALL, RST or repeating block instruction\n"
-    "  Ctrl+R           reset\n"
-    "  Ctrl+D           open the debugger\n"
-    "  Ctrl+S, Ctrl+O   save or load a snapshot\n"
-    "  F2, F3           quick save or quick load a snapshot\n"
-    "  Ctrl+Shift+S     save a screenshot\n"
-    "  Ctrl+Shift+C     copy the screen as text\n"
-    "\n"
-    "Keys in the debugger:\n"
-    "  F5               run or pause\n"
-    "  F11              step into (one instruction)\n"
-    "  F10              step over\n"
-    "  Ctrl+F10, F4     run to the selected line\n"
-    "  F9               set or clear the selected line's breakpoint\n"
-    "  Ctrl+Shift+F10   set PC to the selected line\n"
-    "  Ctrl+G           go to an address in the listing\n"
-    "  Esc, Ctrl+W      close the debugger\n"
-    "\n"
-    "Exit status: 0 when the window is closed (or after --help, --version), 2 on a bad\n"
-    "command line or a --gdb port that cannot be listened on.\n";
+    "Exit status:\n"
+    "  0   the window was closed (or after --help, --version)\n"
+    "  1   no display could be opened\n"
+    "  2   a bad command line, or a --gdb port that cannot be listened on\n";
+
+QString HelpText() {
+  return QString::fromLatin1(kHelpStart) + QString::fromStdString(KeysHelpText()) +
+         QString::fromLatin1(kHelpEnd);
+}
+
+bool IsSnapshotName(const QString& name) {
+  return name.endsWith(QStringLiteral(".qsnap"), Qt::CaseInsensitive);
+}
 
 // The problem names arguments by their bytes (one character each); they are shown escaped
 // where they would not show as themselves, so the message stays one line.
@@ -105,8 +108,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   CommandLine result;
   if (parser.isSet(help) || parser.isSet(version)) {
     result.action = CommandLine::Print;
-    result.text = parser.isSet(help) ? QString::fromLatin1(kHelp)
-                                     : QStringLiteral("quorb " QUORB_VERSION "\n");
+    result.text = parser.isSet(help) ? HelpText() : QStringLiteral("quorb " QUORB_VERSION "\n");
     return result;
   }
 
@@ -145,7 +147,16 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (!result.gdb) return Failure(QStringLiteral("--gdb: ") + QString::fromLatin1(error));
   }
 
-  const QStringList positional = parser.positionalArguments();
+  QStringList positional;
+  for (const QString& value : parser.positionalArguments()) {
+    if (!IsSnapshotName(value)) {
+      positional.append(value);
+    } else if (!result.names.snapshot.empty()) {
+      return Failure(QStringLiteral("more than one snapshot: '%1'").arg(value));
+    } else {
+      result.names.snapshot = FileName(value);
+    }
+  }
   if (positional.size() > 2) {
     return Failure(QStringLiteral("unexpected argument '%1'").arg(positional.at(2)));
   }

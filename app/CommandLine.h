@@ -1,7 +1,9 @@
 // The command line of the window program:
 //   quorb [--rom FILE] [--program FILE] [--dbg FILE] [--symbols FILE]... [--no-symbols]
-//         [--gdb [HOST:]PORT] [ROM [PROGRAM]]
+//         [--gdb [HOST:]PORT] [ROM [PROGRAM]] [SNAPSHOT.qsnap]
 //   quorb --help | --version
+// An argument whose name ends in .qsnap (in any case) is the snapshot, wherever it stands;
+// the others are ROM and PROGRAM in that order.
 // Parsed from a plain list of arguments (the program's name first), before any application
 // object exists, so --help, --version and every error work without a display. Each argument
 // holds its bytes one character each (QString::fromLatin1), so that a file name keeps every

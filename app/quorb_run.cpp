@@ -62,18 +62,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorb-run [--rom FILE] [--program FILE] [--allow-missing] [--ticks N]\n"
-    "                 [--budget T] [--keys TEXT] [--keys-at TICK:TEXT]\n"
-    "                 [--hold LATCH:FIRST-LAST] [--registers] [--screen]\n"
-    "                 [--access-map FILE] [--screenshot FILE]\n"
-    "                 [--load-state FILE] [--save-state FILE]\n"
-    "                 [--trace FILE] [--break ADDR]... [--disassemble START[:COUNT]]\n"
-    "                 [--symbols FILE]... [--no-symbols] [--print EXPR]...\n"
-    "                 [--access-png FILE] [--gdb [HOST:]PORT] [--version]\n"
-    "\n"
+    "Usage: quorb-run [OPTION]...\n"
     "Loads the firmware image at 0x0000 and the program image at 0xC000, resets the\n"
     "processor, queues TEXT at the keyboard port and runs N ticks of T T-states each.\n"
     "\n"
+    "Options:\n"
     "  --rom FILE            firmware image (default .\\rom.bin)\n"
     "  --program FILE        program image (default .\\code.bin)\n"
     "                        A missing default is reported and the run goes on; a\n"
@@ -99,7 +92,8 @@ constexpr const char* kUsage =
     "                        bmp, ...; PNG without one); only in builds with the window\n"
     "  --load-state FILE     start from the snapshot FILE instead of loading the images\n"
     "                        and resetting; the other options then work as usual\n"
-    "                        (--keys and tick 1 follow the snapshot's moment)\n"
+    "                        (--keys and tick 1 follow the snapshot's moment), and\n"
+    "                        every switch starts let go\n"
     "  --save-state FILE     write a snapshot of the machine after the last tick; it keeps\n"
     "                        the file names of a loaded snapshot (else --rom, --program and\n"
     "                        --access-map or their defaults, each at most 4096 bytes) and\n"
@@ -158,10 +152,13 @@ constexpr const char* kUsage =
     "loaded excepted). A backslash in any name is a folder separator. Snapshots are\n"
     "replaced atomically, keeping the file's mode and following symbolic links.\n"
     "\n"
-    "Exit status: 0 done; 1 a named image missing, or an input/output failure on a\n"
-    "file or on standard output; 2 bad arguments (an unreadable --symbols file, a\n"
-    "--print that cannot be evaluated after the run, files that cannot share a name);\n"
-    "3 breakpoints given and none reached.\n";
+    "Exit status:\n"
+    "  0   done\n"
+    "  1   a named image missing, or an input/output failure on a file or on standard\n"
+    "      output\n"
+    "  2   bad arguments (an unreadable --symbols file, a --print that cannot be\n"
+    "      evaluated after the run, files that cannot share a name)\n"
+    "  3   breakpoints given and none reached\n";
 
 constexpr long long kMaxTick = std::numeric_limits<long long>::max();
 
@@ -639,6 +636,8 @@ int main(int argc, char** argv) {
     std::optional<SnapshotHostState> loaded;
     if (options->loadState) {
       loaded = LoadSnapshot(*options->loadState);
+      // The latches are those of the saved moment; here only --hold holds a switch.
+      for (const int latch : {kFireLatch, kLeftLatch, kRightLatch}) memory[latch] = kLatchIdle;
     } else {
       const ImagesFound found = LoadImages(options->rom, options->program);
       const bool namedMissing =

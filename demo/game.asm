@@ -20,7 +20,7 @@
         INCLUDE "firmware.inc"
 
 ; --- tuning, in frames (1/100 s) ---
-PLAYER_DELAY    EQU 2               ; frames per cannon step
+PLAYER_DELAY    EQU 2               ; frames per cannon step while held
 SHOT_DELAY      EQU 2               ; frames per row the shot climbs
 START_FALL      EQU 16              ; frames per row a rock falls at first
 FASTEST_FALL    EQU 5
@@ -29,6 +29,7 @@ FASTEST_SPAWN   EQU 30
 HITS_PER_LEVEL  EQU 5               ; rocks shot before the game speeds up
 START_LIVES     EQU 3
 GAME_OVER_DEAF  EQU 100             ; frames the game-over screen ignores keys
+RELEASE_DEAF    EQU 25              ; and at least this long after a switch goes
 
 ; --- screen layout ---
 STATUS_ROW      EQU 0
@@ -41,6 +42,11 @@ PLAYER_START    EQU 32
 SCORE_COLUMN    EQU 6               ; fields of the status line
 LIVES_COLUMN    EQU 19
 BEST_COLUMN     EQU 27
+
+; --- ReadStick's answers ---
+STICK_NONE      EQU 0               ; neither direction, or both
+STICK_LEFT      EQU 1
+STICK_RIGHT     EQU 2
 
 ; --- mosaic glyphs (bit pairs per block row: 02/01, 08/04, 20/10, 80/40) ---
 GLYPH_EMPTY     EQU 00h
@@ -75,6 +81,7 @@ shotTimer       EQU VARIABLES+14
 spawnTimer      EQU VARIABLES+15
 spawnDelay      EQU VARIABLES+16
 fallDelay       EQU VARIABLES+17
+stickLast       EQU VARIABLES+18    ; ReadStick's answer of the frame before
 rocks           EQU VARIABLES+32    ; ROCK_COUNT * ROCK_SIZE bytes
 
         ORG PROGRAM_START
@@ -146,6 +153,7 @@ NewGame:
         XOR A
         LD (levelHits),A
         LD (shotActive),A
+        LD (stickLast),A            ; a switch held now counts as a fresh press
         LD A,PLAYER_START
         LD (playerColumn),A
         LD A,1
@@ -212,11 +220,20 @@ GameOverText:
         LD DE,TEXT_WINDOW + 8*SCREEN_COLUMNS + 33
         CALL FW_PRINT_NUMBER
         ; Ignore keys for a second: the Right button types "R", and clicks
-        ; made while playing are still queued.  Throw them away.
+        ; made while playing are still queued.  Throw them away.  A switch
+        ; still held from the game keeps the screen deaf until a moment after
+        ; it is let go, for letting go of Right types "R" too.
         LD B,GAME_OVER_DEAF
 GameOverDeaf:
         HALT
         CALL FW_READ_KEY
+        CALL AnySwitchHeld
+        JR Z,GameOverDeafFrame
+        LD A,B
+        CP RELEASE_DEAF
+        JR NC,GameOverDeafFrame
+        LD B,RELEASE_DEAF
+GameOverDeafFrame:
         DJNZ GameOverDeaf
         LD HL,AgainText
         LD DE,TEXT_WINDOW + 10*SCREEN_COLUMNS + 20
@@ -234,35 +251,42 @@ GameOverLoop:
 
 ; ------------------------------------------------------------- routines ---
 
-; MovePlayer: every PLAYER_DELAY frames steps the cannon one column while
-; Left or Right is held (both held: no move), then fires if Fire is held
-; and no shot is in the air.  Clobbers A, B, C, HL, flags.
+; MovePlayer: steps the cannon one column on the very frame Left or Right
+; is pressed, then every PLAYER_DELAY frames while it stays held (both
+; held: no move), so that the shortest tap moves it exactly one column;
+; then fires if Fire is held and no shot is in the air.  Clobbers A, B, C,
+; HL, flags.
 MovePlayer:
+        CALL ReadStick
+        LD HL,stickLast
+        LD A,(HL)
+        LD (HL),B
         LD HL,playerTimer
+        CP B
+        JR Z,SameStick
+        LD (HL),1                   ; a fresh press steps on this frame
+SameStick:
         DEC (HL)
         JR NZ,CheckFire
         LD (HL),PLAYER_DELAY
         LD A,(playerColumn)
         LD C,A
-        LD A,(LATCH_LEFT)           ; 00h while held
-        OR A
+        LD A,B
+        CP STICK_LEFT
         JR NZ,NotLeft
         LD A,C
         CP PLAYER_MIN
-        JR Z,NotLeft
+        JR Z,CheckFire
         DEC C
+        JR StepCannon
 NotLeft:
-        LD A,(LATCH_RIGHT)          ; 00h while held
-        OR A
-        JR NZ,NotRight
+        CP STICK_RIGHT
+        JR NZ,CheckFire
         LD A,C
         CP PLAYER_MAX
-        JR Z,NotRight
-        INC C
-NotRight:
-        LD A,(playerColumn)
-        CP C
         JR Z,CheckFire
+        INC C
+StepCannon:
         PUSH BC
         LD A,GLYPH_EMPTY
         CALL DrawPlayer
@@ -287,6 +311,44 @@ CheckFire:
         LD (shotColumn),A
         LD A,GROUND_ROW
         LD (shotRow),A
+        RET
+
+; ReadStick: B = STICK_LEFT while Left alone is held, STICK_RIGHT while
+; Right alone is, STICK_NONE otherwise.  Clobbers A, flags.
+ReadStick:
+        LD B,STICK_NONE
+        LD A,(LATCH_LEFT)           ; 00h while held
+        OR A
+        JR NZ,ReadStickRight
+        LD B,STICK_LEFT
+ReadStickRight:
+        LD A,(LATCH_RIGHT)          ; 00h while held
+        OR A
+        RET NZ
+        LD A,B                      ; Right with Left is no direction
+        OR A
+        LD B,STICK_NONE
+        RET NZ
+        LD B,STICK_RIGHT
+        RET
+
+; AnySwitchHeld: NZ while Left, Right or Fire is held, Z when none is.
+; Clobbers A, flags.
+AnySwitchHeld:
+        LD A,(LATCH_FIRE)           ; bit 2 low while held
+        CPL
+        AND FIRE_BIT_MASK
+        RET NZ
+        LD A,(LATCH_LEFT)
+        OR A
+        JR Z,SwitchIsHeld
+        LD A,(LATCH_RIGHT)
+        OR A
+        JR Z,SwitchIsHeld
+        XOR A                       ; Z: none held
+        RET
+SwitchIsHeld:
+        OR 1                        ; NZ: held
         RET
 
 ; DrawPlayer: A = glyph for the barrel (GLYPH_CANNON to draw, GLYPH_EMPTY

@@ -1,5 +1,8 @@
 # Writes a gzip-compressed manual page for one program from its own --help and --version,
-# through help2man, so the page lists exactly the options the program has.
+# through help2man, so the page lists exactly the options, keys, files and exit statuses the
+# program's help has. help2man makes sections of "Options:", "Files:" and "Examples:" by
+# itself; the help's "Keys ...:" groups become subsections of a KEYS section and its "Exit
+# status:" the EXIT STATUS section, through a stand-in of the program that marks them so.
 #   cmake -DPROGRAM=path -DNAME=text -DINCLUDE=file.h2m -DOUTPUT=page.1.gz
 #         -DHELP2MAN=path -DGZIP=path -P ManPage.cmake
 # Both options are first asked directly, each bounded in time, with no display needed
@@ -20,9 +23,18 @@ foreach(option --help --version)
 endforeach()
 
 if(answers)
+  # The stand-in has the program's name, which help2man puts in the page's title.
+  set(stand_in_folder "${OUTPUT}.help")
+  file(MAKE_DIRECTORY "${stand_in_folder}")
+  set(stand_in "${stand_in_folder}/${program_name}")
+  file(WRITE "${stand_in}"
+       "#!/bin/sh\n\"${PROGRAM}\" \"$@\" | sed -e '0,/^Keys /s//*Keys*\\n&/' "
+       "-e 's/^Exit status:$/*Exit status*/'\n")
+  file(CHMOD "${stand_in}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   execute_process(COMMAND "${HELP2MAN}" --no-info --section=1 "--name=${NAME}"
-                          "--include=${INCLUDE}" "--output=${page}" "${PROGRAM}"
+                          "--include=${INCLUDE}" "--output=${page}" "${stand_in}"
                   RESULT_VARIABLE status TIMEOUT 60)
+  file(REMOVE_RECURSE "${stand_in_folder}")
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "help2man failed on ${program_name}: ${status}")
   endif()

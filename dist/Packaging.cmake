@@ -35,10 +35,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-set(QUORB_HOMEPAGE "" CACHE STRING "The project's web page, for the Debian package")
+# QUORB_HOMEPAGE is set in dist/CMakeLists.txt, which the AppStream metadata shares.
 if(QUORB_HOMEPAGE)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUORB_HOMEPAGE}")
 endif()
+# The window is laid out for these fonts' metrics, and draws its icon through Qt's SVG plugin.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, libqt6svg6")
 
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build[^/]*/" "/out/")

@@ -229,10 +229,15 @@ bool TDebugRegisterView::eventFilter(QObject* watched, QEvent* event) {
     if (box.edit != watched) continue;
     if (event->type() == QEvent::FocusOut) {
       Apply(box, false);
-    } else if (event->type() == QEvent::KeyPress &&
+    } else if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && box.edit->isModified()) {
-      // Esc in a box being typed into puts the value back; otherwise it goes to the window.
-      PutBack(box);
+      // Esc in a box being typed into puts the value back (taken before the window's
+      // shortcut would close the window); otherwise it goes to the window.
+      if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+      } else {
+        PutBack(box);
+      }
       return true;
     }
   }

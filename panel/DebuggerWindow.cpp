@@ -83,8 +83,9 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
                              &TDebuggerWindow::BreakpointClick);
   actSetPc = makeAction("Set PC here", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F10)},
                         &TDebuggerWindow::SetPcClick);
+  // Esc in a box being typed into, or in an open editor of memory, goes to the box first.
   actClose = new QAction(QStringLiteral("Close"), this);
-  actClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));  // and Esc: keyPressEvent
+  actClose->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
   addAction(actClose);
   connect(actClose, &QAction::triggered, this, &QWidget::close);
 
@@ -141,7 +142,7 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   });
   auto* goToLabel = new QLabel(QStringLiteral("&Go to:"), code);
   goToLabel->setBuddy(eGoTo);
-  auto* goToKey = new QAction(this);
+  auto* goToKey = new QAction(QStringLiteral("Go to"), this);
   goToKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   connect(goToKey, &QAction::triggered, this, [this] { eGoTo->setFocus(Qt::ShortcutFocusReason); });
   addAction(goToKey);
@@ -341,15 +342,6 @@ void TDebuggerWindow::FollowPc() {
   RefreshState();
   disassembly->FollowPc();
   if (Paused()) registers->MarkStop();
-}
-
-void TDebuggerWindow::keyPressEvent(QKeyEvent* event) {
-  // Only keys no pane took come here: Esc in a box being typed into stays there.
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    close();
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 void TDebuggerWindow::showEvent(QShowEvent* event) {

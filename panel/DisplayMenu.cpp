@@ -8,7 +8,9 @@
 #include <QMenu>
 
 #include "panel/Form1.h"
+#include "panel/GameView.h"
 #include "panel/NoBackgroundPanel.h"
+#include "panel/OpenMenu.h"
 #include "panel/ScreenMenu.h"
 #include "panel/SnapshotMenu.h"
 
@@ -21,6 +23,8 @@ void TForm1::CreateDisplayMenu() {
   AddScreenMenuEntries(*this);
   AddDebuggerEntry();
   AddSnapshotMenu(*this);
+  AddOpenEntries(*this);
+  AddGameViewEntries(*this);
 }
 
 QAction* AddDisplayMenuAction(TForm1& form, const QString& text, const QKeySequence& keys) {

@@ -21,6 +21,7 @@
 #include "panel/KeyboardPlay.h"
 #include "panel/NoBackgroundPanel.h"
 #include "panel/NotesText.h"
+#include "panel/SnapshotMenu.h"
 #include "panel/StartNames.h"
 #include "panel/ToolTips.h"
 #include "panel/WindowFonts.h"
@@ -102,7 +103,8 @@ TForm1::TForm1(const StartNames& names, QWidget* parent) : QWidget(parent) {
   // Both timers run from creation, so ticks already arrive while a box of FormCreate is open.
   RunTimer->start();
   Sectimer->start();
-  FormCreate();
+  // A snapshot given at start stands in for the images; one refused leaves the usual start.
+  if (names.snapshot.empty() || !StartFromSnapshot(*this, names.snapshot)) FormCreate();
 }
 
 TForm1::~TForm1() {

@@ -31,7 +31,8 @@ class TForm1 : public QWidget {
  public:
   explicit TForm1(QWidget* parent = nullptr);
   // As above, with the Config page's boxes set to the given names (those not empty) before
-  // FormCreate loads the images, as if the operator had typed them.
+  // FormCreate loads the images, as if the operator had typed them; with a snapshot named,
+  // that snapshot is loaded instead of running FormCreate (panel/SnapshotMenu.h).
   explicit TForm1(const StartNames& names, QWidget* parent = nullptr);
   ~TForm1() override;
 

@@ -11,6 +11,7 @@
 
 #include "machine/MemoryBus.h"
 #include "panel/Form1.h"
+#include "panel/HeldSwitches.h"
 #include "panel/NoBackgroundPanel.h"
 
 namespace {
@@ -47,7 +48,7 @@ class FocusCue : public QWidget {
 // table of pointers to members.)
 struct SwitchKey {
   Qt::Key key;
-  int switchIndex;  // keys of the same switch share it (Space and Up both hold Fire)
+  Switch which;  // keys of the same switch share it (Space and Up both hold Fire)
   void (*down)(TForm1&);
   void (*up)(TForm1&);
   void (*click)(TForm1&);
@@ -82,50 +83,63 @@ void FireClick(TForm1& form) {
 }
 
 const SwitchKey kSwitchKeys[] = {
-    {Qt::Key_Left, 0, LeftDown, LeftUp, LeftClick},
-    {Qt::Key_Right, 1, RightDown, RightUp, RightClick},
-    {Qt::Key_Space, 2, FireDown, FireUp, FireClick},
-    {Qt::Key_Up, 2, FireDown, FireUp, FireClick},
+    {Qt::Key_Left, Switch::Left, LeftDown, LeftUp, LeftClick},
+    {Qt::Key_Right, Switch::Right, RightDown, RightUp, RightClick},
+    {Qt::Key_Space, Switch::Fire, FireDown, FireUp, FireClick},
+    {Qt::Key_Up, Switch::Fire, FireDown, FireUp, FireClick},
 };
 constexpr int kKeyCount = sizeof kSwitchKeys / sizeof kSwitchKeys[0];
 
 // An X server repeats a held key as a release and a press with the same time stamp; the
 // toolkit marks them as a repeat only when it finds the press already queued behind the
-// release, which a busy host does not always manage. A switch key's release therefore counts
-// only when no press of the same key follows within this time (no finger taps that fast).
-constexpr int kReleaseSettleMilliseconds = 40;
+// release, which a busy host does not always manage. The latch follows the key at once (a
+// repeat's release and press come back to back, too close for a tick to fall between them),
+// but the button's key is typed only when no press of the same key has followed the release
+// within this time (no finger taps that fast).
+constexpr int kTypeSettleMilliseconds = 40;
 
 class KeyboardPlay : public QObject {
  public:
   explicit KeyboardPlay(TForm1& form)
       : QObject(&form), form_(form), cue_(new FocusCue(&form, form.nbpPanel->geometry())) {
+    setObjectName(QStringLiteral("keyboardPlay"));
     cue_->stackUnder(form.nbpPanel);
     for (int i = 0; i < kKeyCount; ++i) {
-      settle_[i] = new QTimer(this);
-      settle_[i]->setSingleShot(true);
-      settle_[i]->setInterval(kReleaseSettleMilliseconds);
-      // Releases settle in the order the keys came up, so an earlier one is done first.
-      connect(settle_[i], &QTimer::timeout, this, [this, i] {
-        while (settling_.contains(i)) {
-          const int index = settling_.takeFirst();
-          settle_[index]->stop();
-          FinishRelease(index);
-        }
+      typing_[i] = new QTimer(this);
+      typing_[i]->setSingleShot(true);
+      typing_[i]->setInterval(kTypeSettleMilliseconds);
+      // Keys are typed in the order they came up, so an earlier one goes first.
+      connect(typing_[i], &QTimer::timeout, this, [this, i] {
+        while (pendingTypes_.contains(i)) TypeOldest();
       });
     }
-    form.nbpPanel->setFocusPolicy(Qt::StrongFocus);
-    form.nbpPanel->installEventFilter(this);
+    // After the window's own tick handler: by then the machine has seen the latches.
+    connect(form.RunTimer, &QTimer::timeout, this, &KeyboardPlay::TickDone);
+    Watch(form.nbpPanel);
     form.nbpPanel->setFocus(Qt::OtherFocusReason);
+  }
+  ~KeyboardPlay() override { ForgetHeldSwitches(); }
+
+  // The keys work the same on every widget watched: the display panel, the game view.
+  void Watch(QWidget* widget) {
+    widget->setFocusPolicy(Qt::StrongFocus);
+    widget->installEventFilter(this);
   }
 
  protected:
-  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The window being destroyed (Form1 is cleared first) still sends its widgets' last
+    // focus and hide events: nothing is held or typed any more then.
+    if (Form1 != &form_) return false;
+    const bool panel = watched == form_.nbpPanel;
     switch (event->type()) {
       case QEvent::KeyPress: return KeyPress(*static_cast<QKeyEvent*>(event));
       case QEvent::KeyRelease: return KeyRelease(*static_cast<QKeyEvent*>(event));
-      case QEvent::FocusIn: cue_->show(); break;
+      case QEvent::FocusIn:
+        if (panel) cue_->show();
+        break;
       case QEvent::FocusOut:
-        cue_->hide();
+        if (panel) cue_->hide();
         ReleaseAll();
         break;
       case QEvent::Hide: ReleaseAll(); break;
@@ -142,9 +156,9 @@ class KeyboardPlay : public QObject {
     return -1;
   }
 
-  bool SwitchHeld(int switchIndex) const {
+  bool KeysHold(Switch which) const {
     for (int i = 0; i < kKeyCount; ++i) {
-      if (held_[i] && kSwitchKeys[i].switchIndex == switchIndex) return true;
+      if ((held_[i] || letGoAfterTick_[i]) && kSwitchKeys[i].which == which) return true;
     }
     return false;
   }
@@ -152,16 +166,21 @@ class KeyboardPlay : public QObject {
   bool KeyPress(const QKeyEvent& event) {
     const int index = FindSwitchKey(event.key());
     if (index >= 0) {
-      if (settle_[index]->isActive()) {
-        settle_[index]->stop();  // the release just before was half of a repeat
-        settling_.removeOne(index);
-        return true;
+      if (event.isAutoRepeat()) return true;
+      if (typing_[index]->isActive()) {
+        typing_[index]->stop();  // the release just before was half of a repeat: no key
+        pendingTypes_.removeOne(index);
+      } else {
+        TypePendingKeys();
       }
-      FinishSettlingReleases();
-      if (event.isAutoRepeat() || held_[index]) return true;
-      const bool alreadyHeld = SwitchHeld(kSwitchKeys[index].switchIndex);
+      if (held_[index]) return true;  // a second press with no release between
+      const Switch which = kSwitchKeys[index].which;
+      const bool latchHeld = KeysHold(which) || SwitchHeld(which);
       held_[index] = true;
-      if (!alreadyHeld) kSwitchKeys[index].down(form_);
+      letGoAfterTick_[index] = false;
+      pressTick_[index] = ticks_;
+      NoteSwitchHeld(which, SwitchHolder::Keys, true);
+      if (!latchHeld) kSwitchKeys[index].down(form_);
       return true;
     }
     if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
@@ -175,7 +194,7 @@ class KeyboardPlay : public QObject {
       }
     }
     if (typed.isEmpty()) return false;
-    FinishSettlingReleases();
+    TypePendingKeys();
     if (!event.isAutoRepeat()) keyQueue.append(typed.constData(), typed.size());
     return true;
   }
@@ -183,47 +202,83 @@ class KeyboardPlay : public QObject {
   bool KeyRelease(const QKeyEvent& event) {
     const int index = FindSwitchKey(event.key());
     if (index < 0) return false;
-    if (event.isAutoRepeat() || !held_[index] || settle_[index]->isActive()) return true;
-    settle_[index]->start();
-    settling_.append(index);
+    if (event.isAutoRepeat() || !held_[index]) return true;
+    held_[index] = false;
+    // A tap shorter than a tick would otherwise never reach the machine: the latch then
+    // stays held until one tick has run with it.
+    if (form_.RunTimer->isActive() && pressTick_[index] == ticks_) {
+      letGoAfterTick_[index] = true;
+    } else {
+      LetGo(kSwitchKeys[index].which);
+    }
+    typing_[index]->start();
+    pendingTypes_.append(index);
     return true;
   }
 
-  void FinishRelease(int index) {
-    held_[index] = false;
-    if (!SwitchHeld(kSwitchKeys[index].switchIndex)) kSwitchKeys[index].up(form_);
-    kSwitchKeys[index].click(form_);
-  }
-
-  // A press of another key ends a repeat, so a settling release was a real one: it takes
-  // effect now, before that key, so that keys reach the queue in the order they were used.
-  void FinishSettlingReleases() {
-    while (!settling_.isEmpty()) {
-      const int index = settling_.takeFirst();
-      settle_[index]->stop();
-      FinishRelease(index);
+  // The latch goes idle once nothing holds its switch any more.
+  void LetGo(Switch which) {
+    if (KeysHold(which)) return;
+    NoteSwitchHeld(which, SwitchHolder::Keys, false);
+    if (SwitchHeld(which)) return;  // the mouse still holds it
+    for (const SwitchKey& key : kSwitchKeys) {
+      if (key.which == which) {
+        key.up(form_);
+        return;
+      }
     }
   }
 
-  // A key whose release was settling did come up while the panel had the focus: it types.
-  void ReleaseAll() {
-    FinishSettlingReleases();
+  void TickDone() {
+    ++ticks_;
     for (int i = 0; i < kKeyCount; ++i) {
-      if (!held_[i]) continue;
+      if (!letGoAfterTick_[i]) continue;
+      letGoAfterTick_[i] = false;
+      LetGo(kSwitchKeys[i].which);
+    }
+  }
+
+  void TypeOldest() {
+    const int index = pendingTypes_.takeFirst();
+    typing_[index]->stop();
+    kSwitchKeys[index].click(form_);
+  }
+
+  // A press of another key ends a repeat, so a pending release was a real one: its key is
+  // typed now, before that key, so that keys reach the queue in the order they were used.
+  void TypePendingKeys() {
+    while (!pendingTypes_.isEmpty()) TypeOldest();
+  }
+
+  // A key whose release was pending did come up while the panel had the focus: it types.
+  void ReleaseAll() {
+    TypePendingKeys();
+    for (int i = 0; i < kKeyCount; ++i) {
       held_[i] = false;
-      if (!SwitchHeld(kSwitchKeys[i].switchIndex)) kSwitchKeys[i].up(form_);
+      letGoAfterTick_[i] = false;
+    }
+    for (const Switch which : {Switch::Fire, Switch::Left, Switch::Right}) {
+      if (SwitchHeldBy(which, SwitchHolder::Keys)) LetGo(which);
     }
   }
 
   TForm1& form_;
   FocusCue* cue_;
-  std::array<bool, kKeyCount> held_{};
-  std::array<QTimer*, kKeyCount> settle_{};  // running while a release may still be a repeat
-  QList<int> settling_;                      // keys whose release settles, oldest first
+  std::array<bool, kKeyCount> held_{};            // down now
+  std::array<bool, kKeyCount> letGoAfterTick_{};  // up, but no tick has seen the press yet
+  std::array<unsigned long long, kKeyCount> pressTick_{};
+  unsigned long long ticks_ = 0;             // run ticks since the window opened
+  std::array<QTimer*, kKeyCount> typing_{};  // running while a release may be a repeat
+  QList<int> pendingTypes_;                  // keys whose release will type, oldest first
 };
 
 }  // namespace
 
 void AttachKeyboardPlay(TForm1& form) {
   new KeyboardPlay(form);
+}
+
+void PlayFromKeyboardOn(TForm1& form, QWidget* widget) {
+  QObject* play = form.findChild<QObject*>(QStringLiteral("keyboardPlay"));
+  if (play != nullptr) static_cast<KeyboardPlay*>(play)->Watch(widget);
 }

@@ -14,6 +14,7 @@
 #include "machine/MemoryBus.h"
 #include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
+#include "panel/HeldSwitches.h"
 #include "panel/HostBoxes.h"
 
 void TForm1::btnNClick() {
@@ -73,6 +74,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Button1) press ? Button1MouseDown() : Button1MouseUp();
     if (watched == Button2) press ? Button2MouseDown() : Button2MouseUp();
     if (watched == Button3) press ? Button3MouseDown() : Button3MouseUp();
+    // Kept so that a rewrite of the latches (a snapshot load) can put them back as held.
+    const Switch which = watched == Button1   ? Switch::Left
+                         : watched == Button2 ? Switch::Right
+                                              : Switch::Fire;
+    if (watched == Button1 || watched == Button2 || watched == Button3) {
+      NoteSwitchHeld(which, SwitchHolder::Mouse, press);
+    }
   }
   return QWidget::eventFilter(watched, event);  // the button goes on to handle its click
 }

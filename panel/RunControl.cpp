@@ -27,6 +27,7 @@
 #include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
 #include "panel/GdbLink.h"
+#include "panel/HeldSwitches.h"
 #include "panel/HostBoxes.h"
 #include "panel/NoBackgroundPanel.h"
 
@@ -41,7 +42,8 @@ constexpr std::int32_t kStepBudget = 4;
 // of their symbol files. An input/output failure on an existing image is shown in the error
 // box; false tells the caller to stop. What is wrong with a symbol file goes to standard
 // error, one line each, as the command line's warnings do (names are only a help), and to
-// the debugger's log.
+// the debugger's log. Loading presets the latches to idle: a switch held all the while reads
+// held again.
 bool TForm1::LoadImagesFromBoxes() {
   try {
     const std::string rom = BoxFileName(eROMFileName);
@@ -58,9 +60,11 @@ bool TForm1::LoadImagesFromBoxes() {
                       QString::fromLatin1(ShownName(warning).c_str()));
     }
   } catch (const FileIoError& error) {
+    ReapplyHeldSwitches();
     ShowIoErrorBox(this, error);
     return false;
   }
+  ReapplyHeldSwitches();
   return true;
 }
 

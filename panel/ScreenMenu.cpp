@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
@@ -10,6 +9,7 @@
 #include "host/ScreenText.h"
 #include "machine/FileIoError.h"
 #include "panel/DisplayMenu.h"
+#include "panel/FileDialogs.h"
 #include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
 #include "panel/HostBoxes.h"
@@ -25,10 +25,9 @@ QAction* AddEntry(TForm1& form, const char* text, const QKeySequence& shortcut,
   return action;
 }
 
+// The dialog starts in the folder of the last screenshot and adds .png to a bare name.
 void AskAndSaveScreenshot(TForm1& form) {
-  const QString fileName = QFileDialog::getSaveFileName(
-      &form, QStringLiteral("Save screenshot"), QStringLiteral("screen.png"),
-      QStringLiteral("PNG pictures (*.png);;All files (*)"));
+  const QString fileName = ChooseFile(&form, kScreenshotFile, QStringLiteral("screen.png"));
   if (!fileName.isEmpty()) SaveScreenshotAs(form, fileName);
 }
 

@@ -4,7 +4,8 @@
 //   F5 Run/Wait, F11 Step, Ctrl+R Reset (the buttons' own handlers), F10 Step over (a CALL,
 //   RST or repeating block instruction at PC runs to the instruction after it, as in the
 //   debugger: panel/RunCommands.h);
-//   Ctrl+Shift+S "Save screenshot..." (a PNG of the window's screen bitmap);
+//   Ctrl+Shift+S "Save screenshot..." (a PNG of the window's screen bitmap; the dialog starts
+//   in the folder last used and adds .png to a name without an extension);
 //   Ctrl+Shift+C "Copy screen as text" (16 lines of 64 characters to the clipboard).
 // No shortcut is a bare printable key, an arrow or Space: those belong to keyboard play.
 #pragma once

@@ -8,19 +8,23 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 
 #include "host/Snapshot.h"
 #include "machine/Display.h"
 #include "machine/FileIoError.h"
+#include "machine/HostPath.h"
 #include "panel/DisplayMenu.h"
+#include "panel/DisplayNote.h"
 #include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
-#include "panel/HostBoxes.h"
+#include "panel/HeldSwitches.h"
 
 namespace {
 
@@ -53,27 +57,54 @@ std::unique_ptr<MachineSnapshot> Capture(const TForm1& form) {
   return snapshot;
 }
 
-void Write(TForm1& form, const MachineSnapshot& snapshot, const QString& fileName) {
+// A snapshot that cannot be saved or loaded has a box of its own, naming the file and why.
+void ShowSnapshotFailure(TForm1& form, const char* verb, const std::string& fileName,
+                         const std::string& reason) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Quorb"),
+                  QStringLiteral("Couldn't %1 snapshot %2: %3.")
+                      .arg(QLatin1String(verb), QString::fromStdString(ShownName(fileName)),
+                           QString::fromStdString(reason)),
+                  QMessageBox::Ok, &form);
+  form.ExecModal(box);
+}
+
+bool Write(TForm1& form, const MachineSnapshot& snapshot, const QString& fileName) {
   const std::string name = DialogFileName(fileName);
-  if (!MayWriteOutput(form, name, "Save snapshot")) return;
+  if (!MayWriteOutput(form, name, "Save snapshot")) return false;
   try {
     SaveSnapshot(name, snapshot);
   } catch (const FileIoError& error) {
-    ShowIoErrorBox(&form, error);
+    ShowSnapshotFailure(form, "save", name, error.description());
+    return false;
   }
+  return true;
+}
+
+// The file read and checked whole, nothing applied yet; a refusal is shown (at start also on
+// standard error, for a snapshot named on the command line) and gives null.
+std::unique_ptr<MachineSnapshot> Read(TForm1& form, const std::string& name, bool atStart = false) {
+  auto snapshot = std::make_unique<MachineSnapshot>();
+  try {
+    DecodeSnapshot(ReadWholeFile(name, kMaxSnapshotBytes), *snapshot, name);
+  } catch (const FileIoError& error) {
+    if (atStart) {
+      std::fprintf(stderr, "quorb: couldn't load snapshot %s: %s\n", ShownName(name).c_str(),
+                   error.description().c_str());
+    }
+    ShowSnapshotFailure(form, "load", name, error.description());
+    return nullptr;
+  }
+  return snapshot;
 }
 
 // The restored cells need not match the picture or videoShadow any more: every cell is
 // drawn again. The run control is switched only where the snapshot's run state differs, so
-// the caption is the one its click would set.
-void Load(TForm1& form, const QString& fileName) {
-  SnapshotHostState host;
-  try {
-    host = LoadSnapshot(DialogFileName(fileName));
-  } catch (const FileIoError& error) {
-    ShowIoErrorBox(&form, error);
-    return;
-  }
+// the caption is the one its click would set. The latches are those of the saved moment:
+// each is set again to what the operator holds now.
+void Apply(TForm1& form, const MachineSnapshot& snapshot) {
+  RestoreMachine(snapshot);
+  RestoreHeldSwitches();
+  const SnapshotHostState& host = snapshot.host;
   form.sbSpeed->setValue(host.sliderPosition);
   SetBoxFileName(form.eROMFileName, host.romFileName);
   SetBoxFileName(form.eExecFileName, host.programFileName);
@@ -81,6 +112,13 @@ void Load(TForm1& form, const QString& fileName) {
   if (host.running != form.RunTimer->isActive()) form.btnRunClick();
   form.ShowRegisters();
   RedrawScreen();
+}
+
+bool Load(TForm1& form, const QString& fileName) {
+  const auto snapshot = Read(form, DialogFileName(fileName));
+  if (snapshot == nullptr) return false;
+  Apply(form, *snapshot);
+  return true;
 }
 
 // The dialog starts in the folder of the last snapshot chosen.
@@ -105,10 +143,11 @@ void LoadClick(TForm1& form) {
 }
 
 // The quick slot needs the data folder; a host that has none cannot keep one.
-bool QuickFile(TForm1& form, QString& fileName) {
+bool QuickFile(TForm1& form, bool save, QString& fileName) {
   fileName = QuickSnapshotFileName();
   if (fileName.isEmpty()) {
-    ShowIoErrorBox(&form, FileIoError("quick.qsnap", "this system names no data folder"));
+    ShowSnapshotFailure(form, save ? "save" : "load", "quick.qsnap",
+                        "this system names no data folder");
     return false;
   }
   return true;
@@ -116,15 +155,20 @@ bool QuickFile(TForm1& form, QString& fileName) {
 
 void QuickSaveClick(TForm1& form) {
   QString fileName;
-  if (!QuickFile(form, fileName)) return;
+  if (!QuickFile(form, true, fileName)) return;
   const auto snapshot = Capture(form);
   QDir().mkpath(QFileInfo(fileName).absolutePath());  // a failure shows when writing
-  Write(form, *snapshot, fileName);
+  if (Write(form, *snapshot, fileName)) ShowDisplayNote(form, QStringLiteral("Quick save made"));
 }
 
 void QuickLoadClick(TForm1& form) {
   QString fileName;
-  if (QuickFile(form, fileName)) Load(form, fileName);
+  if (!QuickFile(form, false, fileName)) return;
+  if (!QFileInfo::exists(fileName)) {
+    ShowSnapshotFailure(form, "load", DialogFileName(fileName), "no quick save yet");
+    return;
+  }
+  if (Load(form, fileName)) ShowDisplayNote(form, QStringLiteral("Quick save loaded"));
 }
 
 }  // namespace
@@ -154,4 +198,13 @@ void AddSnapshotMenu(TForm1& form) {
     QObject::connect(action, &QAction::triggered, &form,
                      [&form, handler = entry.handler] { handler(form); });
   }
+}
+
+bool StartFromSnapshot(TForm1& form, const std::string& fileName) {
+  const auto snapshot = Read(form, fileName, true);
+  if (snapshot == nullptr) return false;
+  CreateScreenBitmap();
+  BuildGlyphAtlas();
+  Apply(form, *snapshot);
+  return true;
 }

@@ -4,12 +4,16 @@
 //
 // AddSnapshotMenu is called once while the window builds its display menu. Saving records
 // the machine at the moment it was asked for, with the slider, the run state and the three
-// file names; loading restores the machine, applies those, shows the registers and redraws
-// every display cell. Every failure is shown in the window's error box and leaves the
-// machine and the window as they were.
+// file names; loading restores the machine, applies those, sets each switch latch to what the
+// operator holds now, shows the registers and redraws every display cell. A quick save or
+// load that worked says so in a brief note beside the display (panel/DisplayNote.h). Every
+// failure is shown in a box of its own, "Couldn't load snapshot NAME: REASON." (or save; "no
+// quick save yet" for an empty quick slot), and leaves the machine and the window as they
+// were.
 #pragma once
 
 #include <QString>
+#include <string>
 
 class QWidget;
 class TForm1;
@@ -23,3 +27,9 @@ extern SnapshotFileChooser snapshotFileChooser;
 
 // The quick slot's file.
 QString QuickSnapshotFileName();
+
+// For a snapshot named on the command line, in place of the window's creation handler: the
+// display's bitmaps made, the snapshot applied as a load does. A refused file is reported on
+// standard error and in the box, nothing is changed, and false tells the caller to create the
+// window as usual.
+bool StartFromSnapshot(TForm1& form, const std::string& fileName);

@@ -14,4 +14,5 @@ struct StartNames {
   std::string dbg;                   // access-map file written by SaveData
   std::vector<std::string> symbols;  // --symbols FILE, in the order given
   bool noSymbols = false;            // --no-symbols: no X.sym beside the images
+  std::string snapshot;              // a snapshot to start from instead of the images, if any
 };

@@ -35,6 +35,7 @@ TEST(CommandLineTest, NamesGoWhereTheFormSays) {
     const char* rom;
     const char* program;
     const char* dbg;
+    const char* snapshot = "";
   };
   const Case cases[] = {
       {{}, "", "", ""},
@@ -45,6 +46,12 @@ TEST(CommandLineTest, NamesGoWhereTheFormSays) {
       {{"--dbg", "d", "a.bin", "b.bin"}, "a.bin", "b.bin", "d"},
       {{"a.bin", "--dbg", "d"}, "a.bin", "", "d"},
       {{"--", "-odd name"}, "-odd name", "", ""},
+      // A name ending in .qsnap is the snapshot, wherever it stands (the menu entry passes
+      // the demo's names and then the file opened).
+      {{"game.qsnap"}, "", "", "", "game.qsnap"},
+      {{"--rom", "r", "--program", "p", "saves/Game.QSNAP"}, "r", "p", "", "saves/Game.QSNAP"},
+      {{"a.bin", "s.qsnap", "b.bin"}, "a.bin", "b.bin", "", "s.qsnap"},
+      {{"--rom", "x.qsnap"}, "x.qsnap", "", ""},  // an option's value is what it says
   };
   for (const Case& c : cases) {
     const CommandLine line = Parse(c.arguments);
@@ -53,6 +60,7 @@ TEST(CommandLineTest, NamesGoWhereTheFormSays) {
     EXPECT_EQ(line.names.rom, c.rom);
     EXPECT_EQ(line.names.program, c.program);
     EXPECT_EQ(line.names.dbg, c.dbg);
+    EXPECT_EQ(line.names.snapshot, c.snapshot);
   }
 }
 
@@ -103,6 +111,7 @@ TEST(CommandLineTest, BadCommandLinesNameTheProblemThenPointToHelp) {
       {{"--program", "p", "a", "b"}, "PROGRAM"},
       {{""}, "ROM"},
       {{"--version=2"}, "--version"},
+      {{"a.qsnap", "b.qsnap"}, "'b.qsnap'"},
       {{"--symbols", ""}, "--symbols needs a file name"},
       {{"--symbols", "no-such.sym"}, "--symbols: no-such.sym: No such file or directory"},
       {{"--symbols", "/"}, "--symbols: /: Is a directory"},
@@ -215,6 +224,19 @@ TEST(CommandLineTest, BadCommandLineExitsWithTwoAndOpensNoWindow) {
   }
 }
 
+// Where no display can be opened: one line that says so, and status 1, not an abort.
+TEST(CommandLineTest, NoDisplayIsOneLineAndStatusOne) {
+  for (const QStringList& arguments : {QStringList{}, QStringList{"a.bin", "b.bin"}}) {
+    const ProgramRun run = RunQuorb(arguments);
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith("quorb: cannot open a display: could not connect to display"))
+        << run.err.toStdString();
+  }
+}
+
 // Through the built program, by way of the shell, which passes any bytes: an argument that is
 // not UTF-8 is named escaped in the error's first line, and --version on a full device
 // says so like any other failing output.
@@ -253,7 +275,7 @@ TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
   WriteFile("images/first.bin", QByteArray("\x3E\x07", 2));
   WriteFile("images/second.bin", QByteArray("\x44", 1));
   {
-    const StartNames names{"images/first.bin", "images\\second.bin", "map.txt", {}, false};
+    const StartNames names{"images/first.bin", "images\\second.bin", "map.txt", {}, false, ""};
     TForm1 form(names);
     EXPECT_EQ(form.eROMFileName->text(), "images/first.bin");
     EXPECT_EQ(form.eExecFileName->text(), "images\\second.bin");
@@ -263,7 +285,7 @@ TEST(CommandLineTest, GivenNamesAreInTheBoxesBeforeTheImagesLoad) {
     EXPECT_EQ(memory[0xC000], 0x44);
   }
   {
-    const StartNames onlyProgram{"", "images/second.bin", "", {}, false};
+    const StartNames onlyProgram{"", "images/second.bin", "", {}, false, ""};
     TForm1 form(onlyProgram);
     EXPECT_EQ(form.eROMFileName->text(), ".\\rom.bin");
     EXPECT_EQ(form.eDbgFileName->text(), ".\\dbg.txt");

@@ -51,8 +51,7 @@ fail() {
 "$quorb" "$demo/rom.bin" "$demo/code.bin" > quorb.log 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null' EXIT
-main=$(timeout 30 xdotool search --all --sync --limit 1 --pid $pid --name "1978 homebrew" \
-  2>/dev/null | head -n 1)
+main=$(wait_window 30 --all --pid $pid --name "1978 homebrew")
 [ -n "$main" ] || { cat quorb.log; fail "the main window did not open within 30 s"; }
 sleep 0.5  # the window checks its place once more when shown
 eval "$(xdotool getwindowgeometry --shell "$main")"
@@ -76,8 +75,7 @@ done
 open_debugger() {
   xdotool windowfocus --sync "$main"
   xdotool key ctrl+d
-  dbg=$(timeout 20 xdotool search --sync --onlyvisible --limit 1 --name "Quorb debugger" \
-    2>/dev/null | head -n 1)
+  dbg=$(wait_window 20 --onlyvisible --name "Quorb debugger")
   [ -n "$dbg" ] || fail "Ctrl+D opened no debugger"
   sleep 0.5
   eval "$(xdotool getwindowgeometry --shell "$dbg")"

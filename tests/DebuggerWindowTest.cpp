@@ -1027,6 +1027,24 @@ TEST_F(DebuggerWindowTest, AMemoryEditReachesMemoryAndCellsWithoutMarkingTheMaps
               QStringLiteral("%1").arg(c.value, 2, 16, QChar('0')).toUpper());
   }
 
+  // Esc in an open editor drops what was typed; the window stays open.
+  {
+    const QModelIndex index = debugger.memoryView->IndexOf(0x2000);
+    table->setCurrentIndex(index);
+    table->edit(index);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* open : table->viewport()->findChildren<QLineEdit*>())
+      if (open->isVisible()) editor = open;
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "77");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(memory[0x2000], 0x09);
+    EXPECT_FALSE(debugger.memoryView->table()->Editing());
+    EXPECT_TRUE(debugger.isVisible());
+  }
+
   // Text that is not one byte in hex changes nothing.
   TMemoryModel* model = debugger.memoryView->model();
   const QModelIndex at = debugger.memoryView->IndexOf(0x2000);

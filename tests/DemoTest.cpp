@@ -139,6 +139,13 @@ TEST_P(DemoTitleStarts, TwoNsStartAGame) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, DemoTitleStarts, ::testing::Values("NN", "nn", "R N L N"));
 
+// A test name from a --hold argument: "left:50-80" is left_50_80.
+std::string HoldName(std::string hold) {
+  for (char& c : hold)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return hold;
+}
+
 struct HoldCase {
   const char* hold;
   int ticks;
@@ -172,10 +179,31 @@ TEST_P(DemoHold, HoldingASwitchMovesTheCannon) {
 
 INSTANTIATE_TEST_SUITE_P(Switches, DemoHold, ::testing::ValuesIn(kHoldCases),
                          [](const ::testing::TestParamInfo<HoldCase>& info) {
-                           std::string name = info.param.hold;
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
+                           return HoldName(info.param.hold);
+                         });
+
+// The cannon steps on the very tick a switch is pressed, then every second tick it stays
+// held: the shortest tap, one tick, moves it exactly one column, whatever the phase.
+struct TapCase {
+  const char* hold;
+  int centre;
+};
+constexpr TapCase kTapCases[] = {
+    {"right:60-60", 33}, {"right:61-61", 33}, {"right:60-61", 33}, {"right:60-62", 34},
+    {"left:60-60", 31},  {"left:61-62", 31},  {"left:60-64", 29},
+};
+
+class DemoTap : public ::testing::TestWithParam<TapCase> {};
+
+TEST_P(DemoTap, ATapMovesTheCannonOneColumnAtOnce) {
+  const DemoRun run = RunTicks(80, {"--keys", "NN", "--hold", GetParam().hold});
+  ExpectWellFormed(run);
+  EXPECT_EQ(CannonCentre(run), GetParam().centre) << run.screen[15];
+}
+
+INSTANTIATE_TEST_SUITE_P(Taps, DemoTap, ::testing::ValuesIn(kTapCases),
+                         [](const ::testing::TestParamInfo<TapCase>& info) {
+                           return HoldName(info.param.hold);
                          });
 
 TEST(DemoPlay, BothDirectionsHeldCancelOut) {
@@ -251,6 +279,30 @@ TEST(DemoGameOver, RsTypedDuringPlayDoNotRestart) {
   ExpectWellFormed(run);
   EXPECT_TRUE(Shows(run, "GAME OVER"));
   EXPECT_TRUE(Shows(run, "TYPE R TO PLAY AGAIN"));
+}
+
+// A player who dies while holding Right and lets go later, long after the first second:
+// the key up types R, and the score screen stays a moment past the release all the same.
+// Keys typed once the switches have been idle for a while restart as usual.
+TEST(DemoGameOver, AReleaseThatTypesRDoesNotSkipTheScoreScreen) {
+  constexpr int kLetGo = 1000;  // long past the game's end
+  const std::vector<std::string> held = {"--keys", "NN", "--hold",
+                                         "right:100-" + std::to_string(kLetGo)};
+  const auto withR = [&](int tick) {
+    std::vector<std::string> args = held;
+    args.push_back("--keys-at");
+    args.push_back(std::to_string(tick) + ":R");
+    return RunTicks(tick + 30, args);
+  };
+  for (const int tick : {kLetGo - 200, kLetGo + 1, kLetGo + 4}) {
+    const DemoRun run = withR(tick);
+    ExpectWellFormed(run);
+    EXPECT_TRUE(Shows(run, "GAME OVER")) << "R at tick " << tick;
+  }
+  const DemoRun again = withR(kLetGo + 30);
+  ExpectWellFormed(again);
+  EXPECT_FALSE(Shows(again, "GAME OVER"));
+  EXPECT_EQ(again.screen[0].rfind(kFreshStatus, 0), 0u) << again.screen[0];
 }
 
 // The game paces itself by HALT, one frame per tick, and every stretch of its work fits well

@@ -14,13 +14,24 @@
 #include "BackgroundRun.h"
 #include "GdbTestClient.h"
 #include "RunProcess.h"
+#include "host/SymbolFile.h"
+#include "host/SymbolTable.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* kWaiting = "quorb-run: waiting for a gdb client on 127.0.0.1:";
-constexpr int kGameLoop = 0xC0B5;  // the demo's HALT that paces every frame (demo/game.asm)
+// The demo's HALT that paces every frame (demo/game.asm), from the symbol file the build
+// wrote beside the game.
+int GameLoop() {
+  SymbolTable names;
+  const std::string code = DEMO_CODE;
+  ReadSymbolFile(code.substr(0, code.size() - 4) + ".sym", names);
+  const Symbol* loop = names.Find("GameLoop");
+  return loop != nullptr ? loop->value : -1;
+}
+const int kGameLoop = GameLoop();
 
 std::string Hex(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";

@@ -177,7 +177,7 @@ TEST_F(HeadlessRunner, BadArgumentsPointToHelpAndExitWithStatusTwo) {
   }
   const RunResult help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("usage: quorb-run"), std::string::npos);
+  EXPECT_NE(help.out.find("Usage: quorb-run"), std::string::npos);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <cstring>
 #include <memory>
 
 #include "TestMachine.h"
@@ -24,7 +25,9 @@
 #include "host/ScreenText.h"
 #include "machine/Display.h"
 #include "machine/MemoryBus.h"
+#include "panel/DebuggerWindow.h"
 #include "panel/Form1.h"
+#include "panel/KeysHelp.h"
 #include "panel/NoBackgroundPanel.h"
 #include "panel/ScreenMenu.h"
 #include "panel/WindowPlacement.h"
@@ -64,7 +67,7 @@ class KeyboardPlayTest : public WindowFixture {
   void Down(int key, const QString& text = QString(), bool autoRepeat = false) {
     Key(QEvent::KeyPress, key, text, autoRepeat);
   }
-  // A switch key's release counts once no press of it has followed for 40 ms: wait that out.
+  // A switch key's release types once no press of it has followed for 40 ms: wait that out.
   void Up(int key, const QString& text = QString(), bool autoRepeat = false) {
     Key(QEvent::KeyRelease, key, text, autoRepeat);
     if (!autoRepeat) QTest::qWait(100);
@@ -198,6 +201,58 @@ TEST_F(KeyboardPlayTest, ArrowsAndFireKeysHoldTheSwitchesTogether) {
   EXPECT_EQ(CpuState.pc, 0x1234);
   Up(Qt::Key_Space, " ");
   EXPECT_EQ(keyQueue, "r ");
+}
+
+// The latch follows the key at once; only the button's key waits to be typed, and a press
+// that follows within that time (a repeat) types nothing.
+TEST_F(KeyboardPlayTest, AKeyUpLetsTheSwitchGoAtOnceAndOnlyTheTypingWaits) {
+  Down(Qt::Key_Right);
+  Key(QEvent::KeyRelease, Qt::Key_Right);
+  EXPECT_EQ(memory[kRightLatch], 0xFF) << "let go at the key up, not later";
+  EXPECT_EQ(keyQueue, "") << "the typing waits for a repeat's press";
+  ASSERT_TRUE(WaitFor([] { return keyQueue == "R"; }));
+
+  keyQueue.clear();
+  Down(Qt::Key_Left);
+  Key(QEvent::KeyRelease, Qt::Key_Left);
+  EXPECT_EQ(memory[kLeftLatch], 0xFF);
+  Down(Qt::Key_Left);  // within the 40 ms: the release was half of a repeat
+  EXPECT_EQ(memory[kLeftLatch], 0x00);
+  QTest::qWait(100);
+  EXPECT_EQ(keyQueue, "");
+  Up(Qt::Key_Left);
+  EXPECT_EQ(keyQueue, "L");
+}
+
+// While the machine runs, a tap too short for any tick to fall inside it still holds the
+// switch for exactly one tick; a longer hold ends at the key up.
+TEST_F(KeyboardPlayTest, TheShortestTapHoldsTheSwitchForOneTick) {
+  // loop: LD A,(1C1DH) / OR A / JR NZ,skip / LD HL,2000H / INC (HL) / skip: HALT / JR loop:
+  // one pass a tick, counting at 2000H the ticks that saw Right held.
+  const unsigned char counter[] = {0x3A, 0x1D, 0x1C, 0xB7, 0x20, 0x04, 0x21,
+                                   0x00, 0x20, 0x34, 0x76, 0x18, 0xF3};
+  std::memcpy(memory, counter, sizeof counter);
+  memory[0x2000] = 0;
+  CpuState.pc = 0;
+  form_->btnRunClick();  // running
+  ASSERT_TRUE(form_->RunTimer->isActive());
+  const auto ticks = [] { return int(memory[0x2000]); };
+
+  Down(Qt::Key_Right);
+  Key(QEvent::KeyRelease, Qt::Key_Right);  // in the same turn of the event loop
+  EXPECT_EQ(memory[kRightLatch], 0x00) << "held until a tick has seen it";
+  ASSERT_TRUE(WaitFor([] { return memory[kRightLatch] == 0xFF; }));
+  QTest::qWait(100);
+  EXPECT_EQ(ticks(), 1);
+
+  Down(Qt::Key_Right);
+  ASSERT_TRUE(WaitFor([&] { return ticks() >= 4; }));
+  Key(QEvent::KeyRelease, Qt::Key_Right);
+  EXPECT_EQ(memory[kRightLatch], 0xFF) << "a hold that ticks have seen ends at the key up";
+  const int seen = ticks();
+  QTest::qWait(100);
+  EXPECT_EQ(ticks(), seen);
+  form_->btnRunClick();
 }
 
 TEST_F(KeyboardPlayTest, AutoRepeatNeitherPressesAgainNorTypes) {
@@ -412,6 +467,54 @@ TEST_F(KeyboardPlayTest, SpeedLabelAndButtonCaptionsFit) {
     EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), contents.width())
         << button->text().toStdString();
   }
+}
+
+// The keys --help, the manual page and the README list are the window's own: every action
+// with a shortcut, in the main window, the game view and the debugger, has its key and its
+// text in the table, and the table has no key that no action carries.
+TEST_F(KeyboardPlayTest, TheKeysHelpListsEveryShortcutOfBothWindows) {
+  TForm1& form = *form_;
+  QTest::keyClick(form.nbpPanel, Qt::Key_F, Qt::ControlModifier);  // the game view
+  QWidget* view = form.findChild<QWidget*>(QStringLiteral("gameView"));
+  ASSERT_NE(view, nullptr);
+  form.OpenDebugger();
+  const auto own = [](QWidget* widget, QWidget* except) {
+    QList<QAction*> actions;
+    for (QAction* action : widget->actions()) {
+      if (except == nullptr || !except->actions().contains(action)) actions.append(action);
+    }
+    return actions;
+  };
+  const QList<QAction*> windows[] = {own(&form, nullptr), own(view, &form),
+                                     own(form.debuggerWindow, nullptr)};
+  const char* headings[] = {"Keys in the main window and the game view:", "Keys in the game view:",
+                            "Keys in the debugger window:"};
+  for (int w = 0; w < 3; ++w) {
+    const KeyGroup* group = nullptr;
+    for (int g = 0; g < kKeyGroupCount; ++g) {
+      if (QLatin1String(kKeyGroups[g].heading) == QLatin1String(headings[w]))
+        group = &kKeyGroups[g];
+    }
+    ASSERT_NE(group, nullptr) << headings[w];
+    ASSERT_TRUE(group->actions);
+    QStringList listed, carried;
+    for (int k = 0; k < group->count; ++k) {
+      listed << QStringLiteral("%1 %2").arg(QLatin1String(group->keys[k].keys),
+                                            QLatin1String(group->keys[k].what));
+    }
+    for (QAction* action : windows[w]) {
+      for (const QKeySequence& shortcut : action->shortcuts()) {  // each of its keys
+        QString key = shortcut.toString(QKeySequence::PortableText);
+        key.replace(QStringLiteral("Return"), QStringLiteral("Enter"));  // one key, two names
+        const QString entry = key + QLatin1Char(' ') + action->text();
+        if (!carried.contains(entry)) carried << entry;
+      }
+    }
+    listed.sort();
+    carried.sort();
+    EXPECT_EQ(listed, carried) << headings[w];
+  }
+  view->close();
 }
 
 TEST(WindowPlacementTest, FitsAtTheWantedPlaceOrMovesTheLeast) {

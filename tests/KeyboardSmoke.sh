@@ -4,17 +4,24 @@
 #
 # 1. A 1024 x 768 screen, the bundled demo named on the command line (from another folder):
 #    the window's frame fits the screen, typing n n on the title starts the game, holding
-#    Right and Space together moves the cannon and fires, and at the top of the slider the
-#    speed label ends before the slider.
+#    Right and Space together moves the cannon and fires, the shortest taps (key down and
+#    up with nothing between: held for one tick) move it exactly one column, and at the top of the
+#    slider the speed label ends before the slider. Then, after a Reset, the full-screen
+#    game view (Alt+Enter) shows the title at twice its size, pixel for pixel, and plays:
+#    n n starts the game there and Right moves the cannon.
 # 2. A 1280 x 1024 screen, a firmware that echoes the machine's inputs onto the display
 #    (echo_firmware in XServerSupport.sh: mosaic cells 0, 1, 2 = the Fire, Left and Right
 #    latches, and every key read from port 0xFF on row 1 from column 0): the window opens at
 #    (654, 93); Right and Space held together hold both latches, and their key ups type " "
 #    and "R" once however long the keys auto-repeated; a switch held while the focus goes
-#    (Tab, another window) is let go and types nothing.
+#    (Tab, another window) is let go and types nothing; Right held through a quick save
+#    (F2, whose note appears beside the display and leaves its pixels alone), let go, and a
+#    quick load (F3) reads let go; the game view in a window (Ctrl+F) shows the display at
+#    twice its size and plays, and Esc leaves it.
 #
 # Usage: KeyboardSmoke.sh QUORB DEMO_FOLDER. Exit 77 (skipped) when no X server, xdotool or
-# ImageMagick is at hand. Every wait is bounded.
+# ImageMagick is at hand. Every wait is bounded. With QUORB_SMOKE_PICTURES set to a folder,
+# the rounds' pictures are copied there.
 set -u
 # Both are used from a folder of the test's own.
 quorb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -34,6 +41,9 @@ if [ -z "${KEYBOARD_SMOKE_INNER:-}" ]; then
       KEYBOARD_SMOKE_ROUND=$round sh "$0" "$quorb" "$demo"
     result=$?
     [ $result -eq 0 ] || status=1
+    if [ -n "${QUORB_SMOKE_PICTURES:-}" ]; then
+      mkdir -p "$QUORB_SMOKE_PICTURES/$round" && cp "$folder/$round"/*.png "$QUORB_SMOKE_PICTURES/$round/"
+    fi
     # Keep the pictures of a failed round where they can be looked at.
     if [ $result -ne 0 ]; then
       kept="${TMPDIR:-/tmp}/quorb-keyboard-smoke-$round"
@@ -47,6 +57,8 @@ fi
 folder=$KEYBOARD_SMOKE_INNER
 x_started "$folder"
 cd "$folder" || exit 1
+# The quick save and the remembered folders stay in the round's own folder.
+export XDG_DATA_HOME="$folder/data" XDG_CONFIG_HOME="$folder/config"
 
 fail() {
   echo "FAIL: $1"
@@ -60,8 +72,7 @@ open_window() {
   "$quorb" "$@" > quorb.log 2>&1 &
   pid=$!
   trap 'kill $pid ${pid2:-} 2>/dev/null' EXIT
-  window=$(timeout 30 xdotool search --all --sync --limit 1 --pid $pid --name "1978 homebrew" \
-    2>/dev/null | head -n 1)
+  window=$(wait_window 30 --all --pid $pid --name "1978 homebrew")
   [ -n "$window" ] || { cat quorb.log; fail "the window did not open within 30 s"; }
   sleep 0.5  # the window checks its place once more when shown
   eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -80,6 +91,27 @@ dump() {
     awk -F"[,:() ]+" 'NR > 1 { print $1, $2, ($3 > 100) ? 1 : 0 }' > "$1.txt"
 }
 shot() { grab "$1" && dump "$1"; }
+
+# find_view: waits for the game view and sets viewX, viewY, viewW, viewH, and the corner of
+# its picture (centred, at twice the display's size).
+find_view() {
+  view=$(wait_window 10 --onlyvisible --name "Quorb game view")
+  [ -n "$view" ] || fail "the game view did not open"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$view" | sed 's/^/view/')"
+  pictureX=$((viewX + (viewWIDTH - 1024) / 2))
+  pictureY=$((viewY + (viewHEIGHT - 512) / 2))
+}
+# viewshot NAME: the view's picture as NAME-view.png, and halved, as a shot of the display
+# (NAME.png, NAME.txt) for the tests below.
+viewshot() {
+  import -window root -crop 1024x512+$pictureX+$pictureY +repage "$1-view.png" 2>/dev/null &&
+    convert "$1-view.png" -sample 50% "$1.png" && dump "$1"
+}
+# doubled NAME: NAME.png at twice its size, pixel for pixel.
+doubled() { convert "$1.png" -sample 200% "$1-doubled.png"; }
+# same A B: the two pictures are equal.
+same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
 
 # lit NAME X Y: 1 if the display pixel (X, Y) is lit in shot NAME.
 lit() { awk -v x="$2" -v y="$3" '$1 == x && $2 == y { print $3; exit }' "$1.txt"; }
@@ -151,6 +183,16 @@ if [ "$KEYBOARD_SMOKE_ROUND" = demo ]; then
   started() { shot game && [ "$(barrel game)" = 32 ]; }
   until_true "typing n n on the title starts the game, the cannon at column 32" 5 started
 
+  # The shortest taps, each looked at once the cannon has long stopped (the game is short:
+  # an unplayed one ends in five seconds).
+  tapped() { sleep 0.3; shot tap && [ "$(barrel tap)" = "$1" ]; }
+  xdotool keydown Left keyup Left
+  tapped 31 || fail "a tap with nothing between key down and up: column $(barrel tap), not 31"
+  echo "ok: a key down and up with nothing between moves the cannon one column"
+  xdotool keydown Right keyup Right
+  tapped 32 || fail "a tap of Right: column $(barrel tap), not 32"
+  echo "ok: and one of Right moves it back, one column"
+
   # Right and Space held together: the cannon moves right and shots fly while it moves. The
   # pictures are only taken while the keys are down (a rock needs seconds to land), and
   # looked at afterwards.
@@ -179,6 +221,7 @@ if [ "$KEYBOARD_SMOKE_ROUND" = demo ]; then
     fail "the cannon did not stop at key up: $column, $after, $(barrel released2)"
   echo "ok: after key up the cannon stays at column $after"
 
+
   # The slider to its top: a middle-button press jumps the handle there, dragged beyond it.
   xdotool mousemove $((pageX + 484)) $((pageY + 26)) mousedown 2
   xdotool mousemove $((pageX + 484)) $((pageY - 60))
@@ -191,6 +234,31 @@ if [ "$KEYBOARD_SMOKE_ROUND" = demo ]; then
   [ "$right" -gt 40 ] || fail "no speed label found"
   [ "$right" -le 55 ] || fail "the speed label runs into the slider (ink to crop column $right)"
   echo "ok: at the top of the slider the label's ink ends at $((414 + right)), the slider at 472"
+
+  # The full-screen game view, on the title again after a Reset.
+  xdotool mousemove $((panelX + 256)) $((panelY + 128)) click 1
+  xdotool key ctrl+r
+  until_true "Reset shows the title again" 15 title
+  xdotool key alt+Return
+  find_view
+  [ "$viewWIDTH,$viewHEIGHT" = "1024,768" ] || fail "full screen is ${viewWIDTH}x$viewHEIGHT, not 1024x768"
+  doubled title
+  view_title() { viewshot big && same title-doubled.png big-view.png; }
+  until_true "the full-screen game view shows the title at twice its size, pixel for pixel" 5 view_title
+  xdotool windowfocus --sync "$view"
+  xdotool key n
+  sleep 0.3
+  xdotool key n
+  in_view() { viewshot viewgame && [ "$(barrel viewgame)" = 32 ]; }
+  until_true "n n in the game view starts the game" 5 in_view
+  xdotool keydown Right
+  sleep 0.3
+  xdotool keyup Right
+  moved() { viewshot viewmoved && [ "$(barrel viewmoved)" -gt 33 ]; }
+  until_true "Right in the game view moves the cannon" 5 moved
+  xdotool key Escape
+  gone() { [ -z "$(xdotool search --onlyvisible --name 'Quorb game view' 2>/dev/null)" ]; }
+  until_true "Esc leaves the game view" 5 gone
   echo "PASS"
   exit 0
 fi
@@ -232,8 +300,7 @@ xdotool keydown Up
 until_true "Up holds Fire" 5 is 011 N_RNN___
 "$quorb" --rom rom.bin --program code.bin > other.log 2>&1 &
 pid2=$!
-other=$(timeout 30 xdotool search --all --sync --limit 1 --pid $pid2 --name "1978 homebrew" \
-  2>/dev/null | head -n 1)
+other=$(wait_window 30 --all --pid $pid2 --name "1978 homebrew")
 [ -n "$other" ] || fail "the second window did not open"
 xdotool windowmove --sync "$other" 0 440  # beside the first: the pictures stay the first's
 xdotool windowfocus --sync "$other"
@@ -243,4 +310,46 @@ kill $pid2
 xdotool windowfocus --sync "$window"
 xdotool key N
 until_true "and typed nothing" 5 is 111 N_RNNN__
+
+# Right held through a quick save, let go, then a quick load: the restored latch reads let
+# go, not held. The save's note appears beside the display and leaves its pixels alone.
+note() { import -window root -crop 240x26+$((X + 521 - 240))+$((Y + 266)) +repage "$1.png" 2>/dev/null; }
+xdotool keydown Right
+until_true "Right held" 5 is 110 N_RNNN__
+note before-save
+cp now.png display-before-save.png
+xdotool key F2
+sleep 0.3
+note after-save
+shot display-after-save
+same before-save.png after-save.png && fail "no note appeared beside the display after F2"
+same display-before-save.png display-after-save.png || fail "the quick save's note changed the display"
+echo "ok: F2 shows a note beside the display and leaves the display's pixels as they are"
+import -window root quick-save-note.png 2>/dev/null
+xdotool keyup Right
+until_true "Right let go types R" 5 is 111 N_RNNNR_
+xdotool key F3
+until_true "after F2, letting go and F3, Right reads let go (the saved moment's N_RNNN__ back)" 5 \
+  is 111 N_RNNN__
+
+# The game view in a window: the display at twice its size, and the same keys there.
+shot main-before-view
+xdotool key ctrl+f
+find_view
+[ "$viewWIDTH,$viewHEIGHT" = "1024,512" ] || fail "the windowed game view is ${viewWIDTH}x$viewHEIGHT"
+doubled main-before-view
+viewshot echo
+same main-before-view-doubled.png echo-view.png ||
+  fail "the game view does not show the display at twice its size, pixel for pixel"
+echo "ok: the game view (Ctrl+F) shows the display at twice its size, pixel for pixel"
+xdotool windowfocus --sync "$view"
+in_view_is() { viewshot now && [ "$(latches now)" = "$1" ] && [ "$(typed now)" = "$2" ]; }
+xdotool keydown Left
+until_true "Left held in the game view" 5 in_view_is 101 N_RNNN__
+xdotool keyup Left
+xdotool key N
+until_true "its key up typed L, and N typed there" 5 in_view_is 111 N_RNNNLN
+xdotool key Escape
+gone() { [ -z "$(xdotool search --onlyvisible --name 'Quorb game view' 2>/dev/null)" ]; }
+until_true "Esc leaves the game view" 5 gone
 echo "PASS"

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -25,9 +27,12 @@
 #include "host/Snapshot.h"
 #include "machine/Display.h"
 #include "machine/MemoryBus.h"
+#include "panel/DisplayNote.h"
 #include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
+#include "panel/NoBackgroundPanel.h"
 #include "panel/SnapshotMenu.h"
+#include "panel/StartNames.h"
 
 namespace {
 
@@ -187,14 +192,26 @@ TEST_F(SnapshotMenuTest, TheQuickSlotKeepsOneSnapshotInTheDataFolder) {
   form.btnRunClick();
   form.btnStepClick();
   const CpuRecord saved = CpuState;
+  RefreshScreen();
+  const QImage before = form.nbpPanel->grab().toImage();
   Type(QKeySequence(Qt::Key_F2));
   EXPECT_TRUE(QFile::exists(QuickSnapshotFileName())) << QuickSnapshotFileName().toStdString();
+  // A brief note says it was done, beside the display: not one of its pixels changes.
+  auto* note = qobject_cast<QLabel*>(DisplayNoteOf(&form));
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->text(), QStringLiteral("Quick save made"));
+  EXPECT_FALSE(note->geometry().intersects(form.nbpPanel->geometry()));
+  EXPECT_EQ(form.nbpPanel->grab().toImage(), before);
+  EXPECT_TRUE(WaitFor([&] { return !note->isVisible(); }, 5000)) << "and goes by itself";
   form.btnStepClick();
   form.btnStepClick();
   ASSERT_NE(CpuState.hl, saved.hl);
   Type(QKeySequence(Qt::Key_F3));
   EXPECT_EQ(CpuState.hl, saved.hl);
   EXPECT_EQ(CpuState.pc, saved.pc);
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->text(), QStringLiteral("Quick save loaded"));
   EXPECT_TRUE(chooserFolders.isEmpty());  // no dialog for the quick slot
   EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
 }
@@ -215,8 +232,9 @@ TEST_F(SnapshotMenuTest, ALoadRedrawsEveryCellWhateverTheShadowHeld) {
   }
 }
 
-// Each failure shows the error box and changes neither the machine nor the window.
-TEST_F(SnapshotMenuTest, FailuresShowTheErrorBoxAndChangeNothing) {
+// Each failure shows a box of its own, naming the file and why, and changes neither the
+// machine nor the window.
+TEST_F(SnapshotMenuTest, FailuresShowTheirOwnBoxAndChangeNothing) {
   TForm1& form = Form();
   form.btnRunClick();
   form.btnStepClick();
@@ -227,14 +245,19 @@ TEST_F(SnapshotMenuTest, FailuresShowTheErrorBoxAndChangeNothing) {
   struct Case {
     const char* entry;
     QString file;
-    const char* says;
+    QString says;
   };
+  const QString quick = QuickSnapshotFileName();
   const Case cases[] = {
-      {"Load snapshot...", Path("notes.qsnap"), "not a Quorb snapshot"},
-      {"Load snapshot...", Path("missing.qsnap"), "No such file or directory"},
-      {"Save snapshot...", Path("no/folder/s.qsnap"), "No such file or directory"},
-      {"Quick load snapshot", QString(), "No such file or directory"},  // none saved yet
-      {"Save snapshot...", Path("rom.bin"),
+      {"Load snapshot...", Path("notes.qsnap"),
+       "Couldn't load snapshot " + Path("notes.qsnap") + ": not a Quorb snapshot."},
+      {"Load snapshot...", Path("missing.qsnap"),
+       "Couldn't load snapshot " + Path("missing.qsnap") + ": No such file or directory."},
+      {"Save snapshot...", Path("no/folder/s.qsnap"),
+       "Couldn't save snapshot " + Path("no/folder/s.qsnap") + ": No such file or directory."},
+      {"Quick load snapshot", QString(),  // none saved yet
+       "Couldn't load snapshot " + quick + ": no quick save yet."},
+      {"Save snapshot...", Path("rom.bin"),  // refused before anything is written
        "Save snapshot: the same file as the firmware image (ROM box)"},
   };
   const CpuRecord before = CpuState;
@@ -243,11 +266,14 @@ TEST_F(SnapshotMenuTest, FailuresShowTheErrorBoxAndChangeNothing) {
     chooserAnswer = c.file;
     Entry(c.entry)->trigger();
     ASSERT_TRUE(WaitFor([&] { return !boxes_.isEmpty(); })) << c.entry;
-    EXPECT_TRUE(boxes_.front().contains(QString::fromUtf8(c.says))) << boxes_.front().toStdString();
+    EXPECT_TRUE(boxes_.front().endsWith(c.says) || boxes_.front().contains(c.says + ";"))
+        << boxes_.front().toStdString();
     EXPECT_EQ(CpuState.hl, before.hl);
     EXPECT_EQ(CpuState.pc, before.pc);
     EXPECT_FALSE(form.RunTimer->isActive());
     EXPECT_EQ(form.btnRun->text(), QStringLiteral("RUN"));
+    QWidget* note = DisplayNoteOf(&form);
+    EXPECT_TRUE(note == nullptr || !note->isVisible()) << "no confirmation of a failure";
   }
   // A cancelled dialog does nothing at all.
   boxes_.clear();
@@ -286,6 +312,81 @@ TEST_F(SnapshotMenuTest, ANameThatIsNotUtf8TravelsThroughASnapshotByteForByte) {
   EXPECT_EQ(memory[0x0001], 0x77);
   EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
   std::remove(name.c_str());  // a name Qt cannot decode is one QTemporaryDir cannot remove
+}
+
+// A snapshot keeps the latches of its moment; after a load each one says what the operator
+// holds now: a key let go since the save is let go, a key or mouse button held is held.
+TEST_F(SnapshotMenuTest, ALoadSetsEachSwitchToWhatIsHeldNow) {
+  TForm1& form = Form();
+  form.btnRunClick();  // paused
+  const auto key = [&](QEvent::Type type, int code) {
+    QKeyEvent event(type, code, Qt::NoModifier, QString(), false);
+    QApplication::sendEvent(form.nbpPanel, &event);
+  };
+  form.nbpPanel->setFocus();
+  key(QEvent::KeyPress, Qt::Key_Right);
+  ASSERT_EQ(memory[kRightLatch], 0x00);
+  QTest::keyClick(form.nbpPanel, Qt::Key_F2);  // saved while Right is held
+  key(QEvent::KeyRelease, Qt::Key_Right);
+  ASSERT_EQ(memory[kRightLatch], 0xFF);
+  QTest::keyClick(form.nbpPanel, Qt::Key_F3);
+  EXPECT_EQ(memory[kRightLatch], 0xFF) << "Right came back stuck";
+  key(QEvent::KeyPress, Qt::Key_Left);
+  EXPECT_EQ(memory[kLeftLatch], 0x00) << "Left works at once";
+  QTest::keyClick(form.nbpPanel, Qt::Key_F3);  // saved with Left idle, loaded with it held
+  EXPECT_EQ(memory[kLeftLatch], 0x00);
+  key(QEvent::KeyRelease, Qt::Key_Left);
+  EXPECT_EQ(memory[kLeftLatch], 0xFF);
+
+  // Fire held with the mouse on its button through a load, and through a Reset's reload.
+  QTest::mousePress(form.Button3, Qt::LeftButton);
+  QTest::keyClick(form.nbpPanel, Qt::Key_F3);
+  EXPECT_EQ(memory[kFireLatch], 0xFB);
+  form.btnResetClick();
+  EXPECT_EQ(memory[kFireLatch], 0xFB);
+  QTest::mouseRelease(form.Button3, Qt::LeftButton);
+  EXPECT_EQ(memory[kFireLatch], 0xFF);
+  QTest::keyClick(form.nbpPanel, Qt::Key_F3);
+  EXPECT_EQ(memory[kFireLatch], 0xFF);
+  QTest::qWait(100);  // the key ups' typing
+}
+
+// A snapshot named at start stands in for the images; a refused one leaves the usual start,
+// with the names given.
+TEST_F(SnapshotMenuTest, ASnapshotNamedAtStartIsLoadedOrRefusedWithItsReason) {
+  TForm1& form = Form();
+  form.btnRunClick();
+  for (int i = 0; i < 7; ++i) form.btnStepClick();
+  form.sbSpeed->setValue(123456);
+  chooserAnswer = Path("start.qsnap");
+  Entry("Save snapshot...")->trigger();
+  const CpuRecord saved = CpuState;
+  form_.reset();
+
+  ZeroMachine();
+  StartNames names;
+  names.snapshot = chooserAnswer.toStdString();
+  form_ = std::make_unique<TForm1>(names);
+  EXPECT_EQ(CpuState.pc, saved.pc);
+  EXPECT_EQ(CpuState.hl, saved.hl);
+  EXPECT_EQ(form_->sbSpeed->value(), 123456);
+  EXPECT_FALSE(form_->RunTimer->isActive()) << "saved paused";
+  EXPECT_EQ(form_->eRegPC->text(), QString::asprintf("%04X", saved.pc));
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+  form_.reset();
+
+  WriteFile("other.bin", QByteArray("\x3E\x42", 2));  // LD A,42H
+  names.snapshot = Path("rom.bin.qsnap").toStdString();
+  WriteFile(QString::fromStdString(names.snapshot), QByteArray("QUORBSNP"));
+  names.rom = "other.bin";
+  form_ = std::make_unique<TForm1>(names);
+  ASSERT_TRUE(WaitFor([&] { return !boxes_.isEmpty(); }));
+  EXPECT_TRUE(boxes_.front().startsWith("Couldn't load snapshot " +
+                                        QString::fromStdString(names.snapshot) + ": "))
+      << boxes_.front().toStdString();
+  EXPECT_EQ(form_->eROMFileName->text(), QStringLiteral("other.bin"));
+  EXPECT_EQ(memory[0], 0x3E) << "the images named were loaded as without a snapshot";
+  EXPECT_TRUE(form_->RunTimer->isActive());
 }
 
 }  // namespace

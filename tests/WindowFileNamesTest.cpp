@@ -58,7 +58,7 @@ class WindowFileNames : public WindowFixture {
 
 TEST_F(WindowFileNames, ANameThatIsNotUtf8OpensIsReloadedAndIsShownEscaped) {
   std::ofstream("\xFF.bin", std::ios::binary).write("\x3E\x99", 2);
-  TForm1& form = Form({"\xFF.bin", "\xFE-missing.bin", ""});
+  TForm1& form = Form({"\xFF.bin", "\xFE-missing.bin", "", {}, false, ""});
   EXPECT_EQ(memory[0x0001], 0x99);
   EXPECT_EQ(form.eROMFileName->text(), QString(QChar(0xFFFD)) + ".bin");
   ASSERT_EQ(boxes_.size(), 1);

@@ -27,8 +27,7 @@ echo_firmware
 pid=$!
 trap 'kill $pid 2>/dev/null' EXIT
 
-window=$(timeout 30 xdotool search --sync --limit 1 --name "1978 homebrew PC emulator" 2>/dev/null |
-  head -n 1)
+window=$(wait_window 30 --name "1978 homebrew PC emulator")
 [ -n "$window" ] || { echo "FAIL: the window did not open within 30 s"; cat quorb.log; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # Client positions: the display panel at (8, 8); the CPU page's panel, inside the page control

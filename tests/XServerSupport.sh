@@ -32,6 +32,22 @@ x_started() {
   unset QT_QPA_PLATFORM
 }
 
+# wait_window SECONDS SEARCH...: the first window `xdotool search SEARCH...` finds within
+# SECONDS, or nothing. One search at a time, retried: a search that meets a window being
+# destroyed as it looks (the toolkit makes and drops windows while it starts) fails with
+# BadWindow, and --sync would give up there.
+wait_window() {
+  wait_tries=$(($1 * 5))
+  shift
+  while [ $wait_tries -gt 0 ]; do
+    wait_found=$(xdotool search "$@" 2>/dev/null | head -n 1)
+    [ -n "$wait_found" ] && { echo "$wait_found"; return 0; }
+    wait_tries=$((wait_tries - 1))
+    sleep 0.2
+  done
+  return 1
+}
+
 # echo_firmware: writes rom.bin and an empty code.bin into the current folder: a firmware
 # that echoes the machine's inputs onto the display, mosaic cell 0 = the Fire latch, cell 1
 # = the Left latch, cell 2 = the Right latch, and every key read from port 0xFF as a
