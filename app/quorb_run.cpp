@@ -14,7 +14,8 @@
 // arguments (one line, then a pointer to --help), also a --symbols file that cannot be read,
 // a --print expression that cannot be evaluated after the run, a --gdb port that cannot be
 // listened on, a file named for two uses that cannot share it, or outputs asked of
-// --disassemble, which runs nothing; 3 breakpoints were given and none was reached.
+// --disassemble, which runs nothing; 3 breakpoints or watchpoints were given and none stopped
+// the run.
 //
 // With --gdb the run is the client's (host/GdbHeadless.h): it waits for the client before the
 // first tick, and ends when the client says 'k' (or after --ticks, when given).
@@ -37,11 +38,13 @@
 #include "host/AccessPicture.h"
 #include "host/AddressText.h"
 #include "host/BreakpointRunner.h"
+#include "host/CallStack.h"
 #include "host/Disassembler.h"
 #include "host/Expression.h"
 #include "host/FileCollisions.h"
 #include "host/GdbHeadless.h"
 #include "host/PanelSettings.h"
+#include "host/PointText.h"
 #include "host/ScreenText.h"
 #include "host/Snapshot.h"
 #include "host/SymbolFile.h"
@@ -103,10 +106,27 @@ constexpr const char* kUsage =
     "  --trace FILE          write one line per executed instruction to FILE ('-' for\n"
     "                        standard output): address, bytes, instruction, then the\n"
     "                        registers after it as --registers prints them\n"
-    "  --break ADDR          stop before the first instruction at ADDR; may be given more\n"
-    "                        than once. On a stop the register line and where it stopped\n"
-    "                        are printed and the run ends there; with no stop by the last\n"
-    "                        tick, exit status 3\n"
+    "  --break 'ADDR [#N] [if EXPR]'\n"
+    "                        stop before the first instruction at ADDR (with #N, on the\n"
+    "                        Nth time it is reached; with if, where EXPR is not 0 then);\n"
+    "                        may be given more than once. On a stop the register line\n"
+    "                        and where it stopped are printed and the run ends there;\n"
+    "                        with no stop by the last tick, exit status 3\n"
+    "  --watch 'KIND:ADDR[-END] [#N] [if EXPR]'\n"
+    "                        stop after the instruction that reads (KIND r), writes (w)\n"
+    "                        or does either (rw) a byte of ADDR..END, or, as --watch key,\n"
+    "                        reads the keyboard port (an IN from 00FF); the stop names the\n"
+    "                        address, the instruction and, for a write, the byte before\n"
+    "                        and after. Instruction fetches are no reads. Repeatable;\n"
+    "                        #N, if and exit status 3 as for --break\n"
+    "  --log 'POINT: TEXT'   a logpoint: where --break's or --watch's POINT would stop,\n"
+    "                        print TEXT instead, each {EXPR} in it replaced by EXPR's\n"
+    "                        value then (hexadecimal; {EXPR:d} decimal), and go on; to\n"
+    "                        the trace when one is written, else to standard error.\n"
+    "                        Repeatable\n"
+    "  --stack               print the call stack where the run stopped (or ended): the\n"
+    "                        machine's address, then each open CALL or RST, innermost\n"
+    "                        first, with the nearest names\n"
     "  --disassemble START[:COUNT]\n"
     "                        list COUNT instructions (default 16) from address START of\n"
     "                        the loaded images without running them, a NAME: line before\n"
@@ -158,7 +178,7 @@ constexpr const char* kUsage =
     "      output\n"
     "  2   bad arguments (an unreadable --symbols file, a --print that cannot be\n"
     "      evaluated after the run, files that cannot share a name)\n"
-    "  3   breakpoints given and none reached\n";
+    "  3   breakpoints or watchpoints given and none reached\n";
 
 constexpr long long kMaxTick = std::numeric_limits<long long>::max();
 
@@ -195,7 +215,8 @@ struct Options {
   std::optional<std::string> loadState;
   std::optional<std::string> saveState;
   std::optional<std::string> trace;
-  std::vector<int> breaks;
+  std::vector<PointSpec> points;
+  bool stack = false;
   std::optional<std::pair<int, int>> disassemble;  // start, count
   std::optional<std::string> accessPng;
   std::vector<std::string> symbols;
@@ -203,6 +224,8 @@ struct Options {
   std::vector<std::pair<std::string, Expression>> prints;  // the text, compiled
   // Read once the names are loaded, after every option is known.
   std::vector<std::string> breakTexts;
+  std::vector<std::string> watchTexts;
+  std::vector<std::string> logTexts;
   std::optional<std::string> disassembleText;
   std::vector<std::string> printTexts;
   std::optional<GdbEndpoint> gdb;
@@ -324,6 +347,9 @@ void RefuseRunOutputsWithDisassemble(const Options& o) {
       {"--registers", o.registers},
       {"--screen", o.screen},
       {"--break", !o.breakTexts.empty()},
+      {"--watch", !o.watchTexts.empty()},
+      {"--log", !o.logTexts.empty()},
+      {"--stack", o.stack},
       {"--trace", o.trace.has_value()},
       {"--access-map", o.accessMap.has_value()},
       {"--screenshot", o.screenshot.has_value()},
@@ -364,14 +390,31 @@ void CheckOptions(const Options& options) {
   }
 }
 
-// The names, then what may use them: --break, --disassemble and --print.
+// A --break, --watch or --log text: an address alone that cannot be read is said as for
+// --disassemble, anything else with the column where reading failed.
+PointSpec ParsePointOption(std::string_view option, const std::string& text, PointTextKind what) {
+  auto parsed = ParsePointText(text, what);
+  if (const auto* error = std::get_if<ExpressionError>(&parsed)) {
+    if (error->column == 0) throw UsageError{std::string(option) + ": " + error->message};
+    throw UsageError{std::string(option) + " '" + text + "': " + ErrorText(*error)};
+  }
+  return std::get<PointSpec>(std::move(parsed));
+}
+
+// The names, then what may use them: --break, --watch, --log, --disassemble and --print.
 void ReadNamedArguments(Options& options) {
   SetSymbolSources({options.symbols, !options.noSymbols});
   const SymbolLoadReport names = LoadSymbols(options.rom, options.program);
   if (!names.errors.empty()) throw UsageError{"--symbols: " + names.errors.front()};
   for (const std::string& warning : names.warnings) PrintWarning(warning);
   for (const std::string& text : options.breakTexts) {
-    options.breaks.push_back(ParseAddressOption(text, "--break"));
+    options.points.push_back(ParsePointOption("--break", text, PointTextKind::kBreakpoint));
+  }
+  for (const std::string& text : options.watchTexts) {
+    options.points.push_back(ParsePointOption("--watch", text, PointTextKind::kWatchpoint));
+  }
+  for (const std::string& text : options.logTexts) {
+    options.points.push_back(ParsePointOption("--log", text, PointTextKind::kLogpoint));
   }
   if (options.disassembleText) options.disassemble = ParseDisassemble(*options.disassembleText);
   for (const std::string& text : options.printTexts) {
@@ -435,6 +478,12 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.trace = fileName();
     } else if (arg == "--break") {
       options.breakTexts.emplace_back(value());
+    } else if (arg == "--watch") {
+      options.watchTexts.emplace_back(value());
+    } else if (arg == "--log") {
+      options.logTexts.emplace_back(value());
+    } else if (arg == "--stack") {
+      options.stack = true;
     } else if (arg == "--disassemble") {
       options.disassembleText = value();
     } else if (arg == "--symbols") {
@@ -567,6 +616,42 @@ void PrintRegisters() {
   std::cout << RegisterLine() << '\n';
 }
 
+// A logpoint's line goes between the trace's lines, or else to standard error.
+void PrintLogLine(const std::string& line) {
+  if (TraceRunning()) {
+    TraceNote(line);
+  } else {
+    std::cerr << line << '\n' << std::flush;
+  }
+}
+
+// Where the run stopped, after the register line: what stopped it, then the instruction at
+// PC, or for a watchpoint the instruction that made the access (PC is past it).
+void PrintStop(long long tick) {
+  const RunStop& stop = LastStop();
+  int listed = CpuState.pc;
+  if (stop.kind == StopKind::kWatchpoint) {
+    std::cout << "stopped at watchpoint in tick " << tick << ": " << StopDetails(stop) << '\n';
+    listed = stop.hits.front().access->instruction;
+  } else {
+    std::cout << "stopped at breakpoint " << AddressWithName(CpuState.pc) << " in tick " << tick
+              << '\n';
+  }
+  std::cout << ListingLine(Disassemble(listed)) << '\n';
+}
+
+// The run's points that stop it (logpoints do not), as exit status 3 counts them.
+std::string StoppingPointKinds(const Options& options) {
+  bool breaks = false;
+  bool watches = false;
+  for (const PointSpec& spec : options.points) {
+    if (!spec.message.empty()) continue;
+    (spec.kind == PointKind::kBreakpoint ? breaks : watches) = true;
+  }
+  if (breaks && watches) return "breakpoint or watchpoint";
+  return breaks ? "breakpoint" : watches ? "watchpoint" : "";
+}
+
 // Listens before anything runs; null, after one line, when the port cannot be had.
 std::unique_ptr<GdbHeadless> ListenForGdb(const GdbEndpoint& endpoint) {
   try {
@@ -657,16 +742,20 @@ int main(int argc, char** argv) {
       return 2;
     }
     QueueKeys(*options, options->keys, "--keys");
-    for (const int address : options->breaks) SetBreakpoint(address, true);
+    for (const PointSpec& spec : options->points) AddPoint(spec);
+    SetLogSink(PrintLogLine);
+    SetCallStackTracking(options->stack);
     const long long stoppedIn = RunTicks(*options, gdb.get());
     StopTrace();
+    SetLogSink(nullptr);
     if (stoppedIn > 0) {
       PrintRegisters();
-      std::cout << "stopped at breakpoint " << AddressWithName(CpuState.pc) << " in tick "
-                << stoppedIn << '\n'
-                << ListingLine(Disassemble(CpuState.pc)) << '\n';
-    } else if (!options->breaks.empty() && !gdb) {
+      PrintStop(stoppedIn);
+    } else if (!StoppingPointKinds(*options).empty() && !gdb) {
       breakMissed = true;
+    }
+    if (options->stack) {
+      for (const std::string& line : CallStackLines()) std::cout << line << '\n';
     }
     if (options->registers) PrintRegisters();
     printFailed = !PrintExpressions(*options);
@@ -693,7 +782,8 @@ int main(int argc, char** argv) {
   }
   if (printFailed) return 2;
   if (breakMissed) {
-    std::cerr << "quorb-run: no breakpoint reached in " << options->ticks << " ticks\n";
+    std::cerr << "quorb-run: no " << StoppingPointKinds(*options) << " reached in "
+              << options->ticks << " ticks\n";
     return 3;
   }
   return 0;

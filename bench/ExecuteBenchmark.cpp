@@ -15,15 +15,14 @@
 // the same process, and the program ends with our speed as a ratio to it (medians when the
 // run has repetitions): a figure that still says something on a noisy or different host.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "bench/BenchPrograms.h"
+#include "bench/RateReporter.h"
 #include "core/modZ80.h"
 #include "host/ScreenText.h"
 #include "host/Snapshot.h"
@@ -34,8 +33,6 @@
 #endif
 
 namespace {
-
-constexpr char kRateCounter[] = "T-states/s";
 
 void ZeroMachine() {
   std::memset(memory, 0, sizeof memory);
@@ -148,39 +145,6 @@ void DemoPlay(benchmark::State& state) {
   state.counters["ticks/s"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(DemoPlay)->Unit(benchmark::kMicrosecond);
-
-// The console report, also keeping each benchmark's rate: the median where the run has
-// repetitions, else its last run.
-class RateKeepingReporter : public benchmark::ConsoleReporter {
- public:
-  // In colour only on a terminal, so a log stays plain text.
-  RateKeepingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const auto counter = run.counters.find(kRateCounter);
-      if (counter == run.counters.end() || run.error_occurred) continue;
-      const std::string name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median") medians_[name] = counter->second.value;
-      } else {
-        lastRuns_[name] = counter->second.value;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  // 0 when the benchmark did not run (filtered out, or failed).
-  double Rate(const std::string& name) const {
-    if (const auto m = medians_.find(name); m != medians_.end()) return m->second;
-    if (const auto l = lastRuns_.find(name); l != lastRuns_.end()) return l->second;
-    return 0;
-  }
-
- private:
-  std::map<std::string, double> medians_;
-  std::map<std::string, double> lastRuns_;
-};
 
 }  // namespace
 

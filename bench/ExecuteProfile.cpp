@@ -6,13 +6,17 @@
 //   valgrind --tool=callgrind --toggle-collect='*ProfiledTicks*'
 //            build/bench/execute_profile ours build/bench/suite.bin 100   (one line)
 //
-//   execute_profile ours|reference IMAGE TICKS
+//   execute_profile ours|checked|profiled|reference IMAGE TICKS
+//
+// checked runs the ticks through RunTick with a debugging session's points and call stack
+// (bench/DebugSetup.h), profiled with each instruction counted at its address as well.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "bench/BenchPrograms.h"
+#include "bench/DebugSetup.h"
 #include "core/modZ80.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
@@ -28,6 +32,12 @@ namespace {
   return count;
 }
 
+[[gnu::noinline]] std::int64_t CheckedProfiledTicks(int ticks) {
+  std::int64_t count = 0;
+  for (int tick = 0; tick < ticks; ++tick) count += RunTick(kTopOfSliderBudget, false).tStates;
+  return count;
+}
+
 #ifdef QUORB_HAVE_Z80EX
 [[gnu::noinline]] std::int64_t ReferenceProfiledTicks(int ticks) {
   std::int64_t count = 0;
@@ -40,7 +50,7 @@ namespace {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s ours|reference IMAGE TICKS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s ours|checked|profiled|reference IMAGE TICKS\n", argv[0]);
     return 2;
   }
   const std::string core = argv[1];
@@ -51,6 +61,10 @@ int main(int argc, char** argv) {
     LoadImageFile(argv[2], kFirmwareBase);
     ResetCpu();
     count = OursProfiledTicks(ticks);
+  } else if (core == "checked" || core == "profiled") {
+    SetUpDebugging(argv[2]);
+    SetAddressCounting(core == "profiled");
+    count = CheckedProfiledTicks(ticks);
 #ifdef QUORB_HAVE_Z80EX
   } else if (core == "reference") {
     if (!ReferenceLoad(argv[2])) return 1;

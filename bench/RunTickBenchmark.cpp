@@ -1,48 +1,33 @@
-// The cost of the breakpoint tick, one run-timer tick at the top of the speed slider
-// (199,000 T-states of bench/mix.asm) per iteration:
+// The cost of the checked run tick against the ordinary one: one run-timer tick at the top of
+// the speed slider (199,000 T-states) per iteration, on bench/mix.asm (Mix) and on the
+// sort, CRC-32 and sieve of bench/suite.asm (Suite):
 //
-//   PlainExecute        Execute(budget), the ordinary tick
-//   RunTickNothingSet   RunTick with no breakpoint, stop address or watch: Execute itself
-//   RunTickBreakpoint   RunTick with one breakpoint that is never reached: instruction by
-//                       instruction
-//   RunTickWatched      as RunTickBreakpoint, with an empty instruction watch (the trace's
-//                       stepping without its writing)
+//   Plain        Execute(budget), the ordinary tick
+//   NothingSet   RunTick with nothing set: Execute itself
+//   Breakpoint   RunTick with one breakpoint that is never reached: the checked run
+//   Debugging    RunTick with what bench/DebugSetup.h sets: breakpoints, one of them reached
+//                with a condition that never holds, watchpoints, the call stack
+//   Profiled     Debugging, and each instruction counted at its address, as a profiler has
+//                it (the profiled checked run)
+//   Stepped      RunTick with an empty instruction watch: the trace's one instruction at a
+//                time, without its writing
 //
-// Compare medians of repetitions; PlainExecute and RunTickNothingSet must not differ.
+// Compare medians of repetitions; Plain and NothingSet must not differ. The program ends with
+// each program's ticks as a cost against Plain's (the ratio of the median rates).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include <cstdio>
+#include <string>
 
 #include "bench/BenchPrograms.h"
-#include "core/modZ80.h"
-#include "host/BreakpointRunner.h"
-#include "machine/ImageFiles.h"
-#include "machine/MemoryBus.h"
+#include "bench/DebugSetup.h"
+#include "bench/RateReporter.h"
 
 namespace {
 
-void LoadMix() {
-  std::memset(memory, 0, sizeof memory);
-  std::memset(videoCells, 0, sizeof videoCells);
-  keyQueue.clear();
-  ClearBreakpoints();
-  SetStopAddress(-1);
-  SetInstructionWatch(nullptr, nullptr);
-  LoadImageFile(QUORB_MIX_IMAGE, kFirmwareBase);
-  ResetCpu();
-}
-
 void Report(benchmark::State& state, double tStates) {
-  state.counters["T-states/s"] = benchmark::Counter(tStates, benchmark::Counter::kIsRate);
+  state.counters[kRateCounter] = benchmark::Counter(tStates, benchmark::Counter::kIsRate);
 }
-
-void PlainExecute(benchmark::State& state) {
-  LoadMix();
-  double tStates = 0;
-  for (auto _ : state) tStates += Execute(kTopOfSliderBudget);
-  Report(state, tStates);
-}
-BENCHMARK(PlainExecute)->Unit(benchmark::kMicrosecond);
 
 void RunTicks(benchmark::State& state) {
   double tStates = 0;
@@ -50,30 +35,90 @@ void RunTicks(benchmark::State& state) {
   Report(state, tStates);
 }
 
-void RunTickNothingSet(benchmark::State& state) {
-  LoadMix();
+void Plain(benchmark::State& state, const char* image) {
+  LoadBenchImage(image);
+  double tStates = 0;
+  for (auto _ : state) tStates += Execute(kTopOfSliderBudget);
+  Report(state, tStates);
+}
+
+void NothingSet(benchmark::State& state, const char* image) {
+  LoadBenchImage(image);
   RunTicks(state);
 }
-BENCHMARK(RunTickNothingSet)->Unit(benchmark::kMicrosecond);
 
-void RunTickBreakpoint(benchmark::State& state) {
-  LoadMix();
+void Breakpoint(benchmark::State& state, const char* image) {
+  LoadBenchImage(image);
   SetBreakpoint(0xFFFF, true);
   RunTicks(state);
-  ClearBreakpoints();
+  ClearDebugging();
 }
-BENCHMARK(RunTickBreakpoint)->Unit(benchmark::kMicrosecond);
+
+void Debugging(benchmark::State& state, const char* image) {
+  SetUpDebugging(image);
+  RunTicks(state);
+  ClearDebugging();
+}
+
+void Profiled(benchmark::State& state, const char* image) {
+  SetUpDebugging(image);
+  SetAddressCounting(true);
+  RunTicks(state);
+  ClearDebugging();
+}
 
 void Nothing() {}
 
-void RunTickWatched(benchmark::State& state) {
-  LoadMix();
+void Stepped(benchmark::State& state, const char* image) {
+  LoadBenchImage(image);
   SetInstructionWatch(Nothing, nullptr);
   RunTicks(state);
   SetInstructionWatch(nullptr, nullptr);
 }
-BENCHMARK(RunTickWatched)->Unit(benchmark::kMicrosecond);
+
+struct Program {
+  const char* name;
+  const char* image;
+};
+constexpr Program kPrograms[] = {{"Mix", QUORB_MIX_IMAGE}, {"Suite", QUORB_SUITE_IMAGE}};
+
+using Tick = void (*)(benchmark::State&, const char*);
+struct Kind {
+  const char* name;
+  Tick tick;
+};
+constexpr Kind kKinds[] = {{"Plain", Plain},           {"NothingSet", NothingSet},
+                           {"Breakpoint", Breakpoint}, {"Debugging", Debugging},
+                           {"Profiled", Profiled},     {"Stepped", Stepped}};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (const Program& program : kPrograms) {
+    for (const Kind& kind : kKinds) {
+      benchmark::RegisterBenchmark((std::string(kind.name) + "/" + program.name).c_str(), kind.tick,
+                                   program.image)
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RateKeepingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  // A tick's cost against the plain one's: the plain rate over the other's.
+  for (const Program& program : kPrograms) {
+    const double plain = reporter.Rate(std::string("Plain/") + program.name);
+    if (plain <= 0) continue;
+    std::string line = std::string(program.name) + ":";
+    for (const Kind& kind : kKinds) {
+      const double rate = reporter.Rate(std::string(kind.name) + "/" + program.name);
+      if (rate <= 0 || kind.tick == Plain) continue;
+      char ratio[64];
+      std::snprintf(ratio, sizeof ratio, " %s %.2f", kind.name, plain / rate);
+      line += ratio;
+    }
+    std::printf("%s (times the plain tick)\n", line.c_str());
+  }
+  return 0;
+}

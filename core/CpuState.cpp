@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/CheckedRun.h"
+
 CpuRecord CpuState;
 std::int32_t tStateTotal = 0;
 RegisterDisplayHook registerDisplayHook = nullptr;
@@ -45,5 +47,6 @@ void ResetCpu() {
   CpuState.iff1 = 0;
   CpuState.iff2 = 0;
   CpuState.im = 0;
+  ClearCallFrames();
   if (registerDisplayHook != nullptr) registerDisplayHook();
 }

@@ -475,6 +475,7 @@ inline int CallWithRecord(LocalRegisters& s, int (*call)(int), int argument) {
   return result;
 }
 
-// Power-on state; clears both access maps; leaves memory, display cells, key queue, idx and
-// tStateTotal alone; calls registerDisplayHook last.
+// Power-on state; clears both access maps and forgets the checked run's call frames
+// (core/CheckedRun.h); leaves memory, display cells, key queue, idx and tStateTotal alone;
+// calls registerDisplayHook last.
 void ResetCpu();

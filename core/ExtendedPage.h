@@ -7,6 +7,7 @@
 
 #include "core/Arithmetic.h"
 #include "core/CpuState.h"
+#include "core/LoopChecks.h"
 
 // Shows the operator an ED opcode this page does not know; returns its T-states.
 [[gnu::cold]] int ReportUnknownExtended(int op);
@@ -187,6 +188,7 @@ inline int Operation(auto& s, int op) {
     case 0x7D:
       s.iff1 = s.iff2;
       PopPC(s);
+      NoteReturn(s, 14);
       return 14;
 
     // IM 0 / IM 1 / IM 2

@@ -5,11 +5,12 @@
 // which report the T-states of the whole instruction, nothing being added for the prefix.
 //
 // The pages reach registers, memory and ports only through the set they run on (the bus
-// accesses of core/CpuState.h take it as their first argument), so a loop on a set of
-// another type, with accesses of its own that watch them, is a second instantiation of this
-// one template and of the same pages, and costs the plain loop nothing. What such a loop does
-// between instructions (a breakpoint test, say) belongs where each handler below tests the
-// budget.
+// accesses of core/CpuState.h take it as their first argument), so a loop on a set of another
+// type, with accesses of its own that watch them, is a second instantiation of this one
+// template and of the same pages, and costs the plain loop nothing. Between instructions the
+// loop asks the set whether to go on (core/LoopChecks.h), where each handler tests the
+// budget; on Execute's set the answer is a constant that folds away. The checked run
+// (core/CheckedRun.h) is such a second loop.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 
 #include "core/CpuState.h"
 #include "core/IndexPages.h"
+#include "core/LoopChecks.h"
 #include "core/MainPage.h"
 #include "core/OpcodeList.h"
 
@@ -42,23 +44,23 @@ template <typename Registers>
   std::int64_t count = 0;
   Registers s;
   LoadLocalRegisters(s);
+  if (!BeginRun(s, budget)) goto finished;
 #ifdef QUORB_THREADED_DISPATCH
 // Labels as values and computed gotos are the compilers' extension to the language.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-  // One entry per opcode: the address of its handler's label below.
 #define QUORB_HANDLER_ADDRESS(op) &&op_##op,
+  // One entry per opcode: the address of its handler's label below.
   static const void* const kHandlers[256] = {QUORB_OPCODES(QUORB_HANDLER_ADDRESS)};
 #undef QUORB_HANDLER_ADDRESS
   goto* kHandlers[FetchByte(s)];
 #define QUORB_HANDLER(op)                                                \
   op_##op : count += main_page::Operation<op, OnHL>(s, {budget, count}); \
-  if (budget > count) goto* kHandlers[FetchByte(s)];                     \
+  if (GoesOn(s, budget > count, count)) goto* kHandlers[FetchByte(s)];   \
   goto finished;
   QUORB_OPCODES(QUORB_HANDLER)
 #undef QUORB_HANDLER
 #pragma GCC diagnostic pop
-finished:
 #else
   do {
     switch (FetchByte(s)) {
@@ -69,8 +71,10 @@ finished:
       QUORB_OPCODES(QUORB_CASE)
 #undef QUORB_CASE
     }
-  } while (budget > count);
+  } while (GoesOn(s, budget > count, count));
 #endif
+finished:
+  FinishRun(s, budget, count);
   StoreLocalRegisters(s);
   return static_cast<std::int32_t>(count < std::numeric_limits<std::int32_t>::max()
                                        ? count

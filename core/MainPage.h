@@ -22,6 +22,7 @@
 #include "core/BitPage.h"
 #include "core/CpuState.h"
 #include "core/ExtendedPage.h"
+#include "core/LoopChecks.h"
 
 struct OnHL {
   static constexpr bool kIndexed = false;
@@ -271,8 +272,10 @@ inline int JumpIf(auto& s, int op) {
 // The return address is pushed before the target is read, so a stack that overlaps the
 // operand bytes is seen in that order.
 inline int Call(auto& s) {
-  PushWord(s, (s.pc + 2) & 0xFFFF);
+  const int returnAddress = (s.pc + 2) & 0xFFFF;
+  PushWord(s, returnAddress);
   s.pc = FetchWord(s);
+  NoteCall(s, returnAddress, 17);
   return 17;
 }
 
@@ -282,9 +285,16 @@ inline int CallIf(auto& s, int op) {
   return 10;
 }
 
+inline int Return(auto& s) {
+  PopPC(s);
+  NoteReturn(s, 10);
+  return 10;
+}
+
 inline int ReturnIf(auto& s, int op) {
   if (Condition(s, op >> 3)) {
     PopPC(s);
+    NoteReturn(s, 11);
     return 11;
   }
   return 5;
@@ -292,8 +302,10 @@ inline int ReturnIf(auto& s, int op) {
 
 // RST p: a one-byte call to page-zero address 8 * k.
 inline int Restart(auto& s, int op) {
+  const int returnAddress = s.pc;
   PushPC(s);
   s.pc = op & 0x38;
+  NoteCall(s, returnAddress, 11);
   return 11;
 }
 
@@ -377,12 +389,14 @@ inline std::int64_t Halt(auto& s, TimeSlice slice) {
 // past both bytes, the extended page's own operation, the same budget test. Their read-map
 // marks are already set by the first fetch. Anything else, or a changed opcode, goes back
 // to the dispatch. Returns the T-states of the repetitions run here. Each repetition is an
-// instruction of its own: whatever a loop does between instructions it must do here too.
+// instruction of its own, so the set is asked before each one as the loop asks it between
+// instructions (core/LoopChecks.h).
 inline std::int64_t RepeatBlock(auto& s, TimeSlice slice, int op) {
   const int at = s.pc;
   const int next = (at + 1) & 0xFFFF;
   std::int64_t count = slice.count;
   while (slice.budget > count && memory[at] == 0xED && memory[next] == op) {
+    if (!NextInstruction(s, count)) break;
     s.r = (s.r + 1) & 0x7F;
     s.pc = (at + 2) & 0xFFFF;
     count += extended_page::Operation(s, op);
@@ -614,13 +628,13 @@ inline std::int64_t Operation(auto& s, TimeSlice slice) {
     case 0xC0: return ReturnIf(s, op);                               // RET NZ
     case 0xC1: SetBC(s, PopWord(s)); return 10;                      // POP BC
     case 0xC2: return JumpIf(s, op);                                 // JP NZ,nn
-    case 0xC3: s.pc = PeekWord(s, s.pc); return 10;                  // JP nn
+    case 0xC3: s.pc = FetchWord(s); return 10;                       // JP nn
     case 0xC4: return CallIf(s, op);                                 // CALL NZ,nn
     case 0xC5: PushWord(s, GetBC(s)); return 11;                     // PUSH BC
     case 0xC6: return ArithmeticImmediate(s, op);                    // ADD A,n
     case 0xC7: return Restart(s, op);                                // RST 0x00
     case 0xC8: return ReturnIf(s, op);                               // RET Z
-    case 0xC9: PopPC(s); return 10;                                  // RET
+    case 0xC9: return Return(s);                                     // RET
     case 0xCA: return JumpIf(s, op);                                 // JP Z,nn
     case 0xCB: return BitPrefix<Page>(s);                            // bit-operation prefix
     case 0xCC: return CallIf(s, op);                                 // CALL Z,nn

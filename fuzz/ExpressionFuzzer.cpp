@@ -1,11 +1,14 @@
 // Fuzz target: the texts people type and the symbol files they name. The input is a symbol
 // file, a NUL byte, then lines; each line is compiled as an expression, as a logpoint
-// message and read as an address, over the names the file gave and a machine whose memory
-// and registers come from the input too.
+// message, read as an address and as the text of a breakpoint, a watchpoint and a logpoint,
+// over the names the file gave and a machine whose memory and registers come from the input
+// too.
 //
 // Nothing may crash or read out of bounds; a refused text's error column must lie within it
 // (or one past its end); every name the table keeps must be a name; a compiled expression
-// must evaluate, to a value or a reported failure with a column inside the text; and the
+// must evaluate, to a value or a reported failure with a column inside the text; a point's
+// text must give a point within memory, or an error at a column inside it (0: an address
+// alone); and the
 // disassembler must put names only where the text stays short and well formed.
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include "host/Disassembler.h"
 #include "host/Expression.h"
 #include "host/MessageTemplate.h"
+#include "host/PointText.h"
 #include "host/SymbolFile.h"
 #include "host/SymbolTable.h"
 #include "machine/MemoryBus.h"
@@ -50,6 +54,21 @@ void TryLine(std::string_view line) {
   const AddressReading address = ReadAddress(line);
   Check(address.address ? *address.address >= 0 && *address.address <= 0xFFFF
                         : !address.error.empty());
+  for (const PointTextKind what :
+       {PointTextKind::kBreakpoint, PointTextKind::kWatchpoint, PointTextKind::kLogpoint}) {
+    const auto point = ParsePointText(line, what);
+    if (const auto* error = std::get_if<ExpressionError>(&point)) {
+      if (error->column != 0) CheckColumn(error->column, line);
+      Check(!error->message.empty());
+    } else {
+      const PointSpec& spec = std::get<PointSpec>(point);
+      Check(spec.first >= 0 && spec.first <= spec.last && spec.last <= 0xFFFF);
+      Check(spec.hitCount >= 0);
+      Check((what == PointTextKind::kBreakpoint) == (spec.kind == PointKind::kBreakpoint) ||
+            what == PointTextKind::kLogpoint);
+      Check(spec.message.empty() != (what == PointTextKind::kLogpoint));
+    }
+  }
 }
 
 }  // namespace

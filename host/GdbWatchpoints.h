@@ -2,10 +2,10 @@
 // access watchpoint over a range of memory (the Z2/Z3/Z4 and z2/z3/z4 packets) and, when a run
 // stops, which watchpoint stopped it (for the stop reply's watch:, rwatch: or awatch: field).
 //
-// GdbWatchpointHooks() hands the session the watchpoint code's entry points, or null while
-// the programs have none; the session then answers Z2-Z4 and z2-z4 with the empty reply, which
-// tells a client they are not supported. Connecting the watchpoint code means filling in one
-// GdbWatchpoints in GdbWatchpoints.cpp and returning it there; nothing else changes.
+// GdbWatchpointHooks() hands the session the watchpoint code's entry points: the watchpoints
+// of host/DebugPoints.h, the same list the window and quorb-run use. A session given null
+// instead answers Z2-Z4 and z2-z4 with the empty reply, which tells a client they are not
+// supported.
 #pragma once
 
 // The Z packet's type number.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/CheckedRun.h"
 #include "host/AtomicFile.h"
 #include "machine/HostFiles.h"
 #include "machine/HostPath.h"
@@ -37,6 +38,8 @@ void RestoreMachine(const MachineSnapshot& s) {
   std::memcpy(readMap, s.readMap, sizeof readMap);
   std::memcpy(writeMap, s.writeMap, sizeof writeMap);
   keyQueue = s.keyQueue;
+  // The calls that led here are not part of the state: the frames kept of them go.
+  ClearCallFrames();
 }
 
 std::string ReadWholeFile(const std::string& fileName, std::size_t maxBytes) {

@@ -69,3 +69,14 @@ void StopTrace() {
   traceFd = -1;
   if (error != 0) throw FileIoError(traceName, WriteFailureText(error));
 }
+
+bool TraceRunning() {
+  return traceFd >= 0;
+}
+
+void TraceNote(const std::string& line) {
+  if (traceFd < 0 || traceError != 0) return;
+  pendingText += line;
+  pendingText += '\n';
+  if (pendingText.size() >= kTraceChunk) WritePending();
+}

@@ -27,3 +27,8 @@ void StartTrace(const std::string& fileName);
 // Removes the watch, writes what is left and closes the file (standard output is not
 // closed). Throws FileIoError if any line could not be written, or at the close.
 void StopTrace();
+
+// Whether a trace is being written, and a line of another kind (a logpoint's message) put
+// between its instruction lines where the run is now.
+bool TraceRunning();
+void TraceNote(const std::string& line);

@@ -121,7 +121,7 @@ void TForm1::btnRunClick() {
 void TForm1::RunTimerTimer() {
   ++runTickDepth_;
   const std::int32_t budget = TickBudget(sbSpeed->value());
-  // With a breakpoint or a stop address set the tick runs instruction by instruction within
+  // With a breakpoint, a watchpoint or a stop address set the tick is a checked run within
   // the same budget and may stop early; with none RunTick is the plain Execute.
   const bool resume = resumeRun_;
   resumeRun_ = false;

@@ -174,6 +174,44 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  "quorb-run: --break: not an address or a name: '-1'"},
         BadInput{"break missing", {"--break"}, 2, "quorb-run: --break needs a value"},
+        BadInput{"break condition cut short",
+                 {"--break", "0 if A =="},
+                 2,
+                 "quorb-run: --break '0 if A ==': column 10: a value is expected, found the end"},
+        BadInput{"break hit count 0",
+                 {"--break", "0 #0"},
+                 2,
+                 "quorb-run: --break '0 #0': column 4: a hit count of 1 or more is expected "
+                 "after '#'"},
+        BadInput{"watch without a kind",
+                 {"--watch", "6000"},
+                 2,
+                 "quorb-run: --watch '6000': column 1: a watchpoint starts with r:, w:, rw: or "
+                 "key"},
+        BadInput{"watch range backwards",
+                 {"--watch", "w:6010-6000"},
+                 2,
+                 "quorb-run: --watch 'w:6010-6000': column 8: the range ends before it starts "
+                 "(6010)"},
+        BadInput{"watch no such name",
+                 {"--watch", "rw:lives"},
+                 2,
+                 "quorb-run: --watch 'rw:lives': column 4: unknown name 'lives' (no symbol file "
+                 "is loaded)"},
+        BadInput{"watch missing", {"--watch"}, 2, "quorb-run: --watch needs a value"},
+        BadInput{"log without a message",
+                 {"--log", "0"},
+                 2,
+                 "quorb-run: --log '0': column 2: a logpoint ends with ':' and its message"},
+        BadInput{"log with an open brace",
+                 {"--log", "0: {A"},
+                 2,
+                 "quorb-run: --log '0: {A': column 4: this '{' has no '}'"},
+        BadInput{"stack with disassemble",
+                 {"--disassemble", "0", "--stack"},
+                 2,
+                 "quorb-run: --disassemble runs nothing, so it cannot write --stack; give them "
+                 "in two runs"},
         BadInput{"count zero",
                  {"--disassemble", "C000:0"},
                  2,
@@ -310,6 +348,77 @@ TEST(AccessPicture, OnePixelPerAddressOneColourPerState) {
   for (int i = 0; i < 4; ++i)
     for (int j = i + 1; j < 4; ++j) EXPECT_NE(colours[i], colours[j]);
   ZeroMachine();
+}
+
+// LD SP,8000H / LD A,5 / CALL 0010H / INC A / CALL 0010H / JR $; at 0010 LD (6000H),A / RET.
+const std::vector<int> kCalls = {0x31, 0x00, 0x80, 0x3E, 0x05, 0xCD, 0x10, 0x00, 0x3C, 0xCD,
+                                 0x10, 0x00, 0x18, 0xFE, 0x00, 0x00, 0x32, 0x00, 0x60, 0xC9};
+
+class PointRunner : public DebugRunner {
+ protected:
+  void SetUp() override {
+    DebugRunner::SetUp();
+    WriteImage("rom.bin", kCalls);
+  }
+  RunResult RunPoints(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--ticks", "1"});
+    return Run(args);
+  }
+};
+
+// --watch stops after the writing instruction and names it, with the bytes before and after;
+// #N waits for the Nth write; --stack shows the call it is in.
+TEST_F(PointRunner, WatchStopsAfterTheWriteAndStackShowsTheCall) {
+  RunResult r = RunPoints({"--watch", "w:6000"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  EXPECT_NE(lines[0].find("SP=7FFE PC=0013"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1], "stopped at watchpoint in tick 1: write of 6000 by 0010, 00 -> 05");
+  EXPECT_EQ(lines[2], "0010  32 00 60     LD (6000H),A");
+
+  r = RunPoints({"--watch", "w:6000 #2", "--stack"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  lines = Lines(r.out);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+            (std::vector<std::string>{"stopped at watchpoint in tick 1: write of 6000 by 0010, "
+                                      "05 -> 06",
+                                      "0010  32 00 60     LD (6000H),A", "#0  0013", "#1  0009"}));
+
+  r = RunPoints({"--break", "0010 if A == 6", "--stack"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  lines = Lines(r.out);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+            (std::vector<std::string>{"stopped at breakpoint 0010 in tick 1",
+                                      "0010  32 00 60     LD (6000H),A", "#0  0010", "#1  0009"}));
+}
+
+// A logpoint prints and goes on: to standard error, or between the trace's lines.
+TEST_F(PointRunner, LogPrintsAndGoesOn) {
+  RunResult r = RunPoints({"--log", "0010: A={A} back to {W(SP)}, {A:d} now"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "A=05 back to 0008, 5 now\nA=06 back to 000C, 6 now\n");
+
+  r = RunPoints({"--log", "w:6000: wrote {(6000H)}", "--trace", "-", "--budget", "70"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[3].substr(0, 23), "0010  32 00 60     LD (");
+  EXPECT_EQ(lines[4], "wrote 05");
+  EXPECT_EQ(r.err, "");
+}
+
+// Exit status 3 counts the points that stop a run: breakpoints and watchpoints, not
+// logpoints.
+TEST_F(PointRunner, NoneReachedIsStatusThree) {
+  RunResult r = RunPoints({"--watch", "r:7000"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "quorb-run: no watchpoint reached in 1 ticks\n");
+  r = RunPoints({"--watch", "r:7000", "--break", "7000"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "quorb-run: no breakpoint or watchpoint reached in 1 ticks\n");
+  r = RunPoints({"--log", "7000: never"});
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,70 @@ TEST(DemoNames, TheGameLoopListsAndStopsByName) {
   EXPECT_EQ(lines[1].rfind("stopped at breakpoint GameLoop (", 0), 0u) << lines[1];
   EXPECT_EQ(lines[3], "(lives) = 0x03 = 3");
   EXPECT_EQ(lines[4], "PC == GameLoop = 0x01 = 1");
+}
+
+// Debugging the game by its names: quorb-run on the demo images, with the game started.
+RunResult DebugDemo(std::vector<std::string> args, int ticks) {
+  std::vector<std::string> command = {QUORB_RUN,   "--rom",   DEMO_ROM,
+                                      "--program", DEMO_CODE, "--keys",
+                                      "NN",        "--ticks", std::to_string(ticks)};
+  command.insert(command.end(), args.begin(), args.end());
+  const std::filesystem::path folder = FreshTestFolder("quorb-demo-debug");
+  RunResult run = RunBounded(folder, command, 60);
+  std::filesystem::remove_all(folder);
+  return run;
+}
+
+// Who takes a life: the write of the lives byte that leaves 2 stops the run after it, naming
+// the instruction; the game loop with 2 lives left is where the next frame begins.
+TEST(DemoDebugging, TheLostLifeStopsTheRun) {
+  RunResult run = DebugDemo({"--watch", "w:lives if (lives) < 3"}, 3000);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  EXPECT_TRUE(std::regex_match(
+      lines[1], std::regex(R"(stopped at watchpoint in tick \d+: write )"
+                           R"(of lives \(B006\) by \w+\+\w+ \([0-9A-F]{4}\), 03 -> 02)")))
+      << lines[1];
+  EXPECT_NE(lines[2].find("DEC (HL)"), std::string::npos) << lines[2];
+
+  run = DebugDemo({"--break", "GameLoop if (lives) == 2", "--print", "(lives)"}, 3000);
+  ASSERT_EQ(run.status, 0) << run.err;
+  lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_EQ(lines[1].rfind("stopped at breakpoint GameLoop (", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[3], "(lives) = 0x02 = 2");
+}
+
+// A logpoint at the game loop prints once a frame and stops nothing; as many frames as it
+// printed, a hit count reaches, and one more it does not.
+TEST(DemoDebugging, ALogpointCountsTheFrames) {
+  const RunResult logged =
+      DebugDemo({"--log", "GameLoop: lives {(lives)} score {W(score):d}"}, 100);
+  ASSERT_EQ(logged.status, 0) << logged.err;
+  const std::vector<std::string> lines = Lines(logged.err);
+  ASSERT_GT(lines.size(), 40u);
+  for (const std::string& line : lines) EXPECT_EQ(line, "lives 03 score 0");
+  const std::string frames = std::to_string(lines.size());
+
+  RunResult run = DebugDemo({"--break", "GameLoop #" + frames}, 100);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(std::regex_search(
+      run.out, std::regex(R"(stopped at breakpoint GameLoop \([0-9A-F]{4}\) in tick 100\n)")))
+      << run.out;
+  run = DebugDemo({"--break", "GameLoop #" + std::to_string(lines.size() + 1)}, 100);
+  EXPECT_EQ(run.status, 3) << run.err;
+}
+
+// Inside a routine the game loop calls, the call stack names the routine and the call.
+TEST(DemoDebugging, TheCallStackInsideARoutineOfTheLoop) {
+  const RunResult run = DebugDemo({"--break", "MoveRocks", "--stack"}, 100);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 5u) << run.out;
+  EXPECT_TRUE(std::regex_match(lines[3], std::regex("#0  [0-9A-F]{4}  MoveRocks"))) << lines[3];
+  EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(#1  [0-9A-F]{4}  GameLoop\+0AH)")))
+      << lines[4];
 }
 
 }  // namespace

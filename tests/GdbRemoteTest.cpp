@@ -22,16 +22,16 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kWaiting = "quorb-run: waiting for a gdb client on 127.0.0.1:";
-// The demo's HALT that paces every frame (demo/game.asm), from the symbol file the build
-// wrote beside the game.
-int GameLoop() {
+// The demo's names (demo/game.asm), from the symbol file the build wrote beside the game.
+int DemoSymbol(const char* name) {
   SymbolTable names;
   const std::string code = DEMO_CODE;
   ReadSymbolFile(code.substr(0, code.size() - 4) + ".sym", names);
-  const Symbol* loop = names.Find("GameLoop");
-  return loop != nullptr ? loop->value : -1;
+  const Symbol* symbol = names.Find(name);
+  return symbol != nullptr ? symbol->value : -1;
 }
-const int kGameLoop = GameLoop();
+const int kGameLoop = DemoSymbol("GameLoop");  // the HALT that paces every frame
+const int kLives = DemoSymbol("lives");        // the count of lives left
 
 std::string Hex(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -159,14 +159,26 @@ TEST_F(GdbRemote, TheEditorsDebuggerSequenceOnTheDemo) {
     temporary[0] = 'z';
     EXPECT_EQ(client.Exchange(temporary), "OK");
   }
-  // Until the watchpoint code is connected, a write watchpoint on the lives byte is refused
-  // with the empty reply, which tells the client it is not supported.
-  EXPECT_EQ(client.Exchange("Z2,b006,1"), "");
+  at[0] = 'z';
+  EXPECT_EQ(client.Exchange(at), "OK");
+
+  // A write watchpoint on the lives byte: the run stops after the instruction that writes it,
+  // when a rock lands, and the stop reply names it; then it is removed again.
+  char lives[24];
+  std::snprintf(lives, sizeof lives, "Z2,%x,1", kLives);
+  EXPECT_EQ(client.Exchange(lives), "OK");
+  const std::string watched = Continue(client);
+  char field[16];
+  std::snprintf(field, sizeof field, "watch:%04x;", kLives);
+  EXPECT_TRUE(std::regex_match(
+      watched, std::regex(R"(\$T05)" + std::string(field) + R"(0a:[0-9a-f]{4};0b:[0-9a-f]{4};)")))
+      << watched;
+  lives[0] = 'z';
+  EXPECT_EQ(client.Exchange(lives), "OK");
+  EXPECT_EQ(client.Exchange(lives), "E01");  // no longer there
 
   // Interrupt while running, the interrupt byte sent together with the next packet: the stop
   // reply first, then that packet's reply, and the machine stays where it stopped.
-  at[0] = 'z';
-  EXPECT_EQ(client.Exchange(at), "OK");
   client.Send("c");
   EXPECT_EQ(client.Next(), "+");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));

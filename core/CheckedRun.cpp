@@ -1,0 +1,113 @@
+// The checked run's loops, one on each checked set, and the notes they make out of line.
+#include "core/CheckedRun.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/InstructionLoop.h"
+
+CheckedRunRecord checkedRun;
+
+namespace {
+
+// True when the log is full, so the run stops for the host to take the events.
+bool Log(CallEvent::Kind kind, const CallFrame& frame, std::int64_t at) {
+  CheckedRunRecord& run = checkedRun;
+  if (run.events == nullptr) return false;
+  if (run.eventCount < run.eventCapacity) run.events[run.eventCount++] = {kind, frame, at};
+  if (run.eventCount < run.eventCapacity) return false;
+  run.stops |= kStoppedByEvents;
+  return true;
+}
+
+// Drops the innermost frames while their slot lies below `slot` (at or below it with
+// `orAt`): the program has moved SP past them.
+bool DropFrames(int slot, bool orAt, std::int64_t at) {
+  CheckedRunRecord& run = checkedRun;
+  bool full = false;
+  while (run.frameCount > 0) {
+    const CallFrame& top = run.frames[run.frameCount - 1];
+    if (top.slot > slot || (top.slot == slot && !orAt)) break;
+    full |= Log(CallEvent::kLeft, top, at);
+    --run.frameCount;
+  }
+  return full;
+}
+
+}  // namespace
+
+std::int32_t RunChecked(std::int32_t budget) {
+  const CheckedRunRecord& run = checkedRun;
+  const bool profiled = run.countByAddress || run.events != nullptr;
+  return profiled ? RunInstructions<ProfiledRegisters>(budget)
+                  : RunInstructions<CheckedRegisters>(budget);
+}
+
+void SetWatch(int first, int last, std::uint8_t bits, bool on) {
+  first = std::clamp(first, 0, 0xFFFF);
+  last = std::clamp(last, 0, 0xFFFF);
+  for (int address = first; address <= last; ++address) {
+    std::uint8_t& entry = checkedRun.watchMap[address];
+    entry = static_cast<std::uint8_t>(on ? entry | bits : entry & ~bits);
+  }
+  checkedRun.watchMap[0x10000] = checkedRun.watchMap[0];
+}
+
+void ClearWatchMap() {
+  std::memset(checkedRun.watchMap, 0, sizeof checkedRun.watchMap);
+}
+
+void DropLeftCallFrames(int sp) {
+  DropFrames(sp & 0xFFFF, false, checkedRun.clock);
+}
+
+void ClearCallFrames() {
+  checkedRun.frameCount = 0;
+  checkedRun.framesLost = 0;
+}
+
+void NoteAccess(AccessKind kind, int address, int before, int after) {
+  CheckedRunRecord& run = checkedRun;
+  run.stops |= kStoppedByAccess;
+  if (run.accessCount < kMaxAccessNotes) {
+    run.accesses[run.accessCount] = {
+        kind, static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(before),
+        static_cast<std::uint8_t>(after), static_cast<std::uint16_t>(run.instructionStart)};
+  }
+  ++run.accessCount;
+}
+
+// The new slot lies below every frame still live: one at or below it has been left.
+bool CallMade(int target, int returnAddress, int slot, std::int64_t at) {
+  CheckedRunRecord& run = checkedRun;
+  bool full = DropFrames(slot, true, at);
+  if (run.frameCount == kMaxCallFrames) {
+    // Deep recursion: the outer half goes, the inner frames are the ones looked at.
+    constexpr int kHalf = kMaxCallFrames / 2;
+    std::memmove(run.frames, run.frames + kHalf, sizeof(CallFrame) * kHalf);
+    run.frameCount -= kHalf;
+    run.framesLost += kHalf;
+  }
+  CallFrame& frame = run.frames[run.frameCount++];
+  frame = {static_cast<std::uint16_t>(run.instructionStart), static_cast<std::uint16_t>(target),
+           static_cast<std::uint16_t>(returnAddress), static_cast<std::uint16_t>(slot), at};
+  full |= Log(CallEvent::kCall, frame, at);
+  return full;
+}
+
+// Frames below the popped slot were left without their return; the frame whose slot it is
+// returns; a slot above every frame (a return through an address the program pushed itself,
+// or from a call made before the frames were kept) pops none.
+bool ReturnMade(int slot, std::int64_t at) {
+  CheckedRunRecord& run = checkedRun;
+  bool stop = DropFrames(slot, false, at);
+  if (run.frameCount > 0 && run.frames[run.frameCount - 1].slot == slot) {
+    --run.frameCount;
+    stop |= Log(CallEvent::kReturn, run.frames[run.frameCount], at);
+  }
+  if (run.returnSlot >= 0 && slot >= run.returnSlot) {
+    run.stops |= kStoppedByReturn;
+    stop = true;
+  }
+  return stop;
+}

@@ -1,0 +1,325 @@
+// The checked run: the instruction loop of core/InstructionLoop.h once more, on a register set
+// whose bus accesses and steps between instructions (core/LoopChecks.h) check what the host
+// has asked for in one global record, checkedRun. Execute is a loop of its own that none of
+// this reaches; a host with nothing to check calls Execute.
+//
+// RunChecked(budget) runs exactly what Execute(budget) would (the same T-states, registers,
+// R, memory, cells, access maps and key queue, and tStateTotal grows by budget as Execute
+// makes it grow), one instruction at a time in Execute(1)'s sense: a block instruction's
+// repetition, a HALT idling to the end of the budget, and a DD or FD prefix that its page
+// gives back (a 4 T-state step of its own) are each one instruction. It ends early, at an
+// instruction boundary, for the first of:
+//
+//   stopMap[pc] != 0   before the instruction at pc (not before the first one when `resume`
+//                      is set): kStoppedAtMap
+//   a watched access   after the instruction that made it: kStoppedByAccess. Watched are the
+//                      data reads and writes of the addresses whose watchMap byte has
+//                      kWatchRead or kWatchWrite, and an IN from the keyboard port 0x00FF
+//                      while watchKeyPort is set; each is noted in `accesses`. Instruction
+//                      fetches (opcode, displacement and operand bytes, and the block repeat's
+//                      look at its own opcode) are never watched: the stop map is for them
+//   tStateLimit        at the first boundary where the call's count has reached it, so 1
+//                      runs exactly one instruction and 0 or less none: kStoppedAtTime. The
+//                      budget works as in Execute all the same (a HALT idles to it)
+//   returnSlot         after a RET, RETI or RETN (taken) that pops the stack slot at
+//                      returnSlot or above it: the routine whose return address lies at
+//                      returnSlot has returned ("step out"): kStoppedByReturn
+//   the event log      full (profiled runs): kStoppedByEvents
+//
+// With none of these the call ends as Execute's does, at the budget, and `stops` is 0.
+// Several may end the same instruction; `stops` then has each one's bit.
+//
+// On the way it keeps the call frames: a CALL or RST (taken) pushes a frame, a return that
+// pops a frame's return-address slot pops the frame. The program may move SP itself (LD SP,
+// a POP of a return address, a return through an address it pushed): a frame whose slot
+// lies below SP has been left, and is dropped when the next call or return sees it, or when
+// the host calls DropLeftCallFrames; a return that pops a slot no frame has pops none.
+//
+// A profiled run (countByAddress set, or an event log given) also adds one to
+// instructionCounts[a] and the instruction's T-states to tStateCounts[a] for every
+// instruction that begins at address a (each repetition of a block instruction too), stamps
+// the frames with the clock, and logs each call, return and left frame. It costs a little
+// more per instruction than the plain checked run, which counts none of this.
+//
+// Every call adds its count to the clock, a 64-bit T-state count of checked runs that the
+// frames' and events' stamps are taken from.
+//
+// The host sets the maps and limits between calls and reads the outcome after one; the run
+// reads them as it goes and changes only the outcome, the frames, the counts, the event log
+// and the clock.
+#pragma once
+
+#include <algorithm>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+
+#include "core/CpuState.h"
+#include "machine/MemoryBus.h"
+
+// watchMap bits.
+constexpr std::uint8_t kWatchRead = 1;
+constexpr std::uint8_t kWatchWrite = 2;
+
+enum class AccessKind : std::uint8_t { kRead, kWrite, kKeyPort };
+
+struct AccessNote {
+  AccessKind kind;
+  std::uint16_t address;      // the memory address, or 0x00FF for the keyboard port
+  std::uint8_t before;        // a write: the byte there before it, as a read would give it
+  std::uint8_t after;         // the byte written or read; a read has it in `before` too
+  std::uint16_t instruction;  // where the instruction that made the access begins
+};
+
+struct CallFrame {
+  std::uint16_t site;           // the CALL or RST
+  std::uint16_t target;         // where it went
+  std::uint16_t returnAddress;  // what it pushed
+  std::uint16_t slot;           // where it pushed it: SP after the push
+  std::int64_t calledAt;        // the clock as the target began (profiled runs; else 0)
+};
+
+struct CallEvent {
+  enum Kind : std::uint8_t {
+    kCall,    // a frame was pushed; at = frame.calledAt
+    kReturn,  // a return popped the frame; at = the clock after the return
+    kLeft,    // the frame was dropped without its return; at = the clock when it was seen
+  };
+  Kind kind;
+  CallFrame frame;
+  std::int64_t at;
+};
+
+// stops bits.
+constexpr std::uint8_t kStoppedAtMap = 1;
+constexpr std::uint8_t kStoppedByAccess = 2;
+constexpr std::uint8_t kStoppedAtTime = 4;
+constexpr std::uint8_t kStoppedByReturn = 8;
+constexpr std::uint8_t kStoppedByEvents = 16;
+
+constexpr int kMaxAccessNotes = 8;
+constexpr int kMaxCallFrames = 1024;
+constexpr std::int64_t kNoTStateLimit = std::numeric_limits<std::int64_t>::max();
+
+struct CheckedRunRecord {
+  // ---- set by the host ---------------------------------------------------------------------
+  std::uint8_t stopMap[0x10000];
+  // One more byte than there are addresses: the last mirrors the first, so that a word's two
+  // entries are one read even at 0xFFFF. SetWatch keeps the mirror.
+  std::uint8_t watchMap[0x10001];
+  bool watchKeyPort;
+  bool resume;
+  std::int64_t tStateLimit = kNoTStateLimit;
+  std::int32_t returnSlot = -1;  // -1: none
+  bool countByAddress;
+  // The call event log of profiled runs (null: none), filled from eventCount up to
+  // eventCapacity.
+  CallEvent* events;
+  int eventCapacity;
+  int eventCount;
+
+  // ---- kept by the run ---------------------------------------------------------------------
+  CallFrame frames[kMaxCallFrames];  // outermost first
+  int frameCount;
+  std::int64_t framesLost;  // outermost frames dropped to make room for deeper ones
+  std::int64_t clock;       // T-states run by checked calls; the host may set it
+  int instructionStart;     // where the running (or the last) instruction began
+  // Per instruction address, by profiled runs: the instructions begun there and their
+  // T-states. The host clears them when it likes.
+  std::uint64_t instructionCounts[0x10000];
+  std::uint64_t tStateCounts[0x10000];
+
+  // ---- the outcome of the last call --------------------------------------------------------
+  std::uint8_t stops;
+  int accessCount;  // may exceed kMaxAccessNotes; only the first ones are noted
+  AccessNote accesses[kMaxAccessNotes];
+};
+
+extern CheckedRunRecord checkedRun;
+
+// Runs one slice; returns the T-states counted, as Execute does.
+std::int32_t RunChecked(std::int32_t budget);
+
+// Sets or clears `bits` of the watch map over first..last (inclusive, within 0..0xFFFF),
+// keeping the mirror byte; ClearWatchMap clears all of it.
+void SetWatch(int first, int last, std::uint8_t bits, bool on);
+void ClearWatchMap();
+
+// Drops the frames whose slot lies below sp: the program has left them.
+void DropLeftCallFrames(int sp);
+void ClearCallFrames();
+
+// ---- the checked register sets ------------------------------------------------------------
+
+// Execute's registers, and what the checked run keeps for the length of a call.
+struct CheckedRegisters : LocalRegisters {
+  static constexpr bool kProfiled = false;
+  static constexpr std::int64_t kStopNow = std::numeric_limits<std::int64_t>::min();
+  std::int64_t limit = kNoTStateLimit;  // the call goes on while limit > count
+  std::int64_t startCount = 0;          // the count as the running instruction began
+};
+
+struct ProfiledRegisters : CheckedRegisters {
+  static constexpr bool kProfiled = true;
+};
+
+template <typename S>
+concept CheckedSet = std::derived_from<S, CheckedRegisters>;
+
+// The run's notes, out of the instruction path. The last two return true when the run must
+// end after this instruction.
+[[gnu::cold]] void NoteAccess(AccessKind kind, int address, int before, int after);
+bool CallMade(int target, int returnAddress, int slot, std::int64_t at);
+bool ReturnMade(int slot, std::int64_t at);
+
+// ---- the accesses -------------------------------------------------------------------------
+
+template <CheckedSet S>
+inline void Noted(S& s, AccessKind kind, int address, int before, int after) {
+  NoteAccess(kind, address, before, after);
+  s.limit = CheckedRegisters::kStopNow;
+}
+
+// A word's two watch map bytes, the low byte's in bits 0..7.
+inline unsigned WatchedWord(int address) {
+  const std::uint8_t* at = &checkedRun.watchMap[address & 0xFFFF];
+  return at[0] | (at[1] << 8);
+}
+
+template <CheckedSet S>
+inline int PeekByte(S& s, int address) {
+  address &= 0xFFFF;
+  const int v = PeekByte(address);
+  if (checkedRun.watchMap[address] & kWatchRead) [[unlikely]] {
+    Noted(s, AccessKind::kRead, address, v, v);
+  }
+  return v;
+}
+
+template <CheckedSet S>
+inline void PokeByte(S& s, int address, int v) {
+  address &= 0xFFFF;
+  if (checkedRun.watchMap[address] & kWatchWrite) [[unlikely]] {
+    Noted(s, AccessKind::kWrite, address, ReadByteUnmarked(address), v & 0xFF);
+  }
+  PokeByte(address, v);
+}
+
+// A watched word is two byte accesses in the bus's order, low byte first.
+template <CheckedSet S>
+inline int PeekWord(S& s, int address) {
+  if (WatchedWord(address) & (kWatchRead * 0x0101u)) [[unlikely]] {
+    const int low = PeekByte(s, address);
+    return low | (PeekByte(s, (address + 1) & 0xFFFF) << 8);
+  }
+  return PeekWordOnBus(address);
+}
+
+template <CheckedSet S>
+inline void PokeWord(S& s, int address, int v) {
+  if (WatchedWord(address) & (kWatchWrite * 0x0101u)) [[unlikely]] {
+    PokeByte(s, address, v & 0xFF);
+    PokeByte(s, (address + 1) & 0xFFFF, (v >> 8) & 0xFF);
+    return;
+  }
+  PokeWordOnBus(address, v);
+}
+
+template <CheckedSet S>
+inline int PortIn(S& s, int port) {
+  const int v = PortIn(port);
+  if (port == kKeyboardPort && checkedRun.watchKeyPort) [[unlikely]] {
+    Noted(s, AccessKind::kKeyPort, port, v, v);
+  }
+  return v;
+}
+
+// ---- between instructions -----------------------------------------------------------------
+
+// The instruction at pc begins, with the call's count at `count`.
+template <CheckedSet S>
+inline void Begin(S& s, std::int64_t count) {
+  if constexpr (S::kProfiled) {
+    ++checkedRun.instructionCounts[s.pc];
+    s.startCount = count;
+  }
+  checkedRun.instructionStart = s.pc;
+}
+
+template <CheckedSet S>
+inline bool BeginRun(S& s, std::int32_t budget) {
+  CheckedRunRecord& run = checkedRun;
+  run.stops = 0;
+  run.accessCount = 0;
+  // The budget is one more limit: the loop asks nothing else between instructions.
+  s.limit = std::min<std::int64_t>(budget, run.tStateLimit);
+  std::uint8_t stop = 0;
+  if (!(run.tStateLimit > 0)) stop = kStoppedAtTime;
+  if (!run.resume && run.stopMap[s.pc]) stop |= kStoppedAtMap;
+  if (stop != 0) {
+    run.stops = stop;
+    s.limit = CheckedRegisters::kStopNow;
+    return false;
+  }
+  Begin(s, 0);
+  return true;
+}
+
+template <CheckedSet S>
+inline bool NextInstruction(S& s, std::int64_t count) {
+  if (!(s.limit > count)) return false;
+  if (checkedRun.stopMap[s.pc]) [[unlikely]] {
+    checkedRun.stops |= kStoppedAtMap;
+    return false;
+  }
+  if constexpr (S::kProfiled) {
+    checkedRun.tStateCounts[checkedRun.instructionStart] +=
+        static_cast<std::uint64_t>(count - s.startCount);
+  }
+  Begin(s, count);
+  return true;
+}
+
+// The budget is in s.limit with the other limits (BeginRun), so the loop's own test of it is
+// not needed.
+template <CheckedSet S>
+inline bool GoesOn(S& s, bool, std::int64_t count) {
+  return NextInstruction(s, count);
+}
+
+template <CheckedSet S>
+inline void FinishRun(S& s, std::int32_t budget, std::int64_t count) {
+  CheckedRunRecord& run = checkedRun;
+  if (count < budget && count >= run.tStateLimit) run.stops |= kStoppedAtTime;
+  if constexpr (S::kProfiled) {
+    // Every instruction takes 4 T-states or more: a count of 0 means none began.
+    if (count > 0) {
+      run.tStateCounts[run.instructionStart] += static_cast<std::uint64_t>(count - s.startCount);
+    }
+  }
+  run.clock += count;
+}
+
+// ---- calls and returns --------------------------------------------------------------------
+
+// The clock at the end of the running instruction of t T-states.
+template <CheckedSet S>
+inline std::int64_t ClockAfter(const S& s, int t) {
+  if constexpr (S::kProfiled) {
+    return checkedRun.clock + s.startCount + t;
+  } else {
+    (void)s;
+    (void)t;
+    return 0;
+  }
+}
+
+template <CheckedSet S>
+inline void NoteCall(S& s, int returnAddress, int t) {
+  if (CallMade(s.pc, returnAddress, s.sp, ClockAfter(s, t))) s.limit = CheckedRegisters::kStopNow;
+}
+
+template <CheckedSet S>
+inline void NoteReturn(S& s, int t) {
+  if (ReturnMade((s.sp - 2) & 0xFFFF, ClockAfter(s, t))) s.limit = CheckedRegisters::kStopNow;
+}

@@ -1,0 +1,286 @@
+// The checked run (core/CheckedRun.h): the same machine as Execute whatever it checks, one
+// instruction in Execute(1)'s sense at a time, the accesses it notes, the call frames it keeps
+// and the counts of a profiled run.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TestMachine.h"
+#include "core/CheckedRun.h"
+#include "machine/ImageFiles.h"
+
+namespace {
+
+// What the host may have set, back to nothing.
+void ClearChecks() {
+  std::memset(checkedRun.stopMap, 0, sizeof checkedRun.stopMap);
+  ClearWatchMap();
+  checkedRun.watchKeyPort = false;
+  checkedRun.resume = false;
+  checkedRun.tStateLimit = kNoTStateLimit;
+  checkedRun.returnSlot = -1;
+  checkedRun.countByAddress = false;
+  checkedRun.events = nullptr;
+  checkedRun.eventCapacity = 0;
+  checkedRun.eventCount = 0;
+  checkedRun.clock = 0;
+  std::memset(checkedRun.instructionCounts, 0, sizeof checkedRun.instructionCounts);
+  std::memset(checkedRun.tStateCounts, 0, sizeof checkedRun.tStateCounts);
+  ClearCallFrames();
+}
+
+class CheckedRun : public TestMachine {
+ protected:
+  void SetUp() override {
+    TestMachine::SetUp();
+    ClearChecks();
+  }
+  void TearDown() override {
+    ClearChecks();
+    TestMachine::TearDown();
+  }
+
+  // Runs slices with `run` from the state `start` gives, and returns the machine and the
+  // messages shown.
+  template <typename Start>
+  static std::pair<MachineState, std::vector<std::string>> RunSlices(
+      Start start, std::int32_t (*run)(std::int32_t), const std::vector<std::int32_t>& budgets) {
+    start();
+    messages().clear();
+    for (const std::int32_t budget : budgets) run(budget);
+    return {MachineState::Take(), messages()};
+  }
+};
+
+// The demo in play and random bytes (every page, unknown opcodes, ports, the display windows,
+// self-modifying code): the checked run, plain and profiled, leaves exactly what Execute
+// leaves, and so it does in the demo with a stop and a watch set where nothing reaches them.
+TEST_F(CheckedRun, LeavesWhatExecuteLeaves) {
+  const std::function<void()> demo = [] {
+    ZeroMachine();
+    LoadImages(DEMO_ROM, DEMO_CODE);
+    ResetCpu();
+    keyQueue = "NN";
+    memory[kFireLatch] = kFireHeld;
+  };
+  const std::function<void()> randomBytes = [] {
+    ZeroMachine();
+    std::mt19937 bytes(18);
+    for (std::uint8_t& b : memory) b = static_cast<std::uint8_t>(bytes());
+    ResetCpu();
+    CpuState.sp = 0x8000;
+    keyQueue = "NRNRNRNR";
+  };
+  static constexpr std::int32_t kOdd[] = {30000, 7, 0, 199000, -5, 1, 4, 30001};
+  std::vector<std::int32_t> budgets;
+  budgets.reserve(160);
+  for (int tick = 0; tick < 160; ++tick) budgets.push_back(kOdd[tick % std::size(kOdd)]);
+
+  for (const auto& start : {demo, randomBytes}) {
+    const auto ordinary = RunSlices(start, Execute, budgets);
+    ASSERT_NE(ordinary.first.registers[21], 0);  // it ran (PC moved)
+    EXPECT_TRUE(RunSlices(start, RunChecked, budgets) == ordinary) << "nothing checked";
+
+    checkedRun.countByAddress = true;
+    EXPECT_TRUE(RunSlices(start, RunChecked, budgets) == ordinary) << "profiled";
+    // Every T-state that ran is counted at the address of its instruction.
+    const std::uint64_t counted = std::accumulate(std::begin(checkedRun.tStateCounts),
+                                                  std::end(checkedRun.tStateCounts), 0ULL);
+    EXPECT_EQ(counted, static_cast<std::uint64_t>(checkedRun.clock) / 2) << "of two runs";
+    ClearChecks();
+  }
+  checkedRun.stopMap[0x0C00] = 1;                            // a display cell, never executed
+  SetWatch(0xF000, 0xFFFF, kWatchRead | kWatchWrite, true);  // past the game's code
+  EXPECT_TRUE(RunSlices(demo, RunChecked, budgets) == RunSlices(demo, Execute, budgets));
+  EXPECT_EQ(checkedRun.accessCount, 0);
+}
+
+// A T-state limit of 1 ends the call after exactly one instruction, as Execute(1) counts them:
+// one repetition of a block repeat, a HALT idling to the end of the budget, a DD prefix given
+// back as a step of its own.
+TEST_F(CheckedRun, ALimitOfOneRunsOneInstruction) {
+  Load(0x4000, {0x01, 0x03, 0x00,  // LD BC,3
+                0xED, 0xB0,        // LDIR
+                0xDD, 0x00,        // DD given back, then NOP
+                0x76,              // HALT
+                0x00});
+  CpuState.hl = 0x6000;
+  CpuState.de = 0x7000;
+  CpuState.pc = 0x4000;
+  checkedRun.tStateLimit = 1;
+  struct Step {
+    int pc;
+    std::int32_t tStates;
+  };
+  const Step steps[] = {{0x4003, 10}, {0x4003, 21}, {0x4003, 21}, {0x4005, 16},
+                        {0x4006, 4},  {0x4007, 4},  {0x4008, 100}};
+  for (const Step& step : steps) {
+    // The HALT idles out what is left of a budget of 100 after the 0 T-states before it.
+    EXPECT_EQ(RunChecked(100), step.tStates) << std::hex << step.pc;
+    EXPECT_EQ(CpuState.pc, step.pc);
+    EXPECT_EQ(checkedRun.stops, step.tStates < 100 ? kStoppedAtTime : 0);
+  }
+  // 0 runs nothing, the stop map stops before the instruction, resume passes it once.
+  checkedRun.tStateLimit = 0;
+  EXPECT_EQ(RunChecked(100), 0);
+  EXPECT_EQ(checkedRun.stops, kStoppedAtTime);
+  checkedRun.tStateLimit = kNoTStateLimit;
+  checkedRun.stopMap[0x4008] = 1;
+  EXPECT_EQ(RunChecked(100), 0);
+  EXPECT_EQ(checkedRun.stops, kStoppedAtMap);
+  checkedRun.resume = true;
+  EXPECT_EQ(RunChecked(8), 8);
+  EXPECT_EQ(checkedRun.stops, 0);
+}
+
+// The profiled counts: each instruction start and its T-states at its address, each
+// repetition of a block instruction one of them.
+TEST_F(CheckedRun, ProfiledRunsCountByAddress) {
+  Load(0x4000, {0x06, 0x03,        // LD B,3
+                0x10, 0xFE,        // DJNZ $: 13, 13, 8
+                0x01, 0x02, 0x00,  // LD BC,2
+                0xED, 0xB0,        // LDIR: 21, 16
+                0x18, 0xFE});      // JR $
+  CpuState.pc = 0x4000;
+  checkedRun.countByAddress = true;
+  checkedRun.stopMap[0x4009] = 1;
+  EXPECT_EQ(RunChecked(1000), 7 + 34 + 10 + 37);
+  const std::pair<int, std::pair<int, int>> expected[] = {
+      {0x4000, {1, 7}}, {0x4002, {3, 34}}, {0x4004, {1, 10}}, {0x4007, {2, 37}}};
+  for (const auto& [address, counts] : expected) {
+    EXPECT_EQ(checkedRun.instructionCounts[address], static_cast<std::uint64_t>(counts.first))
+        << std::hex << address;
+    EXPECT_EQ(checkedRun.tStateCounts[address], static_cast<std::uint64_t>(counts.second))
+        << std::hex << address;
+  }
+  EXPECT_EQ(checkedRun.instructionCounts[0x4009], 0u);
+}
+
+// The frames follow CALL and RST, RET, RET cc, RETI and RETN, and let go of the calls the
+// program leaves another way.
+TEST_F(CheckedRun, CallFramesFollowTheProgram) {
+  Load(0x4000, {0xCD, 0x00, 0x50,  // 4000 CALL 5000h
+                0x76});            // 4003 HALT
+  Load(0x5000, {0xFF,              // 5000 RST 38h
+                0xC0,              // 5001 RET NZ
+                0x76});
+  Load(0x0038, {0xCD, 0x00, 0x60,  // 0038 CALL 6000h
+                0xED, 0x4D});      // 003B RETI
+  Load(0x6000, {0x3E, 0x01,        // 6000 LD A,1
+                0xED, 0x45});      // 6002 RETN
+  CpuState.pc = 0x4000;
+  CpuState.sp = 0x8000;
+  checkedRun.stopMap[0x6002] = 1;
+  RunChecked(1000);
+  ASSERT_EQ(checkedRun.frameCount, 3);
+  const CallFrame& inner = checkedRun.frames[2];
+  EXPECT_EQ(inner.site, 0x0038);
+  EXPECT_EQ(inner.target, 0x6000);
+  EXPECT_EQ(inner.returnAddress, 0x003B);
+  EXPECT_EQ(inner.slot, 0x7FFA);
+  EXPECT_EQ(checkedRun.frames[1].site, 0x5000);
+  EXPECT_EQ(checkedRun.frames[1].returnAddress, 0x5001);
+  EXPECT_EQ(checkedRun.frames[0].site, 0x4000);
+  checkedRun.resume = true;
+  CpuState.flagZ = 0;  // RET NZ returns
+  RunChecked(1000);
+  EXPECT_EQ(CpuState.pc, 0x4004);  // past the HALT at 4003
+  EXPECT_EQ(checkedRun.frameCount, 0);
+}
+
+struct LeavingCase {
+  const char* name;
+  std::vector<int> code;  // at 5000h, called from 4000h with SP = 8000h
+  int frames;             // left once the code reaches the HALT
+};
+
+class FramesLeft : public CheckedRun, public ::testing::WithParamInterface<LeavingCase> {};
+
+TEST_P(FramesLeft, WhenTheProgramMovesSP) {
+  const LeavingCase& c = GetParam();
+  Load(0x4000, {0xCD, 0x00, 0x50, 0x76});  // CALL 5000h / HALT
+  for (std::size_t i = 0; i < c.code.size(); ++i) memory[0x5000 + i] = c.code[i];
+  CpuState.pc = 0x4000;
+  CpuState.sp = 0x8000;
+  RunChecked(2000);
+  ASSERT_EQ(memory[(CpuState.pc - 1) & 0xFFFF], 0x76) << "the code reached a HALT";
+  DropLeftCallFrames(CpuState.sp);
+  EXPECT_EQ(checkedRun.frameCount, c.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, FramesLeft,
+    ::testing::Values(LeavingCase{"returns", {0xC9}, 0}, LeavingCase{"still inside", {0x76}, 1},
+                      // POP HL drops the return address; JP (HL) goes back without a return.
+                      LeavingCase{"pops its return address", {0xE1, 0xE9}, 0},
+                      // LD SP,8000h throws the whole stack away, then jumps back.
+                      LeavingCase{"reloads SP", {0x31, 0x00, 0x80, 0xC3, 0x03, 0x40}, 0},
+                      // PUSH of an address and RET to it: a return through an address the program
+                      // pushed pops no frame; the routine is still open.
+                      LeavingCase{"returns through a pushed address",
+                                  {0x21, 0x08, 0x50, 0xE5, 0xC9, 0x00, 0x00, 0x00, 0x76},
+                                  1},
+                      // A nested call whose routine drops its own return address and returns to the
+                      // outer caller: both frames go.
+                      LeavingCase{
+                          "returns two levels up", {0xCD, 0x04, 0x50, 0x76, 0xE1, 0xC9}, 0}),
+    NameOfCase{});
+
+// Deep recursion keeps the innermost frames and counts the outer ones it gave up.
+TEST_F(CheckedRun, DeepRecursionKeepsTheInnerFrames) {
+  Load(0x4000, {0xCD, 0x00, 0x40});  // CALL 4000h, for ever
+  CpuState.pc = 0x4000;
+  CpuState.sp = 0x0000;
+  checkedRun.tStateLimit = 17 * (kMaxCallFrames + 10);
+  RunChecked(1000000);
+  EXPECT_EQ(checkedRun.frameCount + checkedRun.framesLost, kMaxCallFrames + 10);
+  EXPECT_GT(checkedRun.framesLost, 0);
+  EXPECT_EQ(checkedRun.frames[checkedRun.frameCount - 1].slot, CpuState.sp);
+}
+
+// A profiled run logs the calls and returns with the clock, so a call's inclusive T-states
+// are its return's stamp less its call's; a full log ends the call for the host to empty.
+TEST_F(CheckedRun, EventsCarryTheClock) {
+  Load(0x4000, {0xCD, 0x00, 0x50,  // 4000 CALL 5000h (17)
+                0x18, 0xFE});      // 4003 JR $
+  Load(0x5000, {0x3E, 0x01,        // LD A,1 (7)
+                0xC9});            // RET (10)
+  CpuState.pc = 0x4000;
+  CpuState.sp = 0x8000;
+  checkedRun.clock = 1000;
+  CallEvent log[2];
+  checkedRun.events = log;
+  checkedRun.eventCapacity = 2;
+  EXPECT_EQ(RunChecked(100), 34);
+  EXPECT_EQ(checkedRun.stops, kStoppedByEvents);
+  ASSERT_EQ(checkedRun.eventCount, 2);
+  EXPECT_EQ(log[0].kind, CallEvent::kCall);
+  EXPECT_EQ(log[0].at, 1000 + 17);
+  EXPECT_EQ(log[1].kind, CallEvent::kReturn);
+  EXPECT_EQ(log[1].frame.site, 0x4000);
+  EXPECT_EQ(log[1].at - log[1].frame.calledAt, 7 + 10);
+  EXPECT_EQ(checkedRun.clock, 1000 + 34);
+}
+
+// The return slot ends the call after the return that pops it, not after a deeper one.
+TEST_F(CheckedRun, ReturnSlotEndsTheCallAfterThatReturn) {
+  Load(0x5000, {0xCD, 0x00, 0x60,  // 5000 CALL 6000h
+                0xC9});            // 5003 RET: the routine returns
+  Load(0x6000, {0xC9});            // a deeper routine
+  Load(0x4000, {0x18, 0xFE});      // JR $, where 5000h returns to
+  CpuState.pc = 0x5000;
+  CpuState.sp = 0x7FFE;
+  memory[0x7FFE] = 0x00;
+  memory[0x7FFF] = 0x40;
+  checkedRun.returnSlot = 0x7FFE;
+  EXPECT_EQ(RunChecked(1000), 17 + 10 + 10);
+  EXPECT_EQ(checkedRun.stops, kStoppedByReturn);
+  EXPECT_EQ(CpuState.pc, 0x4000);
+}
+
+}  // namespace
