@@ -23,10 +23,13 @@
 
 #include "core/CpuState.h"
 #include "host/BreakpointRunner.h"
+#include "host/CallStack.h"
+#include "host/DebugPoints.h"
 #include "host/RegisterEdit.h"
 #include "host/RunCounts.h"
 #include "panel/AccessMapView.h"
 #include "panel/AddressBox.h"
+#include "panel/CallStackView.h"
 #include "panel/DebugLog.h"
 #include "panel/DebugRegisterView.h"
 #include "panel/DisassemblyView.h"
@@ -34,6 +37,7 @@
 #include "panel/Form1.h"
 #include "panel/MemoryView.h"
 #include "panel/NoBackgroundPanel.h"
+#include "panel/PointListView.h"
 #include "panel/RunCommands.h"
 #include "panel/WindowPlacement.h"
 
@@ -76,6 +80,8 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   actStep = makeAction("Step into", {QKeySequence(Qt::Key_F11)}, &TDebuggerWindow::StepClick);
   actStepOver =
       makeAction("Step over", {QKeySequence(Qt::Key_F10)}, &TDebuggerWindow::StepOverClick);
+  actStepOut = makeAction("Step out", {QKeySequence(Qt::SHIFT | Qt::Key_F11)},
+                          &TDebuggerWindow::StepOutClick);
   actRunToCursor =
       makeAction("Run to cursor", {QKeySequence(Qt::CTRL | Qt::Key_F10), QKeySequence(Qt::Key_F4)},
                  &TDebuggerWindow::RunToCursorClick);
@@ -113,6 +119,8 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   btnStepOver = makeButton(actStepOver,
                            "Run one instruction; a CALL, RST or repeating block instruction runs "
                            "until the instruction after it");
+  btnStepOut =
+      makeButton(actStepOut, "Run until the routine PC is in returns, and stop after its return");
   btnRunToCursor =
       makeButton(actRunToCursor, "Run until the instruction of the selected line of the listing");
   btnBreakpoint =
@@ -211,6 +219,17 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   mapScroll->setWidget(mapPage);
   mapScroll->setFrameShape(QFrame::NoFrame);
   lowerTabs->addTab(mapScroll, QStringLiteral("Access map"));
+  pointList = new TPointListView(lowerTabs);
+  pointList->onChanged = [this] { disassembly->Refresh(); };
+  pointList->onGoTo = [this](int address, bool watch) {
+    if (watch) {
+      lowerTabs->setCurrentWidget(memoryView);
+      memoryView->ShowAddress(address);
+    } else {
+      disassembly->ShowAround(address);
+    }
+  };
+  lowerTabs->addTab(pointList, QStringLiteral("Breakpoints"));
   auto* logPage = new QWidget;
   logView = new TDebugLogView(logPage);
   auto* clearLog = new QPushButton(QStringLiteral("Clear"), logPage);
@@ -243,6 +262,20 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   registerScroll->setMinimumWidth(registerGroup->sizeHint().width() +
                                   registerScroll->verticalScrollBar()->sizeHint().width());
   splitRight->addWidget(registerScroll);
+  QGroupBox* stackGroup = Group("Call stack", this);
+  callStack = new TCallStackView(stackGroup);
+  callStack->onGoTo = [this](int address) { disassembly->ShowAround(address); };
+  callStack->setToolTip(
+      QStringLiteral("Where the machine is, then each call still open that led there; a double "
+                     "click shows the line in the listing"));
+  auto* stackLayout = new QVBoxLayout(stackGroup);
+  stackLayout->setContentsMargins(4, 4, 4, 4);
+  stackLayout->addWidget(callStack);
+  splitRight->addWidget(stackGroup);
+  splitRight->setStretchFactor(0, 0);
+  splitRight->setStretchFactor(1, 1);
+  // The registers whole where there is room; the call stack takes the rest.
+  splitRight->setSizes({registerGroup->sizeHint().height() + 2, 1});
   splitMain = new QSplitter(Qt::Horizontal, this);
   splitMain->addWidget(splitLeft);
   splitMain->addWidget(splitRight);
@@ -256,7 +289,13 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
+  lStop = new QLabel(this);
+  lStop->setWordWrap(true);
+  lStop->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lStop->setStyleSheet(QStringLiteral("QLabel { color: #C00000; }"));
+  lStop->hide();
   layout->addWidget(runBar);
+  layout->addWidget(lStop);
   layout->addWidget(splitMain, 1);
   resize(kPreferredSize);
   RestoreLayout();
@@ -281,6 +320,11 @@ void TDebuggerWindow::StepClick() {
 
 void TDebuggerWindow::StepOverClick() {
   StepOver(*form_);
+  RefreshState();
+}
+
+void TDebuggerWindow::StepOutClick() {
+  StepOut(*form_);
   RefreshState();
 }
 
@@ -330,12 +374,19 @@ void TDebuggerWindow::RefreshState(bool fromTimer) {
     if (accessMap->isVisible()) accessMap->Refresh();
   }
   logView->Refresh();
+  pointList->Refresh();
+  callStack->Refresh();
   RefreshCounts();
   // Running, the listing follows the machine; paused, it only moves when something else
   // moved PC (a remote debugger, say).
   if (!paused || disassembly->PcShown() != CpuState.pc) disassembly->Track();
   const QString run = paused ? QStringLiteral("Run") : QStringLiteral("Wait");
   if (actRunWait->iconText() != run) actRunWait->setIconText(run);
+}
+
+void TDebuggerWindow::ShowStop(const QString& why) {
+  if (lStop->text() != why) lStop->setText(why);
+  lStop->setVisible(!why.isEmpty());
 }
 
 void TDebuggerWindow::FollowPc() {
@@ -351,12 +402,15 @@ void TDebuggerWindow::showEvent(QShowEvent* event) {
   }
   QWidget::showEvent(event);
   wasPaused_ = !Paused();  // so that the first refresh sets the boxes' state
+  // The call stack is kept while it can be seen (every tick is then a checked run).
+  SetCallStackTracking(true);
   FollowPc();
   refreshTimer->start();
 }
 
 void TDebuggerWindow::hideEvent(QHideEvent* event) {
   refreshTimer->stop();
+  SetCallStackTracking(false);
   SaveLayout();
   QWidget::hideEvent(event);
 }
@@ -401,8 +455,19 @@ void TDebuggerWindow::PlaceBesideMainWindow() {
 
 void DebuggerFollowPc(bool raise) {
   SetStopAddress(-1);
+  CancelStepOut();
+  // What stopped a run, for a stop that a point made: the window shows it, the log keeps it.
+  QString why;
+  if (raise) {
+    const RunStop& stop = LastStop();
+    if (stop.kind == StopKind::kBreakpoint || stop.kind == StopKind::kWatchpoint) {
+      why = QStringLiteral("Stopped at ") + QString::fromStdString(StopText(stop));
+      AddDebugLogLine(why);
+    }
+  }
   if (Form1 == nullptr || Form1->debuggerWindow == nullptr) return;
   TDebuggerWindow* debugger = Form1->debuggerWindow;
+  debugger->ShowStop(why);
   if (debugger->isVisible()) {
     debugger->FollowPc();
   } else if (raise) {
@@ -413,7 +478,17 @@ void DebuggerFollowPc(bool raise) {
 
 // ---- the main window's side: the menu entry and Ctrl+D ----------------------------------
 
+namespace {
+
+// Logpoints' messages and conditions that fail, from the run ticks.
+void ToDebugLog(const std::string& line) {
+  AddDebugLogLine(QString::fromStdString(line));
+}
+
+}  // namespace
+
 void TForm1::AddDebuggerEntry() {
+  SetLogSink(ToDebugLog);
   actDebugger = AddDisplayMenuAction(*this, QStringLiteral("Debugger..."),
                                      QKeySequence(Qt::CTRL | Qt::Key_D));
   connect(actDebugger, &QAction::triggered, this, &TForm1::OpenDebugger);

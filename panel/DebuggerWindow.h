@@ -1,28 +1,31 @@
 // The debugger: a top-level window of its own beside the main window, opened from the
 // display's context menu ("Debugger...") or with Ctrl+D. It shows the disassembly round PC,
-// every register (editable while paused), all of memory coloured by the access maps, the
-// access-map picture, the log (panel/DebugLog.h) and counts of T-states and ticks, and drives the
-// machine through the main window's run control, with the keys of the common debuggers:
+// every register (editable while paused), the call stack, all of memory coloured by the
+// access maps, the access-map picture, the list of breakpoints, watchpoints and logpoints
+// (panel/PointListView.h), the log (panel/DebugLog.h) and counts of T-states and ticks, and
+// drives the machine through the main window's run control, with the keys of the common
+// debuggers:
 //   F5 Run/Wait, F11 Step into (the main window's Step), F10 Step over (a CALL, RST or
-//   repeating block instruction runs until the instruction after it), Ctrl+F10 or F4 Run to
-//   cursor, F9 toggle the cursor line's breakpoint (a double click toggles the line clicked),
-//   Ctrl+Shift+F10 Set PC here (the cursor line, while paused), Ctrl+G the listing's go-to
-//   box, Esc or Ctrl+W close the window.
-// Step over and Run to cursor set the breakpoint runner's one-shot stop address and run
-// (panel/RunCommands.h); the run tick stops there, or at a breakpoint on the way.
+//   repeating block instruction runs until the instruction after it), Shift+F11 Step out
+//   (until the routine returns), Ctrl+F10 or F4 Run to cursor, F9 toggle the cursor line's
+//   breakpoint (a double click toggles the line clicked), Ctrl+Shift+F10 Set PC here (the
+//   cursor line, while paused), Ctrl+G the listing's go-to box, Esc or Ctrl+W close it.
+// These run through panel/RunCommands.h; a stop that a breakpoint or watchpoint made is
+// named above the panes, and in the log.
 //
 // The main window owns it (a child window of TForm1, made on first opening, destroyed with
-// it). Its panes sit in splitters (the code with memory and the picture below it on the
-// left, the registers on the right); their sizes and the window's size are kept in the
-// settings. It opens beside the main window where the screen has room, else beside the
-// display's picture, so that the game stays in view, and always whole on the screen
-// (PlaceBeside, panel/WindowPlacement.h).
+// it). Its panes sit in splitters (the code over the pages of memory, the picture, the points
+// and the log on the left; the registers over the call stack on the right); their sizes and
+// the window's size are kept in the settings. It opens beside the main window where the
+// screen has room, else beside the display's picture, so that the game stays in view, and
+// always whole on the screen (PlaceBeside, panel/WindowPlacement.h). While it is shown the
+// call frames are kept (host/CallStack.h).
 //
 // While it is shown a timer refreshes it 20 times a second, so a running machine is
-// followed: the registers, the `=>` line of the listing (TDisassemblyView::Track), the log
-// and the counts, and memory and the picture 10 times a second (while their page is shown). When
-// the machine comes to rest (DebuggerFollowPc) the listing moves to PC and the registers that the
-// run changed are marked.
+// followed: the registers, the `=>` line of the listing (TDisassemblyView::Track), the call
+// stack, the points' hits, the log and the counts, and memory and the picture 10 times a
+// second (while their page is shown). When the machine comes to rest (DebuggerFollowPc) the
+// listing moves to PC and the registers that the run changed are marked.
 #pragma once
 
 #include <QWidget>
@@ -37,6 +40,8 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TAccessMapView;
+class TCallStackView;
+class TPointListView;
 class TDebugLogView;
 class TDebugRegisterView;
 class TDisassemblyView;
@@ -53,6 +58,9 @@ class TDebuggerWindow : public QWidget {
   TMemoryView* memoryView;
   TAccessMapView* accessMap;
   TDebugLogView* logView;
+  TPointListView* pointList;
+  TCallStackView* callStack;
+  QLabel* lStop;  // what stopped the last run, while a breakpoint or watchpoint did
   QLabel* lAccessAddress;
   QLineEdit* eGoTo;
   QLabel* lTStates;
@@ -63,11 +71,13 @@ class TDebuggerWindow : public QWidget {
   QToolBar* runBar;
   QToolButton* btnStep;
   QToolButton* btnStepOver;
+  QToolButton* btnStepOut;
   QToolButton* btnRunToCursor;
   QToolButton* btnBreakpoint;
   QToolButton* btnRunWait;
   QAction* actStep;
   QAction* actStepOver;
+  QAction* actStepOut;
   QAction* actRunToCursor;
   QAction* actBreakpoint;
   QAction* actRunWait;
@@ -76,11 +86,12 @@ class TDebuggerWindow : public QWidget {
   QSplitter* splitMain;   // the left panes | the right panes
   QSplitter* splitLeft;   // the code over memory and the picture
   QSplitter* splitRight;  // the registers over what is below them
-  QTabWidget* lowerTabs;  // Memory, Access map, Log
+  QTabWidget* lowerTabs;  // Memory, Access map, Breakpoints, Log
   QTimer* refreshTimer;
 
   void StepClick();
   void StepOverClick();
+  void StepOutClick();
   void RunToCursorClick();
   void BreakpointClick();
   void RunWaitClick();
@@ -93,6 +104,8 @@ class TDebuggerWindow : public QWidget {
   // RefreshState, the listing moved to PC, and the registers changed since the last stop
   // marked.
   void FollowPc();
+  // The reason a run stopped, shown above the panes; "" hides it.
+  void ShowStop(const QString& why);
 
   // Where the window goes when it is first shown: beside the main window (see above).
   void PlaceBesideMainWindow();

@@ -130,6 +130,15 @@ void TDisassemblyView::ShowFrom(int address) {
   }
 }
 
+void TDisassemblyView::ShowAround(int address) {
+  following_ = false;
+  Fill(DisassembleAround(address & 0xFFFF, kLinesBeforePc, kLineCount - kLinesBeforePc - 1).lines);
+  if (SetCursorAddress(address & 0xFFFF)) {
+    scrollToItem(item(std::max(0, currentRow() - kLinesBeforePc)),
+                 QAbstractItemView::PositionAtTop);
+  }
+}
+
 void TDisassemblyView::Refresh() {
   Fill(start_);
 }

@@ -34,6 +34,9 @@ class TDisassemblyView : public QListWidget {
   int PcShown() const { return pcShown_; }
   // Shows the lines from an address (the go-to box); PC's line stays marked if it is shown.
   void ShowFrom(int address);
+  // Shows the lines round an address, a few before it, with its line the cursor line (a
+  // frame of the call stack, a breakpoint of the list).
+  void ShowAround(int address);
   // Disassembles the shown lines again (memory or breakpoints changed), keeping the cursor.
   void Refresh();
 

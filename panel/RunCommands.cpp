@@ -20,3 +20,9 @@ void RunUntil(TForm1& form, int address) {
   SetStopAddress(address);
   if (!form.RunTimer->isActive()) form.btnRunClick();
 }
+
+void StepOut(TForm1& form) {
+  if (form.RunTimer->isActive()) form.btnRunClick();  // pause first: a pause cancels a step out
+  ::StepOut();
+  form.btnRunClick();
+}

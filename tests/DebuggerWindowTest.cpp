@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -16,6 +17,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -27,6 +29,7 @@
 #include "WindowTestSupport.h"
 #include "core/modZ80.h"
 #include "host/BreakpointRunner.h"
+#include "host/DebugPoints.h"
 #include "host/Disassembler.h"
 #include "host/PanelSettings.h"
 #include "host/RegisterEdit.h"
@@ -39,6 +42,7 @@
 #include "panel/AccessColours.h"
 #include "panel/AccessMapView.h"
 #include "panel/AddressBox.h"
+#include "panel/CallStackView.h"
 #include "panel/DebugLog.h"
 #include "panel/DebugRegisterView.h"
 #include "panel/DebuggerWindow.h"
@@ -46,6 +50,7 @@
 #include "panel/Form1.h"
 #include "panel/MemoryView.h"
 #include "panel/NoBackgroundPanel.h"
+#include "panel/PointListView.h"
 #include "panel/StartNames.h"
 #include "panel/WindowPlacement.h"
 
@@ -65,8 +70,9 @@ class DebuggerWindowTest : public WindowFixture {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
-    ClearBreakpoints();
+    ClearPoints();
     SetStopAddress(-1);
+    CancelStepOut();
     ClearRunCounts();
     ClearDebugLog();
     QSettings(QStringLiteral("Quorb"), QStringLiteral("quorb")).remove(QStringLiteral("debugger"));
@@ -77,8 +83,9 @@ class DebuggerWindowTest : public WindowFixture {
     form_.reset();
     Symbols().Clear();
     SetSymbolSources({});
-    ClearBreakpoints();
+    ClearPoints();
     SetStopAddress(-1);
+    CancelStepOut();
     WindowFixture::TearDown();
   }
 
@@ -982,6 +989,290 @@ TEST_F(DebuggerWindowTest, TheLogShowsSymbolFileWarningsAndKeepsItsNewestLines) 
   }
   EXPECT_EQ(DebugLogKept(), 0);
   EXPECT_TRUE(debugger.logView->toPlainText().isEmpty());
+}
+
+// 0000 LD HL,2000H / 0003 INC (HL) / 0004 LD A,(2001H) / 0007 JR 0003: the byte at 2000
+// counts the rounds, the byte at 2001 is read every round.
+const std::vector<std::uint8_t> kCounter = {0x21, 0x00, 0x20, 0x34, 0x3A, 0x01, 0x20, 0x18, 0xFA};
+
+// A point typed into the list's box, of the kind chosen beside it, as an operator adds one.
+void AddPointText(TDebuggerWindow& debugger, int kind, const char* text) {
+  TPointListView* list = debugger.pointList;
+  list->kind->setCurrentIndex(kind);
+  list->eNew->setText(QString::fromLatin1(text));
+  QTest::keyClick(list->eNew, Qt::Key_Return);
+}
+
+// Each kind of point from the text quorb-run takes, on a running machine: where it stops, why
+// the window says it stopped, and what the list shows.
+TEST_F(DebuggerWindowTest, PointsAddedToTheListStopTheMachineWhereTheirTextsSay) {
+  enum { kBreak, kWatch, kLog };
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> rom;
+    int kind;
+    const char* text;
+    int pc;  // where it stops
+    std::function<bool()> state;
+    const char* stop;   // what the window says after "Stopped at "; %1 the point's id
+    const char* shown;  // the list's Point column
+  } cases[] = {
+      {"a hit count", kLoop, kBreak, "0007 #3", kLoopJr, [] { return CpuState.b == 3; },
+       "breakpoint %1 at 0007", "breakpoint %1 at 0007"},
+      {"a condition", kLoop, kBreak, "0007 if B == 5", kLoopJr, [] { return CpuState.b == 5; },
+       "breakpoint %1 at 0007", "breakpoint %1 at 0007"},
+      {"a write", kCounter, kWatch, "w:2000", 0x0004, [] { return memory[0x2000] == 1; },
+       "write watchpoint %1 on 2000: write of 2000 by 0003, 00 -> 01",
+       "write watchpoint %1 on 2000"},
+      {"a read of a range, with a condition", kCounter, kWatch, "r:2001-2002 if (0x2000) == 2",
+       0x0007, [] { return memory[0x2000] == 2; },
+       "read watchpoint %1 on 2001-2002: read of 2001 by 0004, 00",
+       "read watchpoint %1 on 2001-2002"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    form_.reset();
+    ZeroMachine();
+    ClearBreakpoints();
+    ClearPoints();
+    TDebuggerWindow& debugger = Debugger(c.rom);
+    AddPointText(debugger, c.kind, c.text);
+    EXPECT_TRUE(debugger.pointList->eNew->text().isEmpty()) << "taken";
+    ASSERT_EQ(debugger.pointList->table->rowCount(), 1);
+    // Ids count on from test to test: the point's own is put in.
+    const int id = Points().front().id;
+    const QString shown = QString::fromLatin1(c.shown).arg(id);
+    const QString stop = QString::fromLatin1(c.stop).arg(id);
+    EXPECT_EQ(debugger.pointList->table->item(0, TPointListView::kPoint)->text(), shown);
+    Form().btnRunClick();
+    ASSERT_TRUE(WaitForPause());
+    EXPECT_EQ(CpuState.pc, c.pc);
+    EXPECT_TRUE(c.state());
+    EXPECT_TRUE(debugger.lStop->isVisible());
+    EXPECT_EQ(debugger.lStop->text(), QStringLiteral("Stopped at ") + stop);
+    EXPECT_TRUE(debugger.logView->toPlainText().contains(stop));
+    EXPECT_EQ(debugger.disassembly->CursorAddress(), c.pc);
+    debugger.RefreshState();
+    EXPECT_NE(debugger.pointList->table->item(0, TPointListView::kHits)->text(), "0");
+    // A step says nothing of the stop any more.
+    Form().btnStepClick();
+    EXPECT_FALSE(debugger.lStop->isVisible());
+  }
+}
+
+// A logpoint writes its message to the log pane at every hit and never stops the machine.
+TEST_F(DebuggerWindowTest, ALogpointWritesToTheLogAndRunsOn) {
+  ClearPoints();
+  TDebuggerWindow& debugger = Debugger(kCounter);
+  AddPointText(debugger, 2, "0003: round {(0x2000):d} at {PC}");
+  ASSERT_EQ(Points().size(), 1u);
+  EXPECT_TRUE(Points()[0].IsLogpoint());
+  Form().btnRunClick();
+  ASSERT_TRUE(WaitFor([&] {
+    debugger.RefreshState();
+    return debugger.logView->document()->blockCount() >= 3;
+  }));
+  EXPECT_TRUE(Form().RunTimer->isActive());
+  Form().btnRunClick();
+  debugger.RefreshState();
+  const QStringList lines = debugger.logView->toPlainText().split('\n');
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(lines[n], QStringLiteral("round %1 at 0003").arg(n)) << n;
+  EXPECT_EQ(debugger.pointList->table->item(0, TPointListView::kHits)->text(),
+            QString::number(Points()[0].hits));
+  EXPECT_FALSE(debugger.lStop->isVisible());
+}
+
+// The list's own edits: its box refuses a text with an error, a point can be switched off
+// and on, its condition, hit count and message changed or refused, and points removed; the
+// listing's F9 and the list show the same breakpoints.
+TEST_F(DebuggerWindowTest, TheListEditsItsPointsAndRefusesWhatItCannotTake) {
+  ClearPoints();
+  TDebuggerWindow& debugger = Debugger(kLoop);
+  TPointListView* list = debugger.pointList;
+  QTableWidget* table = list->table;
+
+  const struct {
+    int kind;
+    const char* text;
+    const char* reason;
+  } refused[] = {
+      {0, "0007 if B ==", "column 13: a value is expected"},
+      {0, "Nowhere", "unknown name 'Nowhere' (no symbol file is loaded)"},
+      {1, "x:2000", ""},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.text);
+    AddPointText(debugger, r.kind, r.text);
+    EXPECT_TRUE(Points().empty());
+    EXPECT_EQ(list->eNew->text(), r.text) << "left to be put right";
+    EXPECT_TRUE(list->eNew->styleSheet().contains("red"));
+    EXPECT_TRUE(list->eNew->toolTip().startsWith(QString::fromLatin1(r.reason)))
+        << list->eNew->toolTip().toStdString();
+  }
+  list->eNew->clear();
+  list->kind->setCurrentIndex(0);
+  QTest::keyClicks(list->eNew, "0007");
+  EXPECT_FALSE(list->eNew->styleSheet().contains("red")) << "typing clears the red";
+  EXPECT_TRUE(list->eNew->toolTip().contains("--break"));
+  QTest::keyClick(list->eNew, Qt::Key_Return);
+  ASSERT_EQ(table->rowCount(), 1);
+  EXPECT_TRUE(IsBreakpoint(kLoopJr));
+  EXPECT_TRUE(LineOf(debugger, kLoopJr)->text().startsWith("*")) << "the listing shows it";
+
+  // Off: the run goes round; on again: it stops.
+  table->item(0, TPointListView::kOn)->setCheckState(Qt::Unchecked);
+  EXPECT_FALSE(Points()[0].enabled);
+  EXPECT_FALSE(LineOf(debugger, kLoopJr)->text().startsWith("*"));
+  Form().btnRunClick();
+  EXPECT_TRUE(WaitFor([] { return CpuState.b > 5; }));
+  table->item(0, TPointListView::kOn)->setCheckState(Qt::Checked);
+  ASSERT_TRUE(WaitForPause());
+  EXPECT_EQ(CpuState.pc, kLoopJr);
+
+  // The cells, as the operator types into them.
+  const struct {
+    int column;
+    const char* typed;
+    std::function<bool(const DebugPoint&)> holds;
+    bool taken;
+  } cells[] = {
+      {TPointListView::kCondition, "B == 200", [](auto& p) { return p.condition == "B == 200"; },
+       true},
+      {TPointListView::kCondition, "B ==", [](auto& p) { return p.condition == "B == 200"; },
+       false},
+      {TPointListView::kHitCount, "4", [](auto& p) { return p.hitCount == 4 && p.hits == 0; },
+       true},
+      {TPointListView::kHitCount, "four", [](auto& p) { return p.hitCount == 4; }, false},
+      {TPointListView::kHitCount, "", [](auto& p) { return p.hitCount == 0; }, true},
+      {TPointListView::kMessage, "B {B}", [](auto& p) { return p.IsLogpoint(); }, true},
+      {TPointListView::kMessage, "B {B", [](auto& p) { return p.message == "B {B}"; }, false},
+      {TPointListView::kMessage, "", [](auto& p) { return !p.IsLogpoint(); }, true},
+      {TPointListView::kCondition, "", [](auto& p) { return p.condition.empty(); }, true},
+  };
+  for (const auto& c : cells) {
+    SCOPED_TRACE(c.typed);
+    QTableWidgetItem* cell = table->item(0, c.column);
+    table->setCurrentItem(cell);
+    table->editItem(cell);
+    QLineEdit* editor = qobject_cast<QLineEdit*>(table->indexWidget(table->currentIndex()));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, c.typed);
+    debugger.RefreshState();  // the refresh timer firing while the operator types
+    EXPECT_EQ(editor->text(), c.typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(c.holds(Points()[0]));
+    EXPECT_EQ(list->lRefused->text().isEmpty(), c.taken) << list->lRefused->text().toStdString();
+    debugger.RefreshState();
+    EXPECT_EQ(table->item(0, c.column)->text().toStdString(),
+              c.column == TPointListView::kCondition ? Points()[0].condition
+              : c.column == TPointListView::kMessage ? Points()[0].message
+              : Points()[0].hitCount > 0             ? std::to_string(Points()[0].hitCount)
+                                                     : std::string());
+  }
+
+  // F9 in the listing and the list agree; Remove and Remove all.
+  ASSERT_TRUE(debugger.disassembly->SetCursorAddress(kLoopIncB));
+  debugger.BreakpointClick();
+  debugger.RefreshState();
+  ASSERT_EQ(table->rowCount(), 2);
+  EXPECT_EQ(table->item(1, TPointListView::kPoint)->text(),
+            QStringLiteral("breakpoint %1 at 0004").arg(Points()[1].id));
+  table->selectRow(0);
+  list->btnRemove->click();
+  ASSERT_EQ(table->rowCount(), 1);
+  EXPECT_FALSE(IsBreakpoint(kLoopJr));
+  EXPECT_FALSE(LineOf(debugger, kLoopJr)->text().startsWith("*"));
+  // A watchpoint's text with Breakpoint chosen is taken as what it is.
+  AddPointText(debugger, 0, "w:2000");
+  ASSERT_EQ(table->rowCount(), 2);
+  EXPECT_EQ(Points().back().kind, PointKind::kWrite);
+  EXPECT_EQ(list->kind->currentIndex(), 1);
+  list->btnRemoveAll->click();
+  EXPECT_EQ(table->rowCount(), 0);
+  EXPECT_TRUE(Points().empty());
+  EXPECT_TRUE(Breakpoints().empty());
+}
+
+// 0000 LD SP,8000H / CALL Outer / JR $; Outer: CALL Inner / INC C / RET; Inner: LD A,7 /
+// INC B / RET.
+std::vector<std::uint8_t> NestedCalls() {
+  std::vector<std::uint8_t> rom(0x24, 0x00);
+  const std::uint8_t main[] = {0x31, 0x00, 0x80, 0xCD, 0x10, 0x00, 0x18, 0xFE};
+  const std::uint8_t outer[] = {0xCD, 0x20, 0x00, 0x0C, 0xC9};
+  const std::uint8_t inner[] = {0x3E, 0x07, 0x04, 0xC9};
+  std::memcpy(rom.data(), main, sizeof main);
+  std::memcpy(rom.data() + 0x10, outer, sizeof outer);
+  std::memcpy(rom.data() + 0x20, inner, sizeof inner);
+  return rom;
+}
+
+QStringList StackLines(TDebuggerWindow& debugger) {
+  debugger.RefreshState();
+  QStringList lines;
+  for (int row = 0; row < debugger.callStack->count(); ++row)
+    lines.append(debugger.callStack->item(row)->text());
+  return lines;
+}
+
+// The call stack inside two calls, with names; a double click shows a frame's line; Step out
+// of each routine from the debugger and from the main window.
+TEST_F(DebuggerWindowTest, TheCallStackShowsTheOpenCallsAndStepOutLeavesThem) {
+  WriteFile("rom.sym", QByteArray("Main EQU 0\nOuter EQU 10H\nInner EQU 20H\n"));
+  TDebuggerWindow& debugger = Debugger(NestedCalls());
+  SetBreakpoint(0x0022, true);
+  Form().btnRunClick();
+  ASSERT_TRUE(WaitForPause());
+  ASSERT_EQ(CpuState.pc, 0x0022);
+  EXPECT_EQ(StackLines(debugger),
+            (QStringList{"#0  0022  Inner+2", "#1  0010  Outer", "#2  0003  Main+3"}));
+
+  QListWidgetItem* caller = debugger.callStack->item(1);
+  const QPoint at = debugger.callStack->visualItemRect(caller).center();
+  QTest::mouseClick(debugger.callStack->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(debugger.callStack->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(debugger.disassembly->CursorAddress(), 0x0010);
+  EXPECT_GE(debugger.disassembly->RowOf(0x0010), 0);
+
+  // Shift+F11 in the debugger: out of Inner, stopped after its RET.
+  ClearBreakpoints();
+  debugger.disassembly->setFocus();
+  QTest::keyClick(debugger.disassembly, Qt::Key_F11, Qt::ShiftModifier);
+  ASSERT_TRUE(WaitFor([this] { return CpuState.pc == 0x0013 && Form().btnRun->text() == "RUN"; }));
+  EXPECT_EQ(CpuState.a, 7);
+  EXPECT_EQ(CpuState.b, 1);
+  EXPECT_FALSE(SteppingOut());
+  EXPECT_EQ(StackLines(debugger), (QStringList{"#0  0013  Outer+3", "#1  0003  Main+3"}));
+  EXPECT_EQ(debugger.disassembly->CursorAddress(), 0x0013);
+
+  // Shift+F11 in the main window: out of Outer.
+  Form().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form(), 5000));
+  QTest::keyClick(Form().nbpPanel, Qt::Key_F11, Qt::ShiftModifier);
+  ASSERT_TRUE(WaitFor([this] { return CpuState.pc == 0x0006 && Form().btnRun->text() == "RUN"; }));
+  EXPECT_EQ(CpuState.c, 1);
+  EXPECT_EQ(CpuState.sp, 0x8000);
+  EXPECT_EQ(StackLines(debugger), (QStringList{"#0  0006  Main+6"}));
+}
+
+// A pause while stepping out gives the step out up: Run then runs on.
+TEST_F(DebuggerWindowTest, APauseGivesUpAStepOut) {
+  // 0000 LD SP,8000H / CALL 0010H / ... 0010 JR $: the routine never returns.
+  std::vector<std::uint8_t> rom(0x12, 0x00);
+  const std::uint8_t start[] = {0x31, 0x00, 0x80, 0xCD, 0x10, 0x00};
+  std::memcpy(rom.data(), start, sizeof start);
+  rom[0x10] = 0x18, rom[0x11] = 0xFE;
+  TDebuggerWindow& debugger = Debugger(rom);
+  for (int n = 0; n < 3; ++n) Form().btnStepClick();
+  ASSERT_EQ(CpuState.pc, 0x0010);
+  debugger.btnStepOut->click();
+  EXPECT_TRUE(SteppingOut());
+  EXPECT_EQ(Form().btnRun->text(), "WAIT");
+  QTest::qWait(30);
+  Form().btnRunClick();
+  EXPECT_FALSE(SteppingOut());
 }
 
 struct MemoryEditCase {
