@@ -59,17 +59,25 @@ mainX=$X mainY=$Y mainW=$WIDTH mainH=$HEIGHT
 # The game's picture: the display panel at the client's (8, 8).
 picX=$((mainX + 8)) picY=$((mainY + 8))
 
+# within SECONDS WHAT COMMAND...: retries the command every 0.2 s until it succeeds; fails
+# with WHAT when SECONDS have gone by.
+within() {
+  tries=$(($1 * 5))
+  what=$2
+  shift 2
+  until "$@"; do
+    tries=$((tries - 1))
+    [ $tries -gt 0 ] || fail "$what"
+    sleep 0.2
+  done
+}
+
 # The title's ceiling lines, lit on rows 3 and 13, tell that the picture is in view.
 title_shown() {
   import -window root -crop 512x256+$picX+$picY +repage picture.png 2>/dev/null &&
     [ "$(convert picture.png -format '%[fx:p{100,61}.g > 0.4 && p{100,221}.g > 0.4]' info:)" = 1 ]
 }
-tries=75
-until title_shown; do
-  tries=$((tries - 1))
-  [ $tries -gt 0 ] || fail "the demo's title did not show"
-  sleep 0.2
-done
+within 15 "the demo's title did not show" title_shown
 
 # open_debugger: Ctrl+D in the main window; sets dbg, dbgX, dbgY, dbgW, dbgH.
 open_debugger() {
@@ -88,18 +96,13 @@ overlaps() {
     [ "$2" -lt $(($6 + $8)) ] && [ "$6" -lt $(($2 + $4)) ]
 }
 
-visible() { xdotool search --onlyvisible --name "Quorb debugger" >/dev/null 2>&1; }
+closed() { ! xdotool search --onlyvisible --name "Quorb debugger" >/dev/null 2>&1; }
 
 # close_with KEY: the key typed into the debugger closes it within 5 s.
 close_with() {
   xdotool windowfocus --sync "$dbg"
   xdotool key "$1"
-  tries=25
-  while visible; do
-    tries=$((tries - 1))
-    [ $tries -gt 0 ] || fail "$1 did not close the debugger"
-    sleep 0.2
-  done
+  within 5 "$1 did not close the debugger" closed
   echo "ok: $1 closes the debugger"
 }
 
