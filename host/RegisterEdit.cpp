@@ -10,12 +10,12 @@ RegisterEditHook registerEditHook = nullptr;
 
 namespace {
 
-struct Spec {
+struct Facts {
   const char* name;
   int maximum;
 };
 
-constexpr Spec kSpecs[kCpuRegisterCount] = {
+constexpr Facts kFacts[kCpuRegisterCount] = {
     {"AF", 0xFFFF},  {"BC", 0xFFFF},  {"DE", 0xFFFF},  {"HL", 0xFFFF}, {"AF'", 0xFFFF},
     {"BC'", 0xFFFF}, {"DE'", 0xFFFF}, {"HL'", 0xFFFF}, {"IX", 0xFFFF}, {"IY", 0xFFFF},
     {"SP", 0xFFFF},  {"PC", 0xFFFF},  {"A", 0xFF},     {"F", 0xFF},    {"B", 0xFF},
@@ -24,8 +24,8 @@ constexpr Spec kSpecs[kCpuRegisterCount] = {
     {"IFF2", 1},     {"IM", 2},
 };
 
-const Spec& SpecOf(CpuRegister which) {
-  return kSpecs[static_cast<int>(which)];
+const Facts& FactsOf(CpuRegister which) {
+  return kFacts[static_cast<int>(which)];
 }
 
 constexpr char kFlagLetters[] = "SZ5H3VNC";  // bit 7 down to bit 0
@@ -100,16 +100,16 @@ void Store(CpuRegister which, int v) {
 }  // namespace
 
 const char* RegisterName(CpuRegister which) {
-  return SpecOf(which).name;
+  return FactsOf(which).name;
 }
 
 int RegisterMaximum(CpuRegister which) {
-  return SpecOf(which).maximum;
+  return FactsOf(which).maximum;
 }
 
 std::optional<CpuRegister> FindRegister(std::string_view name) {
   for (int n = 0; n < kCpuRegisterCount; ++n) {
-    if (SameName(name, kSpecs[n].name)) return static_cast<CpuRegister>(n);
+    if (SameName(name, kFacts[n].name)) return static_cast<CpuRegister>(n);
   }
   return std::nullopt;
 }
