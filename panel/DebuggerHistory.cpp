@@ -1,11 +1,12 @@
 #include "panel/DebuggerHistory.h"
 
 #include <QAction>
-#include <QBoxLayout>
-#include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "host/History.h"
+#include "panel/DebugLog.h"
 #include "panel/DebuggerWindow.h"
 #include "panel/DisplayNote.h"
 #include "panel/Form1.h"
@@ -30,15 +31,22 @@ void RunBackwardsClick(TForm1& form) {
   const bool found = RunBackwards(&stop);
   ShowMachineMoved(form, false);
   DebuggerFollowPc(found);  // a stop brings the debugger forward, as a forward stop does
-  ShowDisplayNote(
-      form, found ? QStringLiteral("Run backwards: %1").arg(QString::fromStdString(StopText(stop)))
-                  : QStringLiteral("Run backwards: no stop before; at the oldest "
-                                   "moment kept"));
+  if (!found) {
+    ShowDisplayNote(form, QStringLiteral("Run backwards: no stop before; at the oldest moment "
+                                         "kept"));
+    return;
+  }
+  // Named above the panes and in the log, as a forward stop is.
+  const QString why =
+      QStringLiteral("Stopped at %1 (run backwards)").arg(QString::fromStdString(StopText(stop)));
+  AddDebugLogLine(why);
+  if (form.debuggerWindow != nullptr) form.debuggerWindow->ShowStop(why);
+  ShowDisplayNote(form, why);
 }
 
 }  // namespace
 
-void AddHistoryCommands(TDebuggerWindow& debugger, TForm1& form, QBoxLayout* buttons) {
+void AddHistoryCommands(TDebuggerWindow& debugger, TForm1& form, QToolBar* bar) {
   const struct {
     const char* objectName;
     const char* text;
@@ -58,34 +66,27 @@ void AddHistoryCommands(TDebuggerWindow& debugger, TForm1& form, QBoxLayout* but
   for (const auto& command : commands) {
     auto* action = new QAction(QString::fromUtf8(command.text), &debugger);
     action->setShortcut(command.key);
+    action->setToolTip(QString::fromUtf8(command.tip) + QStringLiteral(" (") +
+                       command.key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
     debugger.addAction(action);
     QObject::connect(action, &QAction::triggered, &debugger,
                      [&form, handler = command.handler] { handler(form); });
-    const QString key = command.key.toString(QKeySequence::NativeText);
-    auto* button =
-        new QPushButton(action->text() + QStringLiteral(" (") + key + QLatin1Char(')'), &debugger);
+    bar->addAction(action);
+    auto* button = static_cast<QToolButton*>(bar->widgetForAction(action));
     button->setObjectName(QString::fromLatin1(command.objectName));
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setToolTip(QString::fromUtf8(command.tip) + QStringLiteral(" (") + key +
-                       QLatin1Char(')'));
-    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
-    // After the last button, before any stretch that closes the row.
-    int at = buttons->count();
-    while (at > 0 && buttons->itemAt(at - 1)->widget() == nullptr) --at;
-    buttons->insertWidget(at, button);
+    button->setAutoRaise(false);
+    button->setFocusPolicy(Qt::NoFocus);  // as the other run buttons
     // Off with time travel: checked as the debugger refreshes itself.
-    QObject::connect(debugger.refreshTimer, &QTimer::timeout, button, [action, button] {
-      const bool on = HistoryOn();
-      if (action->isEnabled() != on) action->setEnabled(on);
-      if (button->isEnabled() != on) button->setEnabled(on);
+    QObject::connect(debugger.refreshTimer, &QTimer::timeout, action, [action] {
+      if (action->isEnabled() != HistoryOn()) action->setEnabled(HistoryOn());
     });
   }
 }
 
-QPushButton* StepBackButton(const TDebuggerWindow& debugger) {
-  return debugger.findChild<QPushButton*>(QStringLiteral("btnStepBack"));
+QToolButton* StepBackButton(const TDebuggerWindow& debugger) {
+  return debugger.findChild<QToolButton*>(QStringLiteral("btnStepBack"));
 }
 
-QPushButton* RunBackwardsButton(const TDebuggerWindow& debugger) {
-  return debugger.findChild<QPushButton*>(QStringLiteral("btnRunBackwards"));
+QToolButton* RunBackwardsButton(const TDebuggerWindow& debugger) {
+  return debugger.findChild<QToolButton*>(QStringLiteral("btnRunBackwards"));
 }

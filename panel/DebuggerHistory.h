@@ -10,14 +10,14 @@
 // from there. Both are off while time travel is (panel/TimeTravel.h).
 #pragma once
 
-class QBoxLayout;
-class QPushButton;
+class QToolBar;
+class QToolButton;
 class TDebuggerWindow;
 class TForm1;
 
-// Adds both to the debugger's row of buttons.
-void AddHistoryCommands(TDebuggerWindow& debugger, TForm1& form, QBoxLayout* buttons);
+// Adds both to the debugger's bar of run commands, after the others.
+void AddHistoryCommands(TDebuggerWindow& debugger, TForm1& form, QToolBar* bar);
 
-// The debugger's two buttons, for tests; null before the debugger exists.
-QPushButton* StepBackButton(const TDebuggerWindow& debugger);
-QPushButton* RunBackwardsButton(const TDebuggerWindow& debugger);
+// The debugger's two buttons, for tests.
+QToolButton* StepBackButton(const TDebuggerWindow& debugger);
+QToolButton* RunBackwardsButton(const TDebuggerWindow& debugger);

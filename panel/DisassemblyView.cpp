@@ -44,31 +44,64 @@ void TDisassemblyView::Fill(int start) {
 void TDisassemblyView::Fill(const std::vector<DisassembledInstruction>& lines) {
   const int cursor = CursorAddress();
   start_ = lines.empty() ? 0 : lines.front().address;
-  clear();
+  // The items are written over in place, so that a refresh while the machine runs keeps the
+  // list's scroll and its cursor line, and only lines that changed are painted again.
+  int row = 0;
+  auto put = [this, &row](const QString& text, int address, bool label, bool atPc,
+                          bool breakpoint) {
+    QListWidgetItem* line = item(row);
+    if (line == nullptr) {
+      line = new QListWidgetItem;
+      addItem(line);
+    }
+    ++row;
+    if (line->text() != text) line->setText(text);
+    if (AddressOf(line) != address || line->data(Qt::UserRole).isNull()) {
+      line->setData(Qt::UserRole, address);
+    }
+    // A label line: the keys and the pointer pass over it.
+    const Qt::ItemFlags flags = label ? Qt::NoItemFlags : Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (line->flags() != flags) line->setFlags(flags);
+    const QBrush foreground = label        ? QBrush(kLabelForeground)
+                              : breakpoint ? QBrush(kBreakpointForeground)
+                                           : QBrush();
+    if (line->foreground() != foreground) line->setForeground(foreground);
+    const QBrush background = atPc ? QBrush(kPcBackground) : QBrush();
+    if (line->background() != background) line->setBackground(background);
+  };
   for (const DisassembledInstruction& instruction : lines) {
     const int address = instruction.address;
     // A label line: past the marks' columns, not a line of its own for the cursor.
-    for (const std::string& label : LabelLines(address)) {
-      auto* item = new QListWidgetItem(QStringLiteral("    ") + QString::fromStdString(label));
-      item->setData(Qt::UserRole, -1);
-      item->setFlags(Qt::NoItemFlags);  // the keys and the pointer pass over it
-      item->setForeground(kLabelForeground);
-      addItem(item);
-    }
+    for (const std::string& label : LabelLines(address))
+      put(QStringLiteral("    ") + QString::fromStdString(label), -1, true, false, false);
     const bool atPc = address == CpuState.pc;
     const bool breakpoint = IsBreakpoint(address);
     const QString marks =
         QString::fromLatin1(breakpoint ? "*" : " ") + QString::fromLatin1(atPc ? "=> " : "   ");
-    auto* item = new QListWidgetItem(marks + QString::fromStdString(ListingLine(instruction)));
-    item->setData(Qt::UserRole, address);
-    if (atPc) item->setBackground(kPcBackground);
-    if (breakpoint) item->setForeground(kBreakpointForeground);
-    addItem(item);
+    put(marks + QString::fromStdString(ListingLine(instruction)), address, false, atPc, breakpoint);
   }
-  if (cursor >= 0) SetCursorAddress(cursor);
+  while (count() > row) delete takeItem(count() - 1);
+  pcShown_ = CpuState.pc;
+  // The cursor stays on its address; where the lines no longer show it there is none.
+  if (cursor >= 0 && CursorAddress() != cursor && !SetCursorAddress(cursor)) setCurrentRow(-1);
 }
 
 void TDisassemblyView::FollowPc() {
+  following_ = true;
+  ShowPc();
+  const int pcRow = RowOf(CpuState.pc);
+  if (pcRow >= 0) setCurrentRow(pcRow);
+}
+
+void TDisassemblyView::Track() {
+  if (following_) {
+    ShowPc();
+  } else {
+    Fill(start_);
+  }
+}
+
+void TDisassemblyView::ShowPc() {
   const int pc = CpuState.pc;
   const int row = RowOf(pc);
   // PC well inside the lines: leave them, so stepping through a loop does not scroll.
@@ -79,7 +112,6 @@ void TDisassemblyView::FollowPc() {
   }
   const int pcRow = RowOf(pc);
   if (pcRow < 0) return;
-  setCurrentRow(pcRow);
   // Scroll only when PC's line is out of view or at its edge; then put the lines before PC
   // above it again.
   const QRect line = visualItemRect(item(pcRow));
@@ -90,10 +122,20 @@ void TDisassemblyView::FollowPc() {
 }
 
 void TDisassemblyView::ShowFrom(int address) {
+  following_ = false;
   Fill(address);
   if (count() > 0) {
     setCurrentRow(std::max(0, RowOf(address & 0xFFFF)));  // past its label lines
     scrollToTop();
+  }
+}
+
+void TDisassemblyView::ShowAround(int address) {
+  following_ = false;
+  Fill(DisassembleAround(address & 0xFFFF, kLinesBeforePc, kLineCount - kLinesBeforePc - 1).lines);
+  if (SetCursorAddress(address & 0xFFFF)) {
+    scrollToItem(item(std::max(0, currentRow() - kLinesBeforePc)),
+                 QAbstractItemView::PositionAtTop);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 #include "TestMachine.h"
@@ -126,7 +127,7 @@ TEST_F(TimeTravelWindowTest, StepBackUndoesEachStepInTurn) {
   Form().OpenDebugger();
   TDebuggerWindow& debugger = *Form().debuggerWindow;
   ASSERT_TRUE(QTest::qWaitForWindowActive(&debugger, 5000));  // for its keys
-  QPushButton* back = StepBackButton(debugger);
+  QToolButton* back = StepBackButton(debugger);
   EXPECT_TRUE(back->toolTip().contains(QStringLiteral("Ctrl+Shift+F11")));
   for (int step = 29; step >= 20; --step) {
     // The button and its key work the same.
@@ -164,8 +165,11 @@ TEST_F(TimeTravelWindowTest, RunBackwardsStopsBeforeTheLastInstructionAtABreakpo
   EXPECT_EQ(CpuState.pc, 1);
   // Standing before the JR itself now, the last one is the one before.
   EXPECT_EQ(CpuState.hl, pc == 1 ? hl - 1 : hl);
-  EXPECT_TRUE(Note().startsWith(QStringLiteral("Run backwards: breakpoint ")))
+  EXPECT_TRUE(Note().startsWith(QStringLiteral("Stopped at breakpoint ")) &&
+              Note().endsWith(QStringLiteral(" (run backwards)")))
       << Note().toStdString();
+  EXPECT_TRUE(Form().debuggerWindow->lStop->isVisible());
+  EXPECT_EQ(Form().debuggerWindow->lStop->text(), Note());
   EXPECT_FALSE(Form().RunTimer->isActive());
   ClearBreakpoints();
   Form().debuggerWindow->activateWindow();

@@ -61,7 +61,8 @@ class WindowFixture : public ::testing::Test {
   QString previousFolder_;
 };
 
-// Makes the QApplication (on the offscreen platform unless one is set) and runs the tests.
+// Makes the QApplication (on the offscreen platform unless one is set) and runs the tests,
+// with the settings in a folder of their own that is removed afterwards.
 int RunWindowTests(int argc, char** argv);
 // The same with a home of the program's own (XDG_CONFIG_HOME and XDG_DATA_HOME in a temporary
 // folder): the settings and data files it writes stay its own.
