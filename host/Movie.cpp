@@ -166,10 +166,12 @@ MoviePlayer::Tick MoviePlayer::PlayTick(bool resume) {
           ran = JournalRunTo(op.value, op.ran);
         } else {
           const TickOutcome outcome = JournalRunTick(op.value, resume);
+          lastRan_ = outcome.tStates;
           if (outcome.stopped) return Tick::kStopped;
           ran = outcome.tStates;
         }
         ++played_;
+        lastRan_ = ran;
         if (m.checked) {
           divergence_ = CheckDifference(MovieCheck::OfMachine(), m.check);
           if (divergence_.empty() && ran != op.ran) {

@@ -135,6 +135,7 @@ class MoviePlayer {
   // The last run whose check matched (with a check after every run: TicksPlayed()).
   std::int64_t TicksVerified() const { return verified_; }
   std::int64_t Ticks() const { return movie_.Ticks(); }
+  std::int32_t LastTickTStates() const { return lastRan_; }  // of the run PlayTick played
   const std::string& Divergence() const { return divergence_; }
 
  private:
@@ -142,5 +143,6 @@ class MoviePlayer {
   std::size_t next_ = 0;
   std::int64_t played_ = 0;
   std::int64_t verified_ = 0;
+  std::int32_t lastRan_ = 0;
   std::string divergence_;
 };

@@ -78,16 +78,19 @@ void BeforeLiveRun() {
   RestoreHeldSwitches();
 }
 
+// EndPlaying lets the player go: what is said of it is taken first.
 TickOutcome PlayTick(TForm1& form, bool resume) {
   MoviePlayer& player = *state.player;
-  switch (player.PlayTick(resume)) {
-    case MoviePlayer::Tick::kPlayed: return {false, 0};
+  const MoviePlayer::Tick tick = player.PlayTick(resume);
+  const std::int32_t ran = player.LastTickTStates();
+  switch (tick) {
+    case MoviePlayer::Tick::kPlayed: return {false, ran};
     case MoviePlayer::Tick::kEnded:
       EndPlaying(form, QStringLiteral("Movie ended after %1 ticks").arg(player.TicksPlayed()));
       return {false, 0};
     case MoviePlayer::Tick::kStopped:
       EndPlaying(form, QStringLiteral("Movie stopped at a breakpoint"));
-      return {true, 0};
+      return {true, ran};
     case MoviePlayer::Tick::kDiverged: {
       const QString text = QStringLiteral("The movie diverged at tick %1: %2.")
                                .arg(player.TicksPlayed())
@@ -99,7 +102,7 @@ TickOutcome PlayTick(TForm1& form, bool resume) {
                         &form);
         form.ExecModal(box);
       });
-      return {false, 0};
+      return {false, ran};
     }
   }
   return {false, 0};
