@@ -219,6 +219,10 @@ struct HistoryCase {
   int groupKeyframes;
 };
 
+void PrintTo(const HistoryCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class RandomHistory : public HistoryTest, public ::testing::WithParamInterface<HistoryCase> {};
 
 TEST_P(RandomHistory, EveryStepBackIsTheStateThatWasThere) {

@@ -116,6 +116,10 @@ struct Change {
   const char* says;
 };
 
+void PrintTo(const Change& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class MovieChange : public MovieTest, public ::testing::WithParamInterface<Change> {};
 
 TEST_P(MovieChange, DivergesAtTheTickAfterTheChangedInput) {
@@ -204,6 +208,10 @@ struct Refusal {
   MovieRefusal reason;
   const char* says;
 };
+
+void PrintTo(const Refusal& r, std::ostream* os) {
+  *os << r.name;
+}
 
 // The first byte of the operations: magic, version, interval, the start's length and bytes,
 // the count.
