@@ -1,7 +1,8 @@
 // Time travel's costs (host/History.h), one run-timer tick or one step back per iteration:
 //
-//   PlainTick/B         JournalRunTick(B) on bench/mix.asm with no history: a tick as the
-//                       window runs it with time travel off
+//   ExecuteTick/B       Execute(B) on bench/mix.asm: the tick as it was before time travel
+//   PlainTick/B         JournalRunTick(B) with no history: a tick as the window runs it with
+//                       time travel off, which must not differ from ExecuteTick
 //   RecordedTick/B      JournalRunTick(B) with the history on: the same tick, recorded
 //                       (B: 30000, the default speed; 199000, the top of the slider)
 //   StepBackFromThePresent   one step back with ten minutes of the demo in play kept, each
@@ -13,9 +14,12 @@
 //
 // After the timed runs the program reports what the history keeps (bytes per minute of
 // machine time, 6,000 ticks, and the minutes that 64 MiB holds) for the demo in play, the mix
-// and a program that changes all of memory all the time (the worst case), at both speeds.
+// and a program that changes all of memory all the time (the worst case), at both speeds;
+// and, beside the keyframes the history takes (groups of one full keyframe and differences),
+// what full keyframes alone would take.
 //
-// Compare medians of repetitions: RecordedTick over PlainTick is recording's cost.
+// Compare medians of repetitions: RecordedTick over PlainTick is recording's cost, PlainTick
+// over ExecuteTick what time travel off costs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -69,6 +73,16 @@ void PlayDemoTick(std::int64_t tick, std::int32_t budget) {
 void Report(benchmark::State& state, double tStates) {
   state.counters["T-states/s"] = benchmark::Counter(tStates, benchmark::Counter::kIsRate);
 }
+
+void ExecuteTick(benchmark::State& state) {
+  LoadMix();
+  StopHistory();
+  const auto budget = static_cast<std::int32_t>(state.range(0));
+  double tStates = 0;
+  for (auto _ : state) tStates += Execute(budget);
+  Report(state, tStates);
+}
+BENCHMARK(ExecuteTick)->Arg(kDefaultBudget)->Arg(kTopOfSliderBudget)->Unit(benchmark::kMicrosecond);
 
 void PlainTick(benchmark::State& state) {
   LoadMix();
@@ -161,12 +175,15 @@ void LoadChurn() {
 }
 
 // What the history keeps of a run: the bytes each minute adds while it is not full (from its
-// second minute on: the first holds the start's full keyframe and the history's caches), and
-// the minutes it keeps once it has run `minutes`.
+// second minute on: the first holds the start's full keyframe and the history's caches), the
+// minutes that 64 MiB would hold at that rate, and the minutes it keeps once it has run
+// `minutes`. With `fullOnly`, every keyframe is a full one.
 void ReportDepth(const char* program, void (*load)(), bool demo, std::int32_t budget,
-                 std::int64_t minutes) {
+                 std::int64_t minutes, bool fullOnly = false) {
   load();
-  StartHistory();
+  HistorySettings settings;
+  if (fullOnly) settings.groupKeyframes = 1;
+  StartHistory(settings);
   double afterOne = 0;
   double perMinute = 0;
   std::size_t most = 0;
@@ -186,11 +203,12 @@ void ReportDepth(const char* program, void (*load)(), bool demo, std::int32_t bu
     most = std::max(most, stats.bytes);
   }
   const HistoryStatistics stats = HistoryStats();
+  const double holds = (static_cast<double>(settings.memoryBytes) - afterOne) / perMinute + 1;
   std::printf(
-      "%-5s at %6d T-states a tick: %8.1f KiB a minute; after %3lld minutes %6.1f "
-      "kept in %5.1f MiB (at most %5.1f)\n",
-      program, budget, perMinute / 1024, static_cast<long long>(minutes),
-      static_cast<double>(stats.ticks) / kTicksPerMinute,
+      "%-5s at %6d T-states a tick%s: %8.1f KiB a minute (64 MiB: %6.0f minutes); after "
+      "%3lld minutes %6.1f kept in %5.1f MiB (at most %5.1f)\n",
+      program, budget, fullOnly ? ", full keyframes only" : "", perMinute / 1024, holds,
+      static_cast<long long>(minutes), static_cast<double>(stats.ticks) / kTicksPerMinute,
       static_cast<double>(stats.bytes) / (1 << 20), static_cast<double>(most) / (1 << 20));
   StopHistory();
 }
@@ -210,5 +228,7 @@ int main(int argc, char** argv) {
   ReportDepth("mix", LoadMix, false, kTopOfSliderBudget, 10);
   ReportDepth("churn", LoadChurn, false, kDefaultBudget, 60);
   ReportDepth("churn", LoadChurn, false, kTopOfSliderBudget, 30);
+  ReportDepth("demo", LoadDemo, true, kDefaultBudget, 10, true);
+  ReportDepth("demo", LoadDemo, true, kTopOfSliderBudget, 10, true);
   return 0;
 }
