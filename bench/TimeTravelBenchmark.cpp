@@ -74,35 +74,43 @@ void Report(benchmark::State& state, double tStates) {
   state.counters["T-states/s"] = benchmark::Counter(tStates, benchmark::Counter::kIsRate);
 }
 
-void ExecuteTick(benchmark::State& state) {
+std::int32_t ExecuteOnly(std::int32_t budget) {
+  return Execute(budget);
+}
+
+std::int32_t Journalled(std::int32_t budget) {
+  return JournalRunTick(budget, false).tStates;
+}
+
+// The mix's ticks of the benchmark's budget, each by `tick`, with the history on or off.
+void MixTicks(benchmark::State& state, std::int32_t (*tick)(std::int32_t), bool history) {
   LoadMix();
-  StopHistory();
+  if (history) {
+    StartHistory();
+  } else {
+    StopHistory();
+  }
   const auto budget = static_cast<std::int32_t>(state.range(0));
   double tStates = 0;
-  for (auto _ : state) tStates += Execute(budget);
+  for (auto _ : state) tStates += tick(budget);
   Report(state, tStates);
+  StopHistory();
 }
-BENCHMARK(ExecuteTick)->Arg(kDefaultBudget)->Arg(kTopOfSliderBudget)->Unit(benchmark::kMicrosecond);
+
+void ExecuteTick(benchmark::State& state) {
+  MixTicks(state, ExecuteOnly, false);
+}
 
 void PlainTick(benchmark::State& state) {
-  LoadMix();
-  StopHistory();
-  const auto budget = static_cast<std::int32_t>(state.range(0));
-  double tStates = 0;
-  for (auto _ : state) tStates += JournalRunTick(budget, false).tStates;
-  Report(state, tStates);
+  MixTicks(state, Journalled, false);
 }
-BENCHMARK(PlainTick)->Arg(kDefaultBudget)->Arg(kTopOfSliderBudget)->Unit(benchmark::kMicrosecond);
 
 void RecordedTick(benchmark::State& state) {
-  LoadMix();
-  StartHistory();
-  const auto budget = static_cast<std::int32_t>(state.range(0));
-  double tStates = 0;
-  for (auto _ : state) tStates += JournalRunTick(budget, false).tStates;
-  Report(state, tStates);
-  StopHistory();
+  MixTicks(state, Journalled, true);
 }
+
+BENCHMARK(ExecuteTick)->Arg(kDefaultBudget)->Arg(kTopOfSliderBudget)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainTick)->Arg(kDefaultBudget)->Arg(kTopOfSliderBudget)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RecordedTick)
     ->Arg(kDefaultBudget)
     ->Arg(kTopOfSliderBudget)
