@@ -11,12 +11,16 @@
 
 #include "TestFiles.h"
 #include "TestMachine.h"
+#include "host/BreakpointRunner.h"
 #include "host/CpuFields.h"
 #include "host/DebugMemory.h"
+#include "host/History.h"
 #include "host/Journal.h"
 #include "host/MachineCompare.h"
 #include "host/Movie.h"
 #include "host/Snapshot.h"
+#include "host/SymbolFile.h"
+#include "host/SymbolTable.h"
 #include "machine/ImageFiles.h"
 
 namespace {
@@ -40,6 +44,8 @@ class MovieTest : public TestMachine {
   }
   void TearDown() override {
     if (MovieRecording()) StopMovieRecording();
+    StopHistory();
+    ClearBreakpoints();
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
     TestMachine::TearDown();
@@ -104,6 +110,45 @@ TEST_F(MovieTest, ARecordedRunPlaysBackVerifiedToTheSameEnd) {
   ZeroMachine();
   std::string difference;
   EXPECT_EQ(Play(loaded, difference), 0) << difference;
+  EXPECT_EQ(FirstDifference(*Live(), *end), "");
+}
+
+// A recording goes on while the history moves the machine back and breakpoints cut ticks
+// short: each move is kept as the machine it left, each cut tick as the part of it that ran,
+// and the movie plays back verified to the same end.
+TEST_F(MovieTest, ARecordingAcrossStepsBackAndBreakpointStopsPlaysBackVerified) {
+  SymbolTable names;
+  ASSERT_TRUE(ReadSymbolFile(SymbolFileBeside(DEMO_CODE), names).empty());
+  const int drawRock = names.Find("DrawRock")->value;
+  StartHistory();
+  StartMovieRecording(SnapshotHostState{});
+  keyQueue += "NN";
+  for (int tick = 1; tick <= 300; ++tick) {
+    memory[kLeftLatch] = tick % 30 < 10 ? kLeftHeld : kLatchIdle;
+    // Once the rocks fall: a rock drawn part of the way through a tick.
+    if (tick > 150 && tick % 3 == 0) SetBreakpoint(drawRock, true);
+    JournalRunTick(30000, true);
+    if (tick % 50 == 0) StepBack(tick);
+    if (tick % 70 == 0) RewindTick();
+    if (tick == 280) {
+      SetBreakpoint(drawRock, true);
+      ASSERT_TRUE(RunBackwards());
+    }
+    ClearBreakpoints();
+  }
+  StopHistory();
+  const std::unique_ptr<MachineSnapshot> end = Live();
+  const Movie movie = StopMovieRecording();
+  std::int64_t cut = 0;
+  for (const MovieOp& m : movie.ops) {
+    cut += m.op.kind == JournalKind::kRun && m.op.stopped && m.op.ran > 0;
+  }
+  ASSERT_GT(cut, 3);
+  const std::string file = (dir_ / "moved.qmov").string();
+  SaveMovie(file, movie);
+  ZeroMachine();
+  std::string difference;
+  EXPECT_EQ(Play(LoadMovie(file), difference), 0) << difference;
   EXPECT_EQ(FirstDifference(*Live(), *end), "");
 }
 
