@@ -738,9 +738,9 @@ void PrintStop(long long tick) {
 std::string StoppingPointKinds(const Options& options) {
   bool breaks = false;
   bool watches = false;
-  for (const PointSpec& spec : options.points) {
-    if (!spec.message.empty()) continue;
-    (spec.kind == PointKind::kBreakpoint ? breaks : watches) = true;
+  for (const PointSpec& given : options.points) {
+    if (!given.message.empty()) continue;
+    (given.kind == PointKind::kBreakpoint ? breaks : watches) = true;
   }
   if (breaks && watches) return "breakpoint or watchpoint";
   return breaks ? "breakpoint" : watches ? "watchpoint" : "";
@@ -844,7 +844,7 @@ int main(int argc, char** argv) {
     if (options->back) StartHistory();
     if (options->record) StartMovieRecording(HostStateToSave(*options, loaded));
     QueueKeys(*options, options->keys, "--keys");
-    for (const PointSpec& spec : options->points) AddPoint(spec);
+    for (const PointSpec& given : options->points) AddPoint(given);
     SetLogSink(PrintLogLine);
     SetCallStackTracking(options->stack);
     const long long stoppedIn =

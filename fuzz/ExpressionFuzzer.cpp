@@ -61,12 +61,12 @@ void TryLine(std::string_view line) {
       if (error->column != 0) CheckColumn(error->column, line);
       Check(!error->message.empty());
     } else {
-      const PointSpec& spec = std::get<PointSpec>(point);
-      Check(spec.first >= 0 && spec.first <= spec.last && spec.last <= 0xFFFF);
-      Check(spec.hitCount >= 0);
-      Check((what == PointTextKind::kBreakpoint) == (spec.kind == PointKind::kBreakpoint) ||
+      const PointSpec& given = std::get<PointSpec>(point);
+      Check(given.first >= 0 && given.first <= given.last && given.last <= 0xFFFF);
+      Check(given.hitCount >= 0);
+      Check((what == PointTextKind::kBreakpoint) == (given.kind == PointKind::kBreakpoint) ||
             what == PointTextKind::kLogpoint);
-      Check(spec.message.empty() != (what == PointTextKind::kLogpoint));
+      Check(given.message.empty() != (what == PointTextKind::kLogpoint));
     }
   }
 }

@@ -64,10 +64,10 @@ std::size_t FindIf(std::string_view text) {
 }
 
 // WHERE or, for a watchpoint, WHERE-END: the one address where the whole reads as one.
-std::optional<ExpressionError> ReadWhere(const Piece& where, bool range, PointSpec& spec) {
+std::optional<ExpressionError> ReadWhere(const Piece& where, bool range, PointSpec& given) {
   const AddressReading whole = ReadAddress(where.text);
   if (whole.address) {
-    spec.first = spec.last = *whole.address;
+    given.first = given.last = *whole.address;
     return std::nullopt;
   }
   if (range) {
@@ -81,8 +81,8 @@ std::optional<ExpressionError> ReadWhere(const Piece& where, bool range, PointSp
       if (*last.address < *first.address) {
         return ErrorAt(to, "the range ends before it starts (" + std::string(from.text) + ")");
       }
-      spec.first = *first.address;
-      spec.last = *last.address;
+      given.first = *first.address;
+      given.last = *last.address;
       return std::nullopt;
     }
   }
@@ -111,7 +111,7 @@ std::optional<PointKind> ReadWatchKind(Piece& rest) {
 }
 
 // [#N] [if EXPR] after the where-part.
-std::optional<ExpressionError> ReadHitCountAndCondition(Piece rest, PointSpec& spec) {
+std::optional<ExpressionError> ReadHitCountAndCondition(Piece rest, PointSpec& given) {
   rest = rest.Trimmed();
   if (!rest.text.empty() && rest.text[0] == '#') {
     std::size_t end = 1;
@@ -122,7 +122,7 @@ std::optional<ExpressionError> ReadHitCountAndCondition(Piece rest, PointSpec& s
       return ErrorAt(rest.From(1), "a hit count of 1 or more is expected after '#'");
     }
     (void)ptr;
-    spec.hitCount = count;
+    given.hitCount = count;
     rest = rest.From(end).Trimmed();
   }
   if (rest.text.empty()) return std::nullopt;
@@ -138,21 +138,21 @@ std::optional<ExpressionError> ReadHitCountAndCondition(Piece rest, PointSpec& s
     error->column += condition.Column() - 1;
     return *error;
   }
-  spec.condition = std::string(condition.text);
+  given.condition = std::string(condition.text);
   return std::nullopt;
 }
 
 }  // namespace
 
 std::variant<PointSpec, ExpressionError> ParsePointText(std::string_view text, PointTextKind what) {
-  PointSpec spec;
+  PointSpec given;
   Piece rest{text, 0};
   const std::optional<PointKind> watch =
       what == PointTextKind::kBreakpoint ? std::nullopt : ReadWatchKind(rest);
   if (what == PointTextKind::kWatchpoint && !watch) {
     return ErrorAt(rest.Trimmed(), "a watchpoint starts with r:, w:, rw: or key");
   }
-  spec.kind = watch.value_or(PointKind::kBreakpoint);
+  given.kind = watch.value_or(PointKind::kBreakpoint);
 
   if (what == PointTextKind::kLogpoint) {
     const std::size_t colon = rest.text.find(':');
@@ -167,7 +167,7 @@ std::variant<PointSpec, ExpressionError> ParsePointText(std::string_view text, P
       error->column += message.Column() - 1;
       return *error;
     }
-    spec.message = std::string(message.text);
+    given.message = std::string(message.text);
     rest = rest.To(colon);
   }
 
@@ -175,26 +175,26 @@ std::variant<PointSpec, ExpressionError> ParsePointText(std::string_view text, P
   std::size_t end = std::min(rest.text.find('#'), FindIf(rest.text));
   if (end == std::string_view::npos) end = rest.text.size();
   const Piece where = rest.To(end).Trimmed();
-  if (spec.kind == PointKind::kKeyPort) {
+  if (given.kind == PointKind::kKeyPort) {
     if (!where.text.empty()) return ErrorAt(where, "the key port has no address");
-    spec.first = spec.last = kKeyboardPort;
-  } else if (auto error = ReadWhere(where, watch.has_value(), spec)) {
+    given.first = given.last = kKeyboardPort;
+  } else if (auto error = ReadWhere(where, watch.has_value(), given)) {
     // An address alone keeps the address reader's words.
     const bool alone = end == rest.text.size() && what != PointTextKind::kLogpoint &&
                        !watch.has_value() && where.at == 0 && where.text.size() == text.size();
     if (alone) error->column = 0;
     return *error;
   }
-  if (auto error = ReadHitCountAndCondition(rest.From(end), spec)) return *error;
-  return spec;
+  if (auto error = ReadHitCountAndCondition(rest.From(end), given)) return *error;
+  return given;
 }
 
-int AddPoint(const PointSpec& spec) {
-  const int id = spec.kind == PointKind::kBreakpoint
-                     ? AddBreakpoint(spec.first)
-                     : AddWatchpoint(spec.kind, spec.first, spec.last);
-  if (!spec.condition.empty()) SetPointCondition(id, spec.condition);
-  if (spec.hitCount > 0) SetPointHitCount(id, spec.hitCount);
-  if (!spec.message.empty()) SetPointMessage(id, spec.message);
+int AddPoint(const PointSpec& given) {
+  const int id = given.kind == PointKind::kBreakpoint
+                     ? AddBreakpoint(given.first)
+                     : AddWatchpoint(given.kind, given.first, given.last);
+  if (!given.condition.empty()) SetPointCondition(id, given.condition);
+  if (given.hitCount > 0) SetPointHitCount(id, given.hitCount);
+  if (!given.message.empty()) SetPointMessage(id, given.message);
   return id;
 }

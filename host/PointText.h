@@ -45,4 +45,4 @@ struct PointSpec {
 std::variant<PointSpec, ExpressionError> ParsePointText(std::string_view text, PointTextKind what);
 
 // Adds the point the text gave, with its condition, hit count and message; returns its id.
-int AddPoint(const PointSpec& spec);
+int AddPoint(const PointSpec& given);

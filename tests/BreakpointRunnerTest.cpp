@@ -31,9 +31,9 @@ void Logged(const std::string& line) {
 
 // Adds the point the text describes, as quorb-run's options do.
 int Add(const std::string& text, PointTextKind what = PointTextKind::kBreakpoint) {
-  auto spec = ParsePointText(text, what);
-  EXPECT_TRUE(std::holds_alternative<PointSpec>(spec)) << text;
-  return std::holds_alternative<PointSpec>(spec) ? AddPoint(std::get<PointSpec>(spec)) : 0;
+  auto given = ParsePointText(text, what);
+  EXPECT_TRUE(std::holds_alternative<PointSpec>(given)) << text;
+  return std::holds_alternative<PointSpec>(given) ? AddPoint(std::get<PointSpec>(given)) : 0;
 }
 
 class BreakpointRunner : public TestMachine {

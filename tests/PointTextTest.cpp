@@ -64,13 +64,13 @@ TEST_P(PointTexts, ReadAsWritten) {
   }
   ASSERT_TRUE(std::holds_alternative<PointSpec>(parsed))
       << c.text << ": " << ErrorText(std::get<ExpressionError>(parsed));
-  const PointSpec& spec = std::get<PointSpec>(parsed);
-  EXPECT_EQ(spec.kind, c.kind);
-  EXPECT_EQ(spec.first, c.first);
-  EXPECT_EQ(spec.last, c.last);
-  EXPECT_EQ(spec.hitCount, c.hitCount);
-  EXPECT_EQ(spec.condition, c.condition);
-  EXPECT_EQ(spec.message, c.message);
+  const PointSpec& given = std::get<PointSpec>(parsed);
+  EXPECT_EQ(given.kind, c.kind);
+  EXPECT_EQ(given.first, c.first);
+  EXPECT_EQ(given.last, c.last);
+  EXPECT_EQ(given.hitCount, c.hitCount);
+  EXPECT_EQ(given.condition, c.condition);
+  EXPECT_EQ(given.message, c.message);
 }
 
 constexpr PointKind kBreak = PointKind::kBreakpoint;

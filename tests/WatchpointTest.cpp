@@ -65,9 +65,9 @@ TEST_P(Watchpoints, StopAfterTheAccessingInstruction) {
   CpuState.pc = kCode;
   for (const auto& [address, value] : c.bytes) WriteByteUnmarked(address, value);
   keyQueue = "N";
-  auto spec = ParsePointText(c.watch, PointTextKind::kWatchpoint);
-  ASSERT_TRUE(std::holds_alternative<PointSpec>(spec)) << c.watch;
-  AddPoint(std::get<PointSpec>(spec));
+  auto given = ParsePointText(c.watch, PointTextKind::kWatchpoint);
+  ASSERT_TRUE(std::holds_alternative<PointSpec>(given)) << c.watch;
+  AddPoint(std::get<PointSpec>(given));
 
   const TickOutcome outcome = RunTick(1000, false);
   if (!c.seen) {
