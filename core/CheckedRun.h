@@ -24,7 +24,7 @@
 //   returnSlot         after a RET, RETI or RETN (taken) that pops the stack slot at
 //                      returnSlot or above it: the routine whose return address lies at
 //                      returnSlot has returned ("step out"): kStoppedByReturn
-//   the event log      full (profiled runs): kStoppedByEvents
+//   a log full         the event log or the count log (profiled runs): kStoppedByEvents
 //
 // With none of these the call ends as Execute's does, at the budget, and `stops` is 0.
 // Several may end the same instruction; `stops` then has each one's bit.
@@ -37,12 +37,22 @@
 //
 // A profiled run (countByAddress set, or an event log given) also adds one to
 // instructionCounts[a] and the instruction's T-states to tStateCounts[a] for every
-// instruction that begins at address a (each repetition of a block instruction too), stamps
-// the frames with the clock, and logs each call, return and left frame. It costs a little
-// more per instruction than the plain checked run, which counts none of this.
+// instruction that begins at address a (each repetition of a block instruction too), counts
+// the instructions it begins on the instruction clock, stamps the frames with both clocks,
+// and logs each call, return and left frame. It costs a little more per instruction than the
+// plain checked run, which counts none of this.
+//
+// The routine an instruction runs in is the target of the innermost frame, or kTopLevel with
+// none (`routine`). A profiled run keeps an address's counts for one routine at a time
+// (countedIn): when an instruction begins at an address whose counts so far were kept for
+// another routine, it logs the address's counts as they stand, for that routine, in the
+// count log (when one is given), and keeps them for the new one from there. The counts stay
+// the address's totals; what a routine ran at an address is the difference between two of
+// its log entries (or the totals now). Code that only one routine runs is never logged.
 //
 // Every call adds its count to the clock, a 64-bit T-state count of checked runs that the
-// frames' and events' stamps are taken from.
+// frames' and events' stamps are taken from; profiled calls add the instructions they begin
+// to the instruction clock.
 //
 // The host sets the maps and limits between calls and reads the outcome after one; the run
 // reads them as it goes and changes only the outcome, the frames, the counts, the event log
@@ -71,12 +81,17 @@ struct AccessNote {
   std::uint16_t instruction;  // where the instruction that made the access begins
 };
 
+// The routine of code that runs in no call frame.
+constexpr std::int32_t kTopLevel = -1;
+
 struct CallFrame {
-  std::uint16_t site;           // the CALL or RST
-  std::uint16_t target;         // where it went
-  std::uint16_t returnAddress;  // what it pushed
-  std::uint16_t slot;           // where it pushed it: SP after the push
-  std::int64_t calledAt;        // the clock as the target began (profiled runs; else 0)
+  std::uint16_t site;                // the CALL or RST
+  std::uint16_t target;              // where it went
+  std::uint16_t returnAddress;       // what it pushed
+  std::uint16_t slot;                // where it pushed it: SP after the push
+  std::int32_t caller;               // the routine the CALL ran in (kTopLevel: none)
+  std::int64_t calledAt;             // the clock as the target began (profiled runs; else 0)
+  std::int64_t calledAtInstruction;  // the instruction clock then, the CALL counted
 };
 
 struct CallEvent {
@@ -88,6 +103,17 @@ struct CallEvent {
   Kind kind;
   CallFrame frame;
   std::int64_t at;
+  std::int64_t atInstruction;  // the instruction clock at `at`
+};
+
+// An address's counts as they stood when another routine than the one they were kept for
+// began an instruction there: the totals, of which the part since the address's previous
+// entry ran in `routine`.
+struct RoutineCounts {
+  std::int32_t routine;
+  std::uint16_t address;
+  std::uint64_t instructions;
+  std::uint64_t tStates;
 };
 
 // stops bits.
@@ -113,21 +139,28 @@ struct CheckedRunRecord {
   std::int32_t returnSlot = -1;  // -1: none
   bool countByAddress;
   // The call event log of profiled runs (null: none), filled from eventCount up to
-  // eventCapacity.
+  // eventCapacity; the count log likewise.
   CallEvent* events;
   int eventCapacity;
   int eventCount;
+  RoutineCounts* countLog;
+  int countLogCapacity;
+  int countLogCount;
 
   // ---- kept by the run ---------------------------------------------------------------------
   CallFrame frames[kMaxCallFrames];  // outermost first
   int frameCount;
-  std::int64_t framesLost;  // outermost frames dropped to make room for deeper ones
-  std::int64_t clock;       // T-states run by checked calls; the host may set it
-  int instructionStart;     // where the running (or the last) instruction began
+  std::int64_t framesLost;           // outermost frames dropped to make room for deeper ones
+  std::int64_t clock;                // T-states run by checked calls; the host may set it
+  std::int64_t instructionClock;     // instructions begun by profiled calls; the host may set it
+  int instructionStart;              // where the running (or the last) instruction began
+  std::int32_t routine = kTopLevel;  // the innermost frame's target, or kTopLevel
   // Per instruction address, by profiled runs: the instructions begun there and their
-  // T-states. The host clears them when it likes.
+  // T-states, and the routine they are being kept for. The host clears the counts when it
+  // likes.
   std::uint64_t instructionCounts[0x10000];
   std::uint64_t tStateCounts[0x10000];
+  std::int32_t countedIn[0x10000];
 
   // ---- the outcome of the last call --------------------------------------------------------
   std::uint8_t stops;
@@ -161,16 +194,25 @@ struct CheckedRegisters : LocalRegisters {
 
 struct ProfiledRegisters : CheckedRegisters {
   static constexpr bool kProfiled = true;
+  std::int64_t begun = 0;            // instructions begun in this call
+  std::int32_t routine = kTopLevel;  // checkedRun.routine, kept at hand
 };
 
 template <typename S>
 concept CheckedSet = std::derived_from<S, CheckedRegisters>;
 
-// The run's notes, out of the instruction path. The last two return true when the run must
+// Both clocks at one moment.
+struct ClockStamp {
+  std::int64_t tStates;
+  std::int64_t instructions;
+};
+
+// The run's notes, out of the instruction path. The last three return true when the run must
 // end after this instruction.
 [[gnu::cold]] void NoteAccess(AccessKind kind, int address, int before, int after);
-bool CallMade(int target, int returnAddress, int slot, std::int64_t at);
-bool ReturnMade(int slot, std::int64_t at);
+bool CallMade(int target, int returnAddress, int slot, ClockStamp at);
+bool ReturnMade(int slot, ClockStamp at);
+[[gnu::cold]] bool RoutineChanged(int address);
 
 // ---- the accesses -------------------------------------------------------------------------
 
@@ -240,7 +282,12 @@ inline int PortIn(S& s, int port) {
 template <CheckedSet S>
 inline void Begin(S& s, std::int64_t count) {
   if constexpr (S::kProfiled) {
-    ++checkedRun.instructionCounts[s.pc];
+    CheckedRunRecord& run = checkedRun;
+    if (run.countedIn[s.pc] != s.routine) [[unlikely]] {
+      if (RoutineChanged(s.pc)) s.limit = CheckedRegisters::kStopNow;
+    }
+    ++run.instructionCounts[s.pc];
+    ++s.begun;
     s.startCount = count;
   }
   checkedRun.instructionStart = s.pc;
@@ -253,6 +300,7 @@ inline bool BeginRun(S& s, std::int32_t budget) {
   run.accessCount = 0;
   // The budget is one more limit: the loop asks nothing else between instructions.
   s.limit = std::min<std::int64_t>(budget, run.tStateLimit);
+  if constexpr (S::kProfiled) s.routine = run.routine;
   std::uint8_t stop = 0;
   if (!(run.tStateLimit > 0)) stop = kStoppedAtTime;
   if (!run.resume && run.stopMap[s.pc]) stop |= kStoppedAtMap;
@@ -296,30 +344,34 @@ inline void FinishRun(S& s, std::int32_t budget, std::int64_t count) {
     if (count > 0) {
       run.tStateCounts[run.instructionStart] += static_cast<std::uint64_t>(count - s.startCount);
     }
+    run.instructionClock += s.begun;
   }
   run.clock += count;
 }
 
 // ---- calls and returns --------------------------------------------------------------------
 
-// The clock at the end of the running instruction of t T-states.
+// The clocks at the end of the running instruction of t T-states (which the instruction
+// clock already counts).
 template <CheckedSet S>
-inline std::int64_t ClockAfter(const S& s, int t) {
+inline ClockStamp ClockAfter(const S& s, int t) {
   if constexpr (S::kProfiled) {
-    return checkedRun.clock + s.startCount + t;
+    return {checkedRun.clock + s.startCount + t, checkedRun.instructionClock + s.begun};
   } else {
     (void)s;
     (void)t;
-    return 0;
+    return {0, 0};
   }
 }
 
 template <CheckedSet S>
 inline void NoteCall(S& s, int returnAddress, int t) {
   if (CallMade(s.pc, returnAddress, s.sp, ClockAfter(s, t))) s.limit = CheckedRegisters::kStopNow;
+  if constexpr (S::kProfiled) s.routine = checkedRun.routine;
 }
 
 template <CheckedSet S>
 inline void NoteReturn(S& s, int t) {
   if (ReturnMade((s.sp - 2) & 0xFFFF, ClockAfter(s, t))) s.limit = CheckedRegisters::kStopNow;
+  if constexpr (S::kProfiled) s.routine = checkedRun.routine;
 }
