@@ -1,6 +1,7 @@
 #include "panel/DebuggerWindow.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 
 #include "core/CpuState.h"
 #include "host/BreakpointRunner.h"
+#include "host/Profile.h"
 #include "panel/AccessMapView.h"
 #include "panel/AddressBox.h"
 #include "panel/DebugRegisterView.h"
@@ -20,6 +22,7 @@
 #include "panel/DisplayMenu.h"
 #include "panel/Form1.h"
 #include "panel/MemoryView.h"
+#include "panel/ProfileView.h"
 
 namespace {
 
@@ -103,10 +106,14 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   accessMap = new TAccessMapView(mapGroup);
   lAccessAddress = new QLabel(AccessMapHoverText(-1), mapGroup);
   accessMap->onHover = [this](int address) {
-    lAccessAddress->setText(AccessMapHoverText(address));
+    lAccessAddress->setText(accessMap->HoverText(address));
   };
+  cbHeatMap = new QCheckBox(QStringLiteral("Heat map: T-states by address"), mapGroup);
+  cbHeatMap->setFocusPolicy(Qt::NoFocus);
+  connect(cbHeatMap, &QCheckBox::toggled, this, [this](bool on) { accessMap->SetHeatMode(on); });
   auto* mapLayout = new QVBoxLayout(mapGroup);
   mapLayout->addWidget(accessMap);
+  mapLayout->addWidget(cbHeatMap);
   mapLayout->addWidget(lAccessAddress);
   mapLayout->addStretch(1);
 
@@ -117,6 +124,12 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   auto* memoryLayout = new QVBoxLayout(memoryGroup);
   memoryLayout->addWidget(memoryView);
 
+  QGroupBox* profileGroup = Group("Profile", this);
+  profileView = new TProfileView(*form, profileGroup);
+  profileView->onGoTo = [this](int address) { disassembly->ShowFrom(address); };
+  auto* profileLayout = new QVBoxLayout(profileGroup);
+  profileLayout->addWidget(profileView);
+
   auto* right = new QVBoxLayout;
   right->addWidget(registerGroup);
   right->addWidget(mapGroup, 1);
@@ -126,8 +139,11 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(buttons);
   layout->addLayout(upper, 1);
-  layout->addWidget(memoryGroup, 1);
-  resize(920, 900);
+  auto* lower = new QHBoxLayout;
+  lower->addWidget(memoryGroup, 1);
+  lower->addWidget(profileGroup, 1);
+  layout->addLayout(lower, 1);
+  resize(1100, 900);
 
   refreshTimer = new QTimer(this);
   refreshTimer->setInterval(kRefreshMilliseconds);
@@ -179,6 +195,8 @@ void TDebuggerWindow::RefreshState() {
   registers->Refresh();
   memoryView->Refresh();
   accessMap->Refresh();
+  profileView->Refresh();
+  if (ProfileRunning()) disassembly->RefreshHeat();
   const QString run = Paused() ? QStringLiteral("Run (F5)") : QStringLiteral("Wait (F5)");
   if (btnRunWait->text() != run) btnRunWait->setText(run);
 }

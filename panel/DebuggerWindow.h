@@ -1,7 +1,8 @@
 // The debugger: a top-level window of its own beside the main window, opened from the
 // display's context menu ("Debugger...") or with Ctrl+D. It shows the disassembly round PC,
-// every register, all of memory coloured by the access maps, and the access-map picture, and
-// drives the machine through the main window's run control:
+// every register, all of memory coloured by the access maps, the access-map picture (or the
+// profile's heat map), and the profile (panel/ProfileView.h), and drives the machine through
+// the main window's run control:
 //   F10 Step (the main window's Step), Shift+F10 Step over (a CALL, RST or repeating block
 //   instruction runs until the instruction after it), F4 Run to cursor, F9 toggle the cursor
 //   line's breakpoint (a double click toggles the line clicked), F5 Run/Wait.
@@ -17,6 +18,7 @@
 #include <QWidget>
 
 class QAction;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,6 +28,7 @@ class TDebugRegisterView;
 class TDisassemblyView;
 class TForm1;
 class TMemoryView;
+class TProfileView;
 
 class TDebuggerWindow : public QWidget {
  public:
@@ -35,7 +38,9 @@ class TDebuggerWindow : public QWidget {
   TDebugRegisterView* registers;
   TMemoryView* memoryView;
   TAccessMapView* accessMap;
+  QCheckBox* cbHeatMap;
   QLabel* lAccessAddress;
+  TProfileView* profileView;
   QLineEdit* eGoTo;
   QPushButton* btnStep;
   QPushButton* btnStepOver;

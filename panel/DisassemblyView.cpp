@@ -7,12 +7,27 @@
 #include "core/CpuState.h"
 #include "host/BreakpointRunner.h"
 #include "host/Disassembler.h"
+#include "host/Profile.h"
+#include "panel/ProfileColours.h"
 
 namespace {
 
 const QColor kPcBackground(0xC8, 0xDC, 0xFF);
 const QColor kBreakpointForeground(0xC0, 0x00, 0x00);
 const QColor kLabelForeground(0x00, 0x60, 0x00);
+
+// PC's line keeps its own background; the others show the profile's tint, if any.
+void Tint(QListWidgetItem* item, int address, std::uint64_t hottest) {
+  if (address < 0) return;
+  const QColor heat = ListingHeatColour(address, hottest);
+  if (address == CpuState.pc) {
+    item->setBackground(kPcBackground);
+  } else if (heat.isValid()) {
+    item->setBackground(heat);
+  } else {
+    item->setData(Qt::BackgroundRole, QVariant());
+  }
+}
 
 }  // namespace
 
@@ -44,6 +59,7 @@ void TDisassemblyView::Fill(int start) {
 void TDisassemblyView::Fill(const std::vector<DisassembledInstruction>& lines) {
   const int cursor = CursorAddress();
   start_ = lines.empty() ? 0 : lines.front().address;
+  const std::uint64_t hottest = ProfileHottestTStates();
   clear();
   for (const DisassembledInstruction& instruction : lines) {
     const int address = instruction.address;
@@ -61,7 +77,7 @@ void TDisassemblyView::Fill(const std::vector<DisassembledInstruction>& lines) {
         QString::fromLatin1(breakpoint ? "*" : " ") + QString::fromLatin1(atPc ? "=> " : "   ");
     auto* item = new QListWidgetItem(marks + QString::fromStdString(ListingLine(instruction)));
     item->setData(Qt::UserRole, address);
-    if (atPc) item->setBackground(kPcBackground);
+    Tint(item, address, hottest);
     if (breakpoint) item->setForeground(kBreakpointForeground);
     addItem(item);
   }
@@ -117,6 +133,11 @@ int TDisassemblyView::RowOf(int address) const {
   for (int row = 0; row < count(); ++row)
     if (AddressOf(item(row)) == address) return row;
   return -1;
+}
+
+void TDisassemblyView::RefreshHeat() {
+  const std::uint64_t hottest = ProfileHottestTStates();
+  for (int row = 0; row < count(); ++row) Tint(item(row), AddressOf(item(row)), hottest);
 }
 
 void TDisassemblyView::ToggleBreakpointAtCursor() {
