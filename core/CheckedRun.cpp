@@ -108,7 +108,6 @@ bool CallMade(int target, int returnAddress, int slot, ClockStamp at) {
            at.tStates,
            at.instructions};
   run.routine = target;
-  full |= Log(CallEvent::kCall, frame, at);
   return full;
 }
 

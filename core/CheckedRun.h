@@ -39,7 +39,7 @@
 // instructionCounts[a] and the instruction's T-states to tStateCounts[a] for every
 // instruction that begins at address a (each repetition of a block instruction too), counts
 // the instructions it begins on the instruction clock, stamps the frames with both clocks,
-// and logs each call, return and left frame. It costs a little more per instruction than the
+// and logs each return and left frame. It costs a little more per instruction than the
 // plain checked run, which counts none of this.
 //
 // The routine an instruction runs in is the target of the innermost frame, or kTopLevel with
@@ -94,9 +94,10 @@ struct CallFrame {
   std::int64_t calledAtInstruction;  // the instruction clock then, the CALL counted
 };
 
+// The end of a frame: a call's whole cost is from frame.calledAt to `at`. (A call is not
+// logged as it is made: what a host needs of it is in the frame, which the end brings.)
 struct CallEvent {
   enum Kind : std::uint8_t {
-    kCall,    // a frame was pushed; at = frame.calledAt
     kReturn,  // a return popped the frame; at = the clock after the return
     kLeft,    // the frame was dropped without its return; at = the clock when it was seen
   };

@@ -84,7 +84,7 @@ void LogsTaken(const CallEvent* events, int eventCount, const RoutineCounts* cou
   ProfileState& state = State();
   for (int i = 0; i < eventCount; ++i) {
     const CallEvent& event = events[i];
-    if (event.kind == CallEvent::kCall || event.frame.calledAt <= state.startClock) continue;
+    if (event.frame.calledAt <= state.startClock) continue;
     AddCall(event.frame, event.at, event.atInstruction);
   }
   for (int i = 0; i < countCount; ++i) {

@@ -29,6 +29,10 @@ void ClearChecks() {
   checkedRun.eventCapacity = 0;
   checkedRun.eventCount = 0;
   checkedRun.clock = 0;
+  checkedRun.instructionClock = 0;
+  checkedRun.countLog = nullptr;
+  checkedRun.countLogCapacity = 0;
+  checkedRun.countLogCount = 0;
   std::memset(checkedRun.instructionCounts, 0, sizeof checkedRun.instructionCounts);
   std::memset(checkedRun.tStateCounts, 0, sizeof checkedRun.tStateCounts);
   ClearCallFrames();
@@ -243,9 +247,10 @@ TEST_F(CheckedRun, DeepRecursionKeepsTheInnerFrames) {
   EXPECT_EQ(checkedRun.frames[checkedRun.frameCount - 1].slot, CpuState.sp);
 }
 
-// A profiled run logs the calls and returns with the clock, so a call's inclusive T-states
-// are its return's stamp less its call's; a full log ends the call for the host to empty.
-TEST_F(CheckedRun, EventsCarryTheClock) {
+// A profiled run logs the returns with both clocks, and the frames carry them from their
+// calls, so a call's inclusive T-states and instructions are its return's stamps less its
+// call's; a full log ends the call for the host to empty.
+TEST_F(CheckedRun, EventsCarryTheClocks) {
   Load(0x4000, {0xCD, 0x00, 0x50,  // 4000 CALL 5000h (17)
                 0x18, 0xFE});      // 4003 JR $
   Load(0x5000, {0x3E, 0x01,        // LD A,1 (7)
@@ -253,18 +258,22 @@ TEST_F(CheckedRun, EventsCarryTheClock) {
   CpuState.pc = 0x4000;
   CpuState.sp = 0x8000;
   checkedRun.clock = 1000;
-  CallEvent log[2];
+  checkedRun.instructionClock = 50;
+  CallEvent log[1];
   checkedRun.events = log;
-  checkedRun.eventCapacity = 2;
+  checkedRun.eventCapacity = 1;
   EXPECT_EQ(RunChecked(100), 34);
   EXPECT_EQ(checkedRun.stops, kStoppedByEvents);
-  ASSERT_EQ(checkedRun.eventCount, 2);
-  EXPECT_EQ(log[0].kind, CallEvent::kCall);
-  EXPECT_EQ(log[0].at, 1000 + 17);
-  EXPECT_EQ(log[1].kind, CallEvent::kReturn);
-  EXPECT_EQ(log[1].frame.site, 0x4000);
-  EXPECT_EQ(log[1].at - log[1].frame.calledAt, 7 + 10);
+  ASSERT_EQ(checkedRun.eventCount, 1);
+  EXPECT_EQ(log[0].kind, CallEvent::kReturn);
+  EXPECT_EQ(log[0].frame.site, 0x4000);
+  EXPECT_EQ(log[0].frame.caller, kTopLevel);
+  EXPECT_EQ(log[0].frame.calledAt, 1000 + 17);
+  EXPECT_EQ(log[0].frame.calledAtInstruction, 50 + 1);
+  EXPECT_EQ(log[0].at - log[0].frame.calledAt, 7 + 10);
+  EXPECT_EQ(log[0].atInstruction - log[0].frame.calledAtInstruction, 2);
   EXPECT_EQ(checkedRun.clock, 1000 + 34);
+  EXPECT_EQ(checkedRun.instructionClock, 50 + 3);
 }
 
 // The return slot ends the call after the return that pops it, not after a deeper one.
