@@ -1,6 +1,7 @@
 // The cost of the checked run tick against the ordinary one: one run-timer tick at the top of
-// the speed slider (199,000 T-states) per iteration, on bench/mix.asm (Mix) and on the
-// sort, CRC-32 and sieve of bench/suite.asm (Suite):
+// the speed slider (199,000 T-states) per iteration, on bench/mix.asm (Mix), on the sort,
+// CRC-32 and sieve of bench/suite.asm (Suite) and on the nested calls of bench/calls.asm
+// (Calls), where the profiler has a call or a return to account for every few instructions:
 //
 //   Plain        Execute(budget), the ordinary tick
 //   NothingSet   RunTick with nothing set: Execute itself
@@ -101,7 +102,8 @@ struct Program {
   const char* name;
   const char* image;
 };
-constexpr Program kPrograms[] = {{"Mix", QUORB_MIX_IMAGE}, {"Suite", QUORB_SUITE_IMAGE}};
+constexpr Program kPrograms[] = {
+    {"Mix", QUORB_MIX_IMAGE}, {"Suite", QUORB_SUITE_IMAGE}, {"Calls", QUORB_CALLS_IMAGE}};
 
 using Tick = void (*)(benchmark::State&, const char*);
 struct Kind {
