@@ -44,7 +44,7 @@ const char kHelpStart[] =
 const char kHelpEnd[] =
     "Files:\n"
     "  ~/.config/Quorb/quorb.conf\n"
-    "                   the folders the file dialogs last used\n"
+    "                   the folders the file dialogs last used, the debugger's layout\n"
     "  ~/.local/share/quorb/quick.qsnap\n"
     "                   the quick save (F2 saves it, F3 loads it)\n"
     "  PREFIX/share/quorb/demo/\n"

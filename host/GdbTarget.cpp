@@ -1,8 +1,8 @@
 #include "host/GdbTarget.h"
 
-#include "core/CpuState.h"
 #include "host/DebugMemory.h"
 #include "host/GdbPacket.h"
+#include "host/RegisterEdit.h"
 
 namespace {
 
@@ -13,40 +13,24 @@ void PutHexByte(std::string& out, int value) {
   out += kHex[value & 0xF];
 }
 
-std::int32_t* PairField(int number) {
-  switch (number) {
-    case 2: return &CpuState.de;
-    case 3: return &CpuState.hl;
-    case 4: return &CpuState.altAF;
-    case 5: return &CpuState.altBC;
-    case 6: return &CpuState.altDE;
-    case 7: return &CpuState.altHL;
-    case 8: return &CpuState.ix;
-    case 9: return &CpuState.iy;
-    case 10: return &CpuState.sp;
-    case 11: return &CpuState.pc;
-    default: return nullptr;
-  }
-}
+// The client's register numbers.
+constexpr CpuRegister kGdbRegisters[kGdbRegisterCount] = {
+    CpuRegister::kAF,    CpuRegister::kBC,    CpuRegister::kDE,    CpuRegister::kHL,
+    CpuRegister::kAltAF, CpuRegister::kAltBC, CpuRegister::kAltDE, CpuRegister::kAltHL,
+    CpuRegister::kIX,    CpuRegister::kIY,    CpuRegister::kSP,    CpuRegister::kPC,
+};
 
 }  // namespace
 
 int GdbRegister(int number) {
-  if (number == 0) return GetAF();
-  if (number == 1) return GetBC();
-  const std::int32_t* field = PairField(number);
-  return field != nullptr ? *field : 0;
+  if (number < 0 || number >= kGdbRegisterCount) return 0;
+  return RegisterValue(kGdbRegisters[number]);
 }
 
+// As the debugger's register boxes do, so whoever hears of register changes hears of these.
 void SetGdbRegister(int number, int value) {
-  value &= 0xFFFF;
-  if (number == 0) {
-    SetAF(value);
-  } else if (number == 1) {
-    SetBC(value);
-  } else if (std::int32_t* field = PairField(number)) {
-    *field = value;
-  }
+  if (number < 0 || number >= kGdbRegisterCount) return;
+  SetRegister(kGdbRegisters[number], value & 0xFFFF);
 }
 
 std::string GdbRegisterHex(int number) {

@@ -42,6 +42,11 @@ int TAccessMapView::AddressAt(const QPoint& point) {
   return point.y() * 256 + point.x();
 }
 
+void TAccessMapView::showEvent(QShowEvent* event) {
+  Refresh();
+  QWidget::showEvent(event);
+}
+
 void TAccessMapView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawImage(QPoint(0, 0), picture_);

@@ -1,9 +1,10 @@
 // The debugger's picture of the access maps: 256 x 256 pixels, one per address (the address's
 // high byte is the row, its low byte the column), coloured by the address's state as in
 // panel/AccessColours.h. Refresh() repaints it from readMap and writeMap; the debugger calls
-// it on its timer, so the picture follows a running machine. onHover is called with the
-// address under the pointer, or -1 when the pointer leaves the picture. In its heat-map mode
-// the picture shows the profile's T-states by address instead (host/HeatPicture.h).
+// it on its timer while the picture is shown, so it follows a running machine, and showing
+// the picture draws it afresh. onHover is called with the address under the pointer, or -1
+// when the pointer leaves the picture. In its heat-map mode the picture shows the profile's
+// T-states by address instead (host/HeatPicture.h).
 #pragma once
 
 #include <QImage>
@@ -27,6 +28,7 @@ class TAccessMapView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
 

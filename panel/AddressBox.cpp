@@ -1,9 +1,25 @@
 #include "panel/AddressBox.h"
 
+#include <QFocusEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolTip>
 
 #include "host/AddressText.h"
+
+TAddressBox::TAddressBox(QWidget* parent) : QLineEdit(parent) {
+  setPlaceholderText(QStringLiteral("address"));
+  setToolTip(AddressBoxHint());
+}
+
+void TAddressBox::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  // A click gives the focus before the press itself puts the cursor where it was clicked,
+  // so the text is selected once the press has been handled.
+  QTimer::singleShot(0, this, [this] {
+    if (hasFocus()) selectAll();
+  });
+}
 
 QString AddressBoxHint() {
   return QStringLiteral(

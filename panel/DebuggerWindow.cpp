@@ -4,33 +4,63 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/CpuState.h"
 #include "host/BreakpointRunner.h"
+#include "host/CallStack.h"
+#include "host/DebugPoints.h"
 #include "host/Profile.h"
+#include "host/RegisterEdit.h"
+#include "host/RunCounts.h"
 #include "panel/AccessMapView.h"
 #include "panel/AddressBox.h"
+#include "panel/CallStackView.h"
+#include "panel/DebugLog.h"
 #include "panel/DebugRegisterView.h"
 #include "panel/DisassemblyView.h"
 #include "panel/DisplayMenu.h"
 #include "panel/Form1.h"
 #include "panel/MemoryView.h"
+#include "panel/NoBackgroundPanel.h"
+#include "panel/PointListView.h"
 #include "panel/ProfileView.h"
+#include "panel/RunCommands.h"
+#include "panel/WindowPlacement.h"
 
 namespace {
 
-// Often enough to watch a running program, rarely enough to cost the machine nothing.
-constexpr int kRefreshMilliseconds = 100;
+// The size it opens at where the screen has room, and the least it is placed at beside the
+// main window: the listing, the registers and a few rows of memory still readable.
+constexpr QSize kPreferredSize(880, 760);
+constexpr QSize kLeastSize(470, 540);
+
+QSettings Settings() {
+  return QSettings(QStringLiteral("Quorb"), QStringLiteral("quorb"));
+}
 
 QGroupBox* Group(const char* title, QWidget* parent) {
   return new QGroupBox(QString::fromLatin1(title), parent);
+}
+
+QString Count(std::uint64_t value) {
+  return QLocale::system().toString(static_cast<qulonglong>(value));
 }
 
 }  // namespace
@@ -41,114 +71,258 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
 
   // Run control: each button triggers an action, and the actions carry the keys, so the
   // keys work wherever the focus is in this window.
-  auto makeAction = [this](const char* text, const QKeySequence& key,
+  auto makeAction = [this](const char* text, const QList<QKeySequence>& keys,
                            void (TDebuggerWindow::*handler)()) {
     auto* action = new QAction(QString::fromLatin1(text), this);
-    action->setShortcut(key);
+    action->setShortcuts(keys);
     addAction(action);
     connect(action, &QAction::triggered, this, handler);
     return action;
   };
-  actStep = makeAction("Step", QKeySequence(Qt::Key_F10), &TDebuggerWindow::StepClick);
-  actStepOver = makeAction("Step over", QKeySequence(Qt::SHIFT | Qt::Key_F10),
-                           &TDebuggerWindow::StepOverClick);
+  actRunWait = makeAction("Run / Wait", {QKeySequence(Qt::Key_F5)}, &TDebuggerWindow::RunWaitClick);
+  actStep = makeAction("Step into", {QKeySequence(Qt::Key_F11)}, &TDebuggerWindow::StepClick);
+  actStepOver =
+      makeAction("Step over", {QKeySequence(Qt::Key_F10)}, &TDebuggerWindow::StepOverClick);
+  actStepOut = makeAction("Step out", {QKeySequence(Qt::SHIFT | Qt::Key_F11)},
+                          &TDebuggerWindow::StepOutClick);
   actRunToCursor =
-      makeAction("Run to cursor", QKeySequence(Qt::Key_F4), &TDebuggerWindow::RunToCursorClick);
-  actBreakpoint =
-      makeAction("Breakpoint", QKeySequence(Qt::Key_F9), &TDebuggerWindow::BreakpointClick);
-  actRunWait = makeAction("Run", QKeySequence(Qt::Key_F5), &TDebuggerWindow::RunWaitClick);
+      makeAction("Run to cursor", {QKeySequence(Qt::CTRL | Qt::Key_F10), QKeySequence(Qt::Key_F4)},
+                 &TDebuggerWindow::RunToCursorClick);
+  actBreakpoint = makeAction("Toggle breakpoint", {QKeySequence(Qt::Key_F9)},
+                             &TDebuggerWindow::BreakpointClick);
+  actSetPc = makeAction("Set PC here", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F10)},
+                        &TDebuggerWindow::SetPcClick);
+  // Esc in a box being typed into, or in an open editor of memory, goes to the box first.
+  actClose = new QAction(QStringLiteral("Close"), this);
+  actClose->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
+  addAction(actClose);
+  connect(actClose, &QAction::triggered, this, &QWidget::close);
 
-  auto makeButton = [this](QAction* action, const char* key) {
-    auto* button = new QPushButton(
-        action->text() + QStringLiteral(" (") + QString::fromLatin1(key) + QLatin1Char(')'), this);
+  // Each button's tip says what it does and names its keys.
+  runBar = new QToolBar(this);
+  runBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  runBar->setFloatable(false);
+  runBar->setMovable(false);
+  auto makeButton = [this](QAction* action, const char* tip) {
+    QStringList keys;
+    for (const QKeySequence& key : action->shortcuts())
+      keys.append(key.toString(QKeySequence::NativeText));
+    action->setToolTip(QString::fromLatin1(tip) + QStringLiteral(" (") +
+                       keys.join(QStringLiteral(" or ")) + QLatin1Char(')'));
+    runBar->addAction(action);
+    auto* button = static_cast<QToolButton*>(runBar->widgetForAction(action));
+    button->setAutoRaise(false);
     button->setFocusPolicy(Qt::NoFocus);  // the keys stay with the list or the memory view
-    connect(button, &QPushButton::clicked, action, &QAction::trigger);
     return button;
   };
-  btnStep = makeButton(actStep, "F10");
-  btnStepOver = makeButton(actStepOver, "Shift+F10");
-  btnRunToCursor = makeButton(actRunToCursor, "F4");
-  btnBreakpoint = makeButton(actBreakpoint, "F9");
-  btnRunWait = makeButton(actRunWait, "F5");
-
-  auto* buttons = new QHBoxLayout;
-  for (QPushButton* button : {btnRunWait, btnStep, btnStepOver, btnRunToCursor, btnBreakpoint})
-    buttons->addWidget(button);
-  buttons->addStretch(1);
+  btnRunWait = makeButton(actRunWait, "Run the machine, or pause it");
+  btnStep = makeButton(actStep,
+                       "Run exactly one instruction, into a routine it calls; pauses a running "
+                       "machine");
+  btnStepOver = makeButton(actStepOver,
+                           "Run one instruction; a CALL, RST or repeating block instruction runs "
+                           "until the instruction after it");
+  btnStepOut =
+      makeButton(actStepOut, "Run until the routine PC is in returns, and stop after its return");
+  btnRunToCursor =
+      makeButton(actRunToCursor, "Run until the instruction of the selected line of the listing");
+  btnBreakpoint =
+      makeButton(actBreakpoint, "Set or clear the breakpoint of the selected line of the listing");
+  actBreakpoint->setIconText(QStringLiteral("Breakpoint"));
+  actRunWait->setIconText(QStringLiteral("Run"));
 
   // The code.
   QGroupBox* code = Group("Code", this);
   disassembly = new TDisassemblyView(code);
-  eGoTo = new QLineEdit(code);
-  eGoTo->setPlaceholderText(QStringLiteral("address"));
-  eGoTo->setFixedWidth(160);
-  eGoTo->setToolTip(AddressBoxHint());
+  disassembly->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(disassembly, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QListWidgetItem* line = disassembly->itemAt(at);
+    if (TDisassemblyView::AddressOf(line) < 0) return;
+    disassembly->setCurrentItem(line);
+    actSetPc->setEnabled(Paused());
+    QMenu menu(this);
+    menu.addActions({actSetPc, actRunToCursor, actBreakpoint});
+    menu.exec(disassembly->viewport()->mapToGlobal(at));
+    actSetPc->setEnabled(true);
+  });
+  eGoTo = new TAddressBox(code);
+  eGoTo->setMinimumWidth(90);
+  eGoTo->setMaximumWidth(160);
   connect(eGoTo, &QLineEdit::returnPressed, this, [this] {
     if (const auto address = ReadAddressBox(eGoTo)) disassembly->ShowFrom(*address);
   });
+  auto* goToLabel = new QLabel(QStringLiteral("&Go to:"), code);
+  goToLabel->setBuddy(eGoTo);
+  auto* goToKey = new QAction(QStringLiteral("Go to"), this);
+  goToKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  connect(goToKey, &QAction::triggered, this, [this] { eGoTo->setFocus(Qt::ShortcutFocusReason); });
+  addAction(goToKey);
   auto* goTo = new QHBoxLayout;
-  goTo->addWidget(new QLabel(QStringLiteral("Go to:"), code));
+  goTo->addWidget(goToLabel);
   goTo->addWidget(eGoTo);
   auto* pcButton = new QPushButton(QStringLiteral("PC"), code);
+  pcButton->setToolTip(QStringLiteral("Show the lines round PC, and follow it"));
   connect(pcButton, &QPushButton::clicked, this, [this] { disassembly->FollowPc(); });
   goTo->addWidget(pcButton);
-  goTo->addStretch(1);
+  goTo->addStretch(0);
   auto* codeLayout = new QVBoxLayout(code);
+  codeLayout->setContentsMargins(4, 4, 4, 4);
   codeLayout->addLayout(goTo);
   codeLayout->addWidget(disassembly, 1);
 
+  // The registers and the counts.
   QGroupBox* registerGroup = Group("Registers", this);
   registers = new TDebugRegisterView(registerGroup);
+  registers->onEdited = [this] {
+    form_->ShowRegisters();
+    RefreshState();
+  };
+  lTStates = new QLabel(registerGroup);
+  lTicks = new QLabel(registerGroup);
+  lTStates->setToolTip(
+      QStringLiteral("T-states the instructions took since the counts were cleared"));
+  lTicks->setToolTip(QStringLiteral("Run-timer ticks since the counts were cleared"));
+  btnClearCounts = new QPushButton(QStringLiteral("Clear"), registerGroup);
+  btnClearCounts->setFocusPolicy(Qt::NoFocus);
+  btnClearCounts->setToolTip(QStringLiteral("Set the T-state and tick counts to 0"));
+  connect(btnClearCounts, &QPushButton::clicked, this, [this] {
+    ClearRunCounts();
+    RefreshCounts();
+  });
+  auto* counts = new QGridLayout;
+  counts->addWidget(new QLabel(QStringLiteral("T-states:"), registerGroup), 0, 0);
+  counts->addWidget(lTStates, 0, 1);
+  counts->addWidget(new QLabel(QStringLiteral("Ticks:"), registerGroup), 1, 0);
+  counts->addWidget(lTicks, 1, 1);
+  counts->addWidget(btnClearCounts, 0, 2, 2, 1);
+  counts->setColumnStretch(1, 1);
   auto* registerLayout = new QVBoxLayout(registerGroup);
+  registerLayout->setContentsMargins(4, 4, 4, 4);
   registerLayout->addWidget(registers);
+  registerLayout->addLayout(counts);
+  registerLayout->addStretch(1);
 
-  QGroupBox* mapGroup = Group("Access map", this);
-  accessMap = new TAccessMapView(mapGroup);
-  lAccessAddress = new QLabel(AccessMapHoverText(-1), mapGroup);
+  // Memory and the access picture, one page each.
+  lowerTabs = new QTabWidget(this);
+  memoryView = new TMemoryView(lowerTabs);
+  memoryView->model()->editable = [this] { return Paused(); };
+  memoryView->model()->onEdited = [this] { disassembly->Refresh(); };
+  lowerTabs->addTab(memoryView, QStringLiteral("Memory"));
+  auto* mapPage = new QWidget;
+  accessMap = new TAccessMapView(mapPage);
+  lAccessAddress = new QLabel(AccessMapHoverText(-1), mapPage);
   accessMap->onHover = [this](int address) {
     lAccessAddress->setText(accessMap->HoverText(address));
   };
-  cbHeatMap = new QCheckBox(QStringLiteral("Heat map: T-states by address"), mapGroup);
+  cbHeatMap = new QCheckBox(QStringLiteral("Heat map: T-states by address"), mapPage);
   cbHeatMap->setFocusPolicy(Qt::NoFocus);
-  connect(cbHeatMap, &QCheckBox::toggled, this, [this](bool on) { accessMap->SetHeatMode(on); });
-  auto* mapLayout = new QVBoxLayout(mapGroup);
-  mapLayout->addWidget(accessMap);
+  cbHeatMap->setToolTip(
+      QStringLiteral("Each address as bright as the T-states the profile counted there"));
+  connect(cbHeatMap, &QCheckBox::toggled, this, [this](bool on) {
+    accessMap->SetHeatMode(on);
+    lAccessAddress->setText(accessMap->HoverText(-1));
+  });
+  auto* mapLayout = new QVBoxLayout(mapPage);
   mapLayout->addWidget(cbHeatMap);
   mapLayout->addWidget(lAccessAddress);
+  mapLayout->addWidget(accessMap);
   mapLayout->addStretch(1);
+  auto* mapScroll = new QScrollArea;
+  mapScroll->setWidget(mapPage);
+  mapScroll->setFrameShape(QFrame::NoFrame);
+  lowerTabs->addTab(mapScroll, QStringLiteral("Access map"));
+  pointList = new TPointListView(lowerTabs);
+  pointList->onChanged = [this] { disassembly->Refresh(); };
+  pointList->onGoTo = [this](int address, bool watch) {
+    if (watch) {
+      lowerTabs->setCurrentWidget(memoryView);
+      memoryView->ShowAddress(address);
+    } else {
+      disassembly->ShowAround(address);
+    }
+  };
+  lowerTabs->addTab(pointList, QStringLiteral("Breakpoints"));
+  auto* logPage = new QWidget;
+  logView = new TDebugLogView(logPage);
+  auto* clearLog = new QPushButton(QStringLiteral("Clear"), logPage);
+  clearLog->setFocusPolicy(Qt::NoFocus);
+  clearLog->setToolTip(QStringLiteral("Empty the log"));
+  connect(clearLog, &QPushButton::clicked, this, [this] {
+    ClearDebugLog();
+    logView->Refresh();
+  });
+  auto* logLayout = new QVBoxLayout(logPage);
+  logLayout->setContentsMargins(0, 0, 0, 0);
+  logLayout->addWidget(logView, 1);
+  auto* logButtons = new QHBoxLayout;
+  logButtons->addStretch(1);
+  logButtons->addWidget(clearLog);
+  logLayout->addLayout(logButtons);
+  lowerTabs->addTab(logPage, QStringLiteral("Log"));
+  profileView = new TProfileView(*form, lowerTabs);
+  profileView->onGoTo = [this](int address) { disassembly->ShowAround(address); };
+  lowerTabs->addTab(profileView, QStringLiteral("Profile"));
 
-  QGroupBox* memoryGroup = Group("Memory", this);
-  memoryView = new TMemoryView(memoryGroup);
-  memoryView->model()->editable = [this] { return Paused(); };
-  memoryView->model()->onEdited = [this] { disassembly->Refresh(); };
-  auto* memoryLayout = new QVBoxLayout(memoryGroup);
-  memoryLayout->addWidget(memoryView);
+  splitLeft = new QSplitter(Qt::Vertical, this);
+  splitLeft->addWidget(code);
+  splitLeft->addWidget(lowerTabs);
+  splitLeft->setStretchFactor(0, 3);
+  splitLeft->setStretchFactor(1, 2);
+  splitRight = new QSplitter(Qt::Vertical, this);
+  auto* registerScroll = new QScrollArea;
+  registerScroll->setWidget(registerGroup);
+  registerScroll->setWidgetResizable(true);
+  registerScroll->setFrameShape(QFrame::NoFrame);
+  registerScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  registerScroll->setMinimumWidth(registerGroup->sizeHint().width() +
+                                  registerScroll->verticalScrollBar()->sizeHint().width());
+  splitRight->addWidget(registerScroll);
+  QGroupBox* stackGroup = Group("Call stack", this);
+  callStack = new TCallStackView(stackGroup);
+  callStack->onGoTo = [this](int address) { disassembly->ShowAround(address); };
+  callStack->setToolTip(
+      QStringLiteral("Where the machine is, then each call still open that led there; a double "
+                     "click shows the line in the listing"));
+  auto* stackLayout = new QVBoxLayout(stackGroup);
+  stackLayout->setContentsMargins(4, 4, 4, 4);
+  stackLayout->addWidget(callStack);
+  splitRight->addWidget(stackGroup);
+  splitRight->setStretchFactor(0, 0);
+  splitRight->setStretchFactor(1, 1);
+  // The registers whole where there is room; the call stack takes the rest.
+  splitRight->setSizes({registerGroup->sizeHint().height() + 2, 1});
+  splitMain = new QSplitter(Qt::Horizontal, this);
+  splitMain->addWidget(splitLeft);
+  splitMain->addWidget(splitRight);
+  splitMain->setStretchFactor(0, 1);
+  splitMain->setStretchFactor(1, 0);
+  for (QSplitter* splitter : {splitMain, splitLeft, splitRight})
+    splitter->setChildrenCollapsible(false);
+  splitLeft->setObjectName(QStringLiteral("splitLeft"));
+  splitRight->setObjectName(QStringLiteral("splitRight"));
+  splitMain->setObjectName(QStringLiteral("splitMain"));
 
-  QGroupBox* profileGroup = Group("Profile", this);
-  profileView = new TProfileView(*form, profileGroup);
-  profileView->onGoTo = [this](int address) { disassembly->ShowFrom(address); };
-  auto* profileLayout = new QVBoxLayout(profileGroup);
-  profileLayout->addWidget(profileView);
-
-  auto* right = new QVBoxLayout;
-  right->addWidget(registerGroup);
-  right->addWidget(mapGroup, 1);
-  auto* upper = new QHBoxLayout;
-  upper->addWidget(code, 1);
-  upper->addLayout(right);
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(buttons);
-  layout->addLayout(upper, 1);
-  auto* lower = new QHBoxLayout;
-  lower->addWidget(memoryGroup, 1);
-  lower->addWidget(profileGroup, 1);
-  layout->addLayout(lower, 1);
-  resize(1100, 900);
+  layout->setContentsMargins(6, 6, 6, 6);
+  lStop = new QLabel(this);
+  lStop->setWordWrap(true);
+  lStop->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lStop->setStyleSheet(QStringLiteral("QLabel { color: #C00000; }"));
+  lStop->hide();
+  layout->addWidget(runBar);
+  layout->addWidget(lStop);
+  layout->addWidget(splitMain, 1);
+  resize(kPreferredSize);
+  RestoreLayout();
 
   refreshTimer = new QTimer(this);
   refreshTimer->setInterval(kRefreshMilliseconds);
-  connect(refreshTimer, &QTimer::timeout, this, &TDebuggerWindow::RefreshState);
+  connect(refreshTimer, &QTimer::timeout, this, [this] { RefreshState(true); });
   // Nothing is read yet: showing the window follows PC.
+}
+
+TDebuggerWindow::~TDebuggerWindow() {
+  if (isVisible()) SaveLayout();
 }
 
 bool TDebuggerWindow::Paused() const {
@@ -160,25 +334,19 @@ void TDebuggerWindow::StepClick() {
 }
 
 void TDebuggerWindow::StepOverClick() {
-  if (!Paused()) form_->btnRunClick();  // pause first, as Step does, then step over from there
-  const int after = StepOverAddress(CpuState.pc);
-  if (after < 0) {
-    form_->btnStepClick();
-  } else {
-    RunUntil(after);
-  }
+  StepOver(*form_);
+  RefreshState();
+}
+
+void TDebuggerWindow::StepOutClick() {
+  StepOut(*form_);
+  RefreshState();
 }
 
 void TDebuggerWindow::RunToCursorClick() {
   const int address = disassembly->CursorAddress();
-  if (address >= 0) RunUntil(address);
-}
-
-// The run stops before the instruction at the address (or at a breakpoint on the way); the
-// instruction at PC runs first even when it is at that address or has a breakpoint.
-void TDebuggerWindow::RunUntil(int address) {
-  SetStopAddress(address);
-  if (Paused()) form_->btnRunClick();
+  if (address < 0) return;
+  RunUntil(*form_, address);
   RefreshState();
 }
 
@@ -191,36 +359,134 @@ void TDebuggerWindow::RunWaitClick() {
   RefreshState();
 }
 
-void TDebuggerWindow::RefreshState() {
+// Moving PC is a jump the machine did not make: the registers take it as seen, the listing
+// marks the new line and the cursor stays on it.
+void TDebuggerWindow::SetPcClick() {
+  const int address = disassembly->CursorAddress();
+  if (address < 0 || !Paused()) return;
+  SetRegister(CpuRegister::kPC, address);
+  registers->onEdited();
+}
+
+void TDebuggerWindow::RefreshCounts() {
+  const QString tStates = Count(runCounts.tStates);
+  const QString ticks = Count(runCounts.ticks);
+  if (lTStates->text() != tStates) lTStates->setText(tStates);
+  if (lTicks->text() != ticks) lTicks->setText(ticks);
+}
+
+void TDebuggerWindow::RefreshState(bool fromTimer) {
+  const bool paused = Paused();
+  if (paused != wasPaused_) {
+    registers->SetEditable(paused);
+    wasPaused_ = paused;
+  }
   registers->Refresh();
-  memoryView->Refresh();
-  accessMap->Refresh();
-  profileView->Refresh();
-  if (ProfileRunning()) disassembly->RefreshHeat();
-  const QString run = Paused() ? QStringLiteral("Run (F5)") : QStringLiteral("Wait (F5)");
-  if (btnRunWait->text() != run) btnRunWait->setText(run);
+  // Memory costs the most to paint by far: only while its page is shown, and from the timer
+  // at every other refresh. The picture is drawn again when its page is shown.
+  if (!fromTimer || ++refreshCount_ % 2 == 0) {
+    if (memoryView->isVisible()) memoryView->Refresh();
+    if (accessMap->isVisible()) accessMap->Refresh();
+  }
+  // The profile's table, like memory, only while its page is shown; the listing's tints
+  // while the profile counts.
+  if (profileView->isVisible()) profileView->Refresh();
+  if (ProfileRunning() && (!fromTimer || refreshCount_ % 2 == 0)) disassembly->RefreshHeat();
+  logView->Refresh();
+  pointList->Refresh();
+  callStack->Refresh();
+  RefreshCounts();
+  // Running, the listing follows the machine; paused, it only moves when something else
+  // moved PC (a remote debugger, say).
+  if (!paused || disassembly->PcShown() != CpuState.pc) disassembly->Track();
+  const QString run = paused ? QStringLiteral("Run") : QStringLiteral("Wait");
+  if (actRunWait->iconText() != run) actRunWait->setIconText(run);
+}
+
+void TDebuggerWindow::ShowStop(const QString& why) {
+  if (lStop->text() != why) lStop->setText(why);
+  lStop->setVisible(!why.isEmpty());
 }
 
 void TDebuggerWindow::FollowPc() {
   RefreshState();
   disassembly->FollowPc();
+  if (Paused()) registers->MarkStop();
 }
 
 void TDebuggerWindow::showEvent(QShowEvent* event) {
+  if (!placed_) {
+    PlaceBesideMainWindow();
+    placed_ = true;
+  }
   QWidget::showEvent(event);
+  wasPaused_ = !Paused();  // so that the first refresh sets the boxes' state
+  // The call stack is kept while it can be seen (every tick is then a checked run).
+  SetCallStackTracking(true);
   FollowPc();
   refreshTimer->start();
 }
 
 void TDebuggerWindow::hideEvent(QHideEvent* event) {
   refreshTimer->stop();
+  SetCallStackTracking(false);
+  SaveLayout();
   QWidget::hideEvent(event);
+}
+
+void TDebuggerWindow::RestoreLayout() {
+  QSettings settings = Settings();
+  settings.beginGroup(QStringLiteral("debugger"));
+  const QSize size = settings.value(QStringLiteral("size")).toSize();
+  if (size.isValid()) resize(size.expandedTo(minimumSizeHint()));
+  for (QSplitter* splitter : {splitMain, splitLeft, splitRight}) {
+    const QByteArray state = settings.value(splitter->objectName()).toByteArray();
+    if (!state.isEmpty()) splitter->restoreState(state);
+  }
+  lowerTabs->setCurrentIndex(settings.value(QStringLiteral("lowerTab"), 0).toInt());
+}
+
+void TDebuggerWindow::SaveLayout() const {
+  QSettings settings = Settings();
+  settings.beginGroup(QStringLiteral("debugger"));
+  settings.setValue(QStringLiteral("size"), size());
+  for (const QSplitter* splitter : {splitMain, splitLeft, splitRight})
+    settings.setValue(splitter->objectName(), splitter->saveState());
+  settings.setValue(QStringLiteral("lowerTab"), lowerTabs->currentIndex());
+}
+
+// Frame sizes: the window manager's frame round this window is taken to be the one round
+// the main window, which it has already framed.
+void TDebuggerWindow::PlaceBesideMainWindow() {
+  QScreen* screen = form_->screen();
+  if (screen == nullptr) return;
+  const QRect mainFrame = form_->frameGeometry();
+  const QRect mainClient = form_->geometry();
+  const QSize frame(mainFrame.width() - mainClient.width(),
+                    mainFrame.height() - mainClient.height());
+  const QRect picture(form_->nbpPanel->mapToGlobal(QPoint(0, 0)), form_->nbpPanel->size());
+  const QSize least = kLeastSize.expandedTo(minimumSizeHint()) + frame;
+  const QRect place =
+      PlaceBeside(screen->availableGeometry(), mainFrame, picture, size() + frame, least);
+  resize((place.size() - frame).expandedTo(minimumSizeHint()));
+  move(place.topLeft());
 }
 
 void DebuggerFollowPc(bool raise) {
   SetStopAddress(-1);
+  CancelStepOut();
+  // What stopped a run, for a stop that a point made: the window shows it, the log keeps it.
+  QString why;
+  if (raise) {
+    const RunStop& stop = LastStop();
+    if (stop.kind == StopKind::kBreakpoint || stop.kind == StopKind::kWatchpoint) {
+      why = QStringLiteral("Stopped at ") + QString::fromStdString(StopText(stop));
+      AddDebugLogLine(why);
+    }
+  }
   if (Form1 == nullptr || Form1->debuggerWindow == nullptr) return;
   TDebuggerWindow* debugger = Form1->debuggerWindow;
+  debugger->ShowStop(why);
   if (debugger->isVisible()) {
     debugger->FollowPc();
   } else if (raise) {
@@ -231,24 +497,24 @@ void DebuggerFollowPc(bool raise) {
 
 // ---- the main window's side: the menu entry and Ctrl+D ----------------------------------
 
+namespace {
+
+// Logpoints' messages and conditions that fail, from the run ticks.
+void ToDebugLog(const std::string& line) {
+  AddDebugLogLine(QString::fromStdString(line));
+}
+
+}  // namespace
+
 void TForm1::AddDebuggerEntry() {
+  SetLogSink(ToDebugLog);
   actDebugger = AddDisplayMenuAction(*this, QStringLiteral("Debugger..."),
                                      QKeySequence(Qt::CTRL | Qt::Key_D));
   connect(actDebugger, &QAction::triggered, this, &TForm1::OpenDebugger);
 }
 
 void TForm1::OpenDebugger() {
-  if (debuggerWindow == nullptr) {
-    debuggerWindow = new TDebuggerWindow(this);
-    // First placed left of the main window, as far as the screen allows, so that it hides as
-    // little of the display as it can; after that it stays where the operator puts it.
-    const QRect desk = screen()->availableGeometry();
-    const QRect main = frameGeometry();
-    const int x = std::max(desk.left(), main.left() - debuggerWindow->width() - 8);
-    const int y = std::clamp(main.top(), desk.top(),
-                             std::max(desk.top(), desk.bottom() - debuggerWindow->height()));
-    debuggerWindow->move(x, y);
-  }
+  if (debuggerWindow == nullptr) debuggerWindow = new TDebuggerWindow(this);
   debuggerWindow->show();
   debuggerWindow->raise();
   debuggerWindow->activateWindow();

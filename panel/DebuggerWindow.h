@@ -1,18 +1,31 @@
 // The debugger: a top-level window of its own beside the main window, opened from the
 // display's context menu ("Debugger...") or with Ctrl+D. It shows the disassembly round PC,
-// every register, all of memory coloured by the access maps, the access-map picture (or the
-// profile's heat map), and the profile (panel/ProfileView.h), and drives the machine through
-// the main window's run control:
-//   F10 Step (the main window's Step), Shift+F10 Step over (a CALL, RST or repeating block
-//   instruction runs until the instruction after it), F4 Run to cursor, F9 toggle the cursor
-//   line's breakpoint (a double click toggles the line clicked), F5 Run/Wait.
-// Step over and Run to cursor set the breakpoint runner's one-shot stop address and run;
-// the run tick stops there, or at a breakpoint on the way.
+// every register (editable while paused), the call stack, all of memory coloured by the
+// access maps, the access-map picture (or the profile's heat map), the list of breakpoints,
+// watchpoints and logpoints (panel/PointListView.h), the log (panel/DebugLog.h), the profile
+// (panel/ProfileView.h) and counts of T-states and ticks, and drives the machine through the
+// main window's run control, with the keys of the common debuggers:
+//   F5 Run/Wait, F11 Step into (the main window's Step), F10 Step over (a CALL, RST or
+//   repeating block instruction runs until the instruction after it), Shift+F11 Step out
+//   (until the routine returns), Ctrl+F10 or F4 Run to cursor, F9 toggle the cursor line's
+//   breakpoint (a double click toggles the line clicked), Ctrl+Shift+F10 Set PC here (the
+//   cursor line, while paused), Ctrl+G the listing's go-to box, Esc or Ctrl+W close it.
+// These run through panel/RunCommands.h; a stop that a breakpoint or watchpoint made is
+// named above the panes, and in the log.
 //
 // The main window owns it (a child window of TForm1, made on first opening, destroyed with
-// it). While it is shown a 100 ms timer refreshes the registers, the memory view and the
-// picture, so they follow a running machine; the disassembly follows PC when the machine
-// stops (DebuggerFollowPc).
+// it). Its panes sit in splitters (the code over the pages of memory, the picture, the points,
+// the log and the profile on the left; the registers over the call stack on the right); their
+// sizes and the window's size are kept in the settings. It opens beside the main window where
+// the screen has room, else beside the display's picture, so that the game stays in view, and
+// always whole on the screen (PlaceBeside, panel/WindowPlacement.h). While it is shown the
+// call frames are kept (host/CallStack.h).
+//
+// While it is shown a timer refreshes it 20 times a second, so a running machine is
+// followed: the registers, the `=>` line of the listing (TDisassemblyView::Track), the call
+// stack, the points' hits, the log and the counts, and memory and the picture 10 times a
+// second (while their page is shown). When the machine comes to rest (DebuggerFollowPc) the
+// listing moves to PC and the registers that the run changed are marked.
 #pragma once
 
 #include <QWidget>
@@ -22,8 +35,15 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
+class QTabWidget;
 class QTimer;
+class QToolBar;
+class QToolButton;
 class TAccessMapView;
+class TCallStackView;
+class TPointListView;
+class TDebugLogView;
 class TDebugRegisterView;
 class TDisassemblyView;
 class TForm1;
@@ -33,37 +53,68 @@ class TProfileView;
 class TDebuggerWindow : public QWidget {
  public:
   explicit TDebuggerWindow(TForm1* form);
+  ~TDebuggerWindow() override;
 
   TDisassemblyView* disassembly;
   TDebugRegisterView* registers;
   TMemoryView* memoryView;
   TAccessMapView* accessMap;
   QCheckBox* cbHeatMap;
+  TDebugLogView* logView;
+  TPointListView* pointList;
+  TCallStackView* callStack;
+  QLabel* lStop;  // what stopped the last run, while a breakpoint or watchpoint did
   QLabel* lAccessAddress;
   TProfileView* profileView;
   QLineEdit* eGoTo;
-  QPushButton* btnStep;
-  QPushButton* btnStepOver;
-  QPushButton* btnRunToCursor;
-  QPushButton* btnBreakpoint;
-  QPushButton* btnRunWait;
+  QLabel* lTStates;
+  QLabel* lTicks;
+  QPushButton* btnClearCounts;
+  // The run buttons: the tool bar's buttons of the actions below (a narrow window puts
+  // those that do not fit behind the bar's arrow).
+  QToolBar* runBar;
+  QToolButton* btnStep;
+  QToolButton* btnStepOver;
+  QToolButton* btnStepOut;
+  QToolButton* btnRunToCursor;
+  QToolButton* btnBreakpoint;
+  QToolButton* btnRunWait;
   QAction* actStep;
   QAction* actStepOver;
+  QAction* actStepOut;
   QAction* actRunToCursor;
   QAction* actBreakpoint;
   QAction* actRunWait;
+  QAction* actSetPc;
+  QAction* actClose;
+  QSplitter* splitMain;   // the left panes | the right panes
+  QSplitter* splitLeft;   // the code over memory and the picture
+  QSplitter* splitRight;  // the registers over what is below them
+  QTabWidget* lowerTabs;  // Memory, Access map, Breakpoints, Log, Profile
   QTimer* refreshTimer;
 
   void StepClick();
   void StepOverClick();
+  void StepOutClick();
   void RunToCursorClick();
   void BreakpointClick();
   void RunWaitClick();
+  void SetPcClick();
 
-  // Registers, memory and picture read again; the run button's caption follows btnRun.
-  void RefreshState();
-  // RefreshState, and the disassembly moved to PC.
+  // Registers, memory, picture, log, counts and the listing's marks read again (those of the
+  // panes shown); the run button's caption follows btnRun. From the timer, memory and the
+  // picture only every other time.
+  void RefreshState(bool fromTimer = false);
+  // RefreshState, the listing moved to PC, and the registers changed since the last stop
+  // marked.
   void FollowPc();
+  // The reason a run stopped, shown above the panes; "" hides it.
+  void ShowStop(const QString& why);
+
+  // Where the window goes when it is first shown: beside the main window (see above).
+  void PlaceBesideMainWindow();
+
+  static constexpr int kRefreshMilliseconds = 50;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -71,9 +122,14 @@ class TDebuggerWindow : public QWidget {
 
  private:
   bool Paused() const;
-  void RunUntil(int address);
+  void RefreshCounts();
+  void RestoreLayout();
+  void SaveLayout() const;
 
   TForm1* form_;
+  bool placed_ = false;
+  bool wasPaused_ = false;
+  unsigned refreshCount_ = 0;
 };
 
 // The main window calls this whenever the machine comes to rest or jumps: after Step, a pause,

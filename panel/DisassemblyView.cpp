@@ -17,16 +17,10 @@ const QColor kBreakpointForeground(0xC0, 0x00, 0x00);
 const QColor kLabelForeground(0x00, 0x60, 0x00);
 
 // PC's line keeps its own background; the others show the profile's tint, if any.
-void Tint(QListWidgetItem* item, int address, std::uint64_t hottest) {
-  if (address < 0) return;
-  const QColor heat = ListingHeatColour(address, hottest);
-  if (address == CpuState.pc) {
-    item->setBackground(kPcBackground);
-  } else if (heat.isValid()) {
-    item->setBackground(heat);
-  } else {
-    item->setData(Qt::BackgroundRole, QVariant());
-  }
+QBrush LineBackground(int address, bool atPc, std::uint64_t hottest) {
+  if (atPc) return QBrush(kPcBackground);
+  const QColor heat = address < 0 ? QColor() : ListingHeatColour(address, hottest);
+  return heat.isValid() ? QBrush(heat) : QBrush();
 }
 
 }  // namespace
@@ -59,32 +53,65 @@ void TDisassemblyView::Fill(int start) {
 void TDisassemblyView::Fill(const std::vector<DisassembledInstruction>& lines) {
   const int cursor = CursorAddress();
   start_ = lines.empty() ? 0 : lines.front().address;
+  // The items are written over in place, so that a refresh while the machine runs keeps the
+  // list's scroll and its cursor line, and only lines that changed are painted again.
+  int row = 0;
   const std::uint64_t hottest = ProfileHottestTStates();
-  clear();
+  auto put = [this, &row, hottest](const QString& text, int address, bool label, bool atPc,
+                                   bool breakpoint) {
+    QListWidgetItem* line = item(row);
+    if (line == nullptr) {
+      line = new QListWidgetItem;
+      addItem(line);
+    }
+    ++row;
+    if (line->text() != text) line->setText(text);
+    if (AddressOf(line) != address || line->data(Qt::UserRole).isNull()) {
+      line->setData(Qt::UserRole, address);
+    }
+    // A label line: the keys and the pointer pass over it.
+    const Qt::ItemFlags flags = label ? Qt::NoItemFlags : Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (line->flags() != flags) line->setFlags(flags);
+    const QBrush foreground = label        ? QBrush(kLabelForeground)
+                              : breakpoint ? QBrush(kBreakpointForeground)
+                                           : QBrush();
+    if (line->foreground() != foreground) line->setForeground(foreground);
+    const QBrush background = LineBackground(label ? -1 : address, atPc, hottest);
+    if (line->background() != background) line->setBackground(background);
+  };
   for (const DisassembledInstruction& instruction : lines) {
     const int address = instruction.address;
     // A label line: past the marks' columns, not a line of its own for the cursor.
-    for (const std::string& label : LabelLines(address)) {
-      auto* item = new QListWidgetItem(QStringLiteral("    ") + QString::fromStdString(label));
-      item->setData(Qt::UserRole, -1);
-      item->setFlags(Qt::NoItemFlags);  // the keys and the pointer pass over it
-      item->setForeground(kLabelForeground);
-      addItem(item);
-    }
+    for (const std::string& label : LabelLines(address))
+      put(QStringLiteral("    ") + QString::fromStdString(label), -1, true, false, false);
     const bool atPc = address == CpuState.pc;
     const bool breakpoint = IsBreakpoint(address);
     const QString marks =
         QString::fromLatin1(breakpoint ? "*" : " ") + QString::fromLatin1(atPc ? "=> " : "   ");
-    auto* item = new QListWidgetItem(marks + QString::fromStdString(ListingLine(instruction)));
-    item->setData(Qt::UserRole, address);
-    Tint(item, address, hottest);
-    if (breakpoint) item->setForeground(kBreakpointForeground);
-    addItem(item);
+    put(marks + QString::fromStdString(ListingLine(instruction)), address, false, atPc, breakpoint);
   }
-  if (cursor >= 0) SetCursorAddress(cursor);
+  while (count() > row) delete takeItem(count() - 1);
+  pcShown_ = CpuState.pc;
+  // The cursor stays on its address; where the lines no longer show it there is none.
+  if (cursor >= 0 && CursorAddress() != cursor && !SetCursorAddress(cursor)) setCurrentRow(-1);
 }
 
 void TDisassemblyView::FollowPc() {
+  following_ = true;
+  ShowPc();
+  const int pcRow = RowOf(CpuState.pc);
+  if (pcRow >= 0) setCurrentRow(pcRow);
+}
+
+void TDisassemblyView::Track() {
+  if (following_) {
+    ShowPc();
+  } else {
+    Fill(start_);
+  }
+}
+
+void TDisassemblyView::ShowPc() {
   const int pc = CpuState.pc;
   const int row = RowOf(pc);
   // PC well inside the lines: leave them, so stepping through a loop does not scroll.
@@ -95,7 +122,6 @@ void TDisassemblyView::FollowPc() {
   }
   const int pcRow = RowOf(pc);
   if (pcRow < 0) return;
-  setCurrentRow(pcRow);
   // Scroll only when PC's line is out of view or at its edge; then put the lines before PC
   // above it again.
   const QRect line = visualItemRect(item(pcRow));
@@ -106,10 +132,20 @@ void TDisassemblyView::FollowPc() {
 }
 
 void TDisassemblyView::ShowFrom(int address) {
+  following_ = false;
   Fill(address);
   if (count() > 0) {
     setCurrentRow(std::max(0, RowOf(address & 0xFFFF)));  // past its label lines
     scrollToTop();
+  }
+}
+
+void TDisassemblyView::ShowAround(int address) {
+  following_ = false;
+  Fill(DisassembleAround(address & 0xFFFF, kLinesBeforePc, kLineCount - kLinesBeforePc - 1).lines);
+  if (SetCursorAddress(address & 0xFFFF)) {
+    scrollToItem(item(std::max(0, currentRow() - kLinesBeforePc)),
+                 QAbstractItemView::PositionAtTop);
   }
 }
 
@@ -137,7 +173,13 @@ int TDisassemblyView::RowOf(int address) const {
 
 void TDisassemblyView::RefreshHeat() {
   const std::uint64_t hottest = ProfileHottestTStates();
-  for (int row = 0; row < count(); ++row) Tint(item(row), AddressOf(item(row)), hottest);
+  for (int row = 0; row < count(); ++row) {
+    QListWidgetItem* line = item(row);
+    const int address = AddressOf(line);
+    if (address < 0) continue;  // a label line
+    const QBrush background = LineBackground(address, address == pcShown_, hottest);
+    if (line->background() != background) line->setBackground(background);
+  }
 }
 
 void TDisassemblyView::ToggleBreakpointAtCursor() {

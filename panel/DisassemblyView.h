@@ -7,7 +7,11 @@
 // line clicked.
 //
 // FollowPc() keeps the lines where they are while PC stays well inside them, and otherwise
-// starts the list a few instructions before PC (DisassembleAround lines them up on PC). The
+// starts the list a few instructions before PC (DisassembleAround lines them up on PC), and
+// makes PC's line the cursor line. Track() is the refresh while the machine runs: the mark
+// follows PC as FollowPc would move the lines, but the cursor line stays the operator's; once
+// the go-to box has shown other lines, Track() only brings the marks up to date there, until
+// the next FollowPc (a stop, or the PC button). The
 // list goes on past 0xFFFF at 0x0000, as the processor's fetches do. Disassembling only
 // looks at memory (DebugPeekByte): the access maps never see it.
 #pragma once
@@ -23,8 +27,17 @@ class TDisassemblyView : public QListWidget {
 
   // Shows the lines round PC with PC's line marked and made the cursor line.
   void FollowPc();
+  // The lines and marks brought up to date with the machine, the cursor line left alone.
+  void Track();
+  // Whether the lines follow PC (see above).
+  bool Following() const { return following_; }
+  // The PC the marks were last drawn for.
+  int PcShown() const { return pcShown_; }
   // Shows the lines from an address (the go-to box); PC's line stays marked if it is shown.
   void ShowFrom(int address);
+  // Shows the lines round an address, a few before it, with its line the cursor line (a
+  // frame of the call stack, a breakpoint of the list).
+  void ShowAround(int address);
   // Disassembles the shown lines again (memory or breakpoints changed), keeping the cursor.
   void Refresh();
 
@@ -46,6 +59,9 @@ class TDisassemblyView : public QListWidget {
  private:
   void Fill(int start);
   void Fill(const std::vector<DisassembledInstruction>& lines);
+  void ShowPc();
 
   int start_ = 0;
+  bool following_ = true;
+  int pcShown_ = -1;
 };

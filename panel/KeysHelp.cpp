@@ -5,7 +5,9 @@ namespace {
 // Also in the game view, which takes on every shortcut of the main window.
 constexpr KeyHelp kMainWindow[] = {
     {"F5", "Run / Wait"},
-    {"F10", "Step"},
+    {"F11", "Step"},
+    {"F10", "Step over"},
+    {"Shift+F11", "Step out"},
     {"Ctrl+R", "Reset"},
     {"Ctrl+Shift+S", "Save screenshot..."},
     {"Ctrl+Shift+C", "Copy screen as text"},
@@ -30,8 +32,17 @@ constexpr KeyHelp kGameView[] = {
 };
 
 constexpr KeyHelp kDebugger[] = {
-    {"F5", "Run"},           {"F10", "Step"},      {"Shift+F10", "Step over"},
-    {"F4", "Run to cursor"}, {"F9", "Breakpoint"},
+    {"F5", "Run / Wait"},
+    {"F11", "Step into"},
+    {"F10", "Step over"},
+    {"Shift+F11", "Step out"},
+    {"Ctrl+F10", "Run to cursor"},
+    {"F4", "Run to cursor"},
+    {"F9", "Toggle breakpoint"},
+    {"Ctrl+Shift+F10", "Set PC here"},
+    {"Ctrl+G", "Go to"},
+    {"Ctrl+W", "Close"},
+    {"Esc", "Close"},
 };
 
 template <int N>

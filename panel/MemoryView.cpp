@@ -1,6 +1,7 @@
 #include "panel/MemoryView.h"
 
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -128,22 +129,27 @@ TMemoryView::TMemoryView(QWidget* parent) : QWidget(parent) {
                           QAbstractItemView::AnyKeyPressed);
   table_->setShowGrid(false);
 
-  goTo_ = new QLineEdit(this);
-  goTo_->setPlaceholderText(QStringLiteral("address"));
+  goTo_ = new TAddressBox(this);
   goTo_->setFixedWidth(metrics.horizontalAdvance(QString(16, QLatin1Char('0'))));
-  goTo_->setToolTip(AddressBoxHint());
   goTo_->setFont(fixed);
   connect(goTo_, &QLineEdit::returnPressed, this, [this] {
     if (const auto address = ReadAddressBox(goTo_)) ShowAddress(*address);
   });
 
   auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel(QStringLiteral("Memory, go to:"), this));
+  top->addWidget(new QLabel(QStringLiteral("Go to:"), this));
   top->addWidget(goTo_);
   top->addStretch(1);
 
-  auto* legend = new QHBoxLayout;
-  legend->addWidget(new QLabel(QStringLiteral("Access since reset:"), this));
+  // Two by two, so that a narrow debugger still shows it whole.
+  auto* legend = new QGridLayout;
+  legend->setHorizontalSpacing(4);
+  legend->setVerticalSpacing(2);
+  auto* legendLabel = new QLabel(QStringLiteral("Access:"), this);
+  legendLabel->setToolTip(
+      QStringLiteral("How the running code has used each address since the last reset"));
+  legend->addWidget(legendLabel, 0, 0);
+  int place = 0;
   for (AccessState state :
        {AccessState::kUntouched, AccessState::kRead, AccessState::kWritten, AccessState::kBoth}) {
     auto* swatch = new QLabel(QString::fromLatin1(AccessStateName(state)), this);
@@ -154,9 +160,11 @@ TMemoryView::TMemoryView(QWidget* parent) : QWidget(parent) {
         QStringLiteral("QLabel { background: %1; border: 3px solid %2; "
                        "padding: 1px 4px; color: black; }")
             .arg(cell.isValid() ? cell.name() : QStringLiteral("white"), pixel.name()));
-    legend->addWidget(swatch);
+    swatch->setToolTip(legendLabel->toolTip());
+    legend->addWidget(swatch, place / 2, 1 + place % 2);
+    ++place;
   }
-  legend->addStretch(1);
+  legend->setColumnStretch(3, 1);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -68,6 +68,7 @@ TProfileView::TProfileView(TForm1& form, QWidget* parent) : QWidget(parent), for
   });
   connect(btnSave, &QPushButton::clicked, this, &TProfileView::SaveClick);
   lSummary = new QLabel(this);
+  lSummary->setWordWrap(true);
 
   table = new QTableWidget(0, 7, this);
   table->setHorizontalHeaderLabels({QStringLiteral("Routine"), QStringLiteral("T-states"),
@@ -88,14 +89,18 @@ TProfileView::TProfileView(TForm1& form, QWidget* parent) : QWidget(parent), for
     if (item != nullptr && onGoTo) onGoTo(item->data(Qt::UserRole).toInt());
   });
 
+  // Two rows, so that the pane is no wider than the debugger's other pages: the debugger
+  // must fit beside the main window on a small screen.
   auto* buttons = new QHBoxLayout;
   for (QPushButton* button : {btnStart, btnStop, btnClear}) buttons->addWidget(button);
   buttons->addStretch(1);
-  buttons->addWidget(btnSave);
+  auto* summary = new QHBoxLayout;
+  summary->addWidget(lSummary, 1);
+  summary->addWidget(btnSave);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addLayout(buttons);
-  layout->addWidget(lSummary);
+  layout->addLayout(summary);
   layout->addWidget(table, 1);
   Refresh(true);
 }
@@ -106,6 +111,11 @@ void TProfileView::Refresh(bool force) {
   btnStop->setEnabled(running);
   if (!force && (!running || ++calls_ % kRefreshEvery != 0)) return;
   Fill();
+}
+
+void TProfileView::showEvent(QShowEvent* event) {
+  Refresh(true);
+  QWidget::showEvent(event);
 }
 
 void TProfileView::Fill() {

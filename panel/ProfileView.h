@@ -8,7 +8,8 @@
 // and a failure shown in the error box, as for the window's other outputs.
 //
 // Refresh() reads the profile again, at most every kRefreshEvery-th call while it runs (the
-// debugger calls it on its timer) and at once after a button.
+// debugger calls it on its timer while the pane is shown), and at once after a button and
+// when the pane is shown.
 #pragma once
 
 #include <QWidget>
@@ -38,6 +39,9 @@ class TProfileView : public QWidget {
   void Refresh(bool force = false);
   // Writes the callgrind file to fileName; false, after the error box, when it could not be.
   bool SaveTo(const std::string& fileName);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   void Fill();

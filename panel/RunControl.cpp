@@ -15,12 +15,14 @@
 #include "host/BreakpointRunner.h"
 #include "host/PanelSettings.h"
 #include "host/RegisterText.h"
+#include "host/RunCounts.h"
 #include "host/SymbolFile.h"
 #include "machine/Display.h"
 #include "machine/FileIoError.h"
 #include "machine/HostPath.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
+#include "panel/DebugLog.h"
 #include "panel/DebuggerWindow.h"
 #include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
@@ -39,8 +41,9 @@ constexpr std::int32_t kStepBudget = 4;
 // Both images from the names in the Config page's boxes as they stand now, then the names
 // of their symbol files. An input/output failure on an existing image is shown in the error
 // box; false tells the caller to stop. What is wrong with a symbol file goes to standard
-// error, one line each, as the command line's warnings do: names are only a help.
-// Loading presets the latches to idle: a switch held all the while reads held again.
+// error, one line each, as the command line's warnings do (names are only a help), and to
+// the debugger's log. Loading presets the latches to idle: a switch held all the while reads
+// held again.
 bool TForm1::LoadImagesFromBoxes() {
   try {
     const std::string rom = BoxFileName(eROMFileName);
@@ -49,9 +52,12 @@ bool TForm1::LoadImagesFromBoxes() {
     const SymbolLoadReport names = LoadSymbols(rom, program);
     for (const std::string& error : names.errors) {
       std::fprintf(stderr, "quorb: %s\n", ShownName(error).c_str());
+      AddDebugLogLine(QString::fromLatin1(ShownName(error).c_str()));
     }
     for (const std::string& warning : names.warnings) {
       std::fprintf(stderr, "quorb: warning: %s\n", ShownName(warning).c_str());
+      AddDebugLogLine(QStringLiteral("warning: ") +
+                      QString::fromLatin1(ShownName(warning).c_str()));
     }
   } catch (const FileIoError& error) {
     ReapplyHeldSwitches();
@@ -91,7 +97,7 @@ void TForm1::btnStepClick() {
     RunTimer->stop();
     btnRun->setText(QStringLiteral("RUN"));
   }
-  Execute(kStepBudget);
+  CountStep(Execute(kStepBudget));
   ShowRegisters();
   RefreshScreen();
   DebuggerFollowPc();
@@ -119,7 +125,9 @@ void TForm1::RunTimerTimer() {
   // the same budget and may stop early; with none RunTick is the plain Execute.
   const bool resume = resumeRun_;
   resumeRun_ = false;
-  const bool stopped = RunTick(budget, resume).stopped;
+  const TickOutcome outcome = RunTick(budget, resume);
+  CountTick(outcome.tStates);
+  const bool stopped = outcome.stopped;
   ShowRegisters();
   RefreshScreen();
   // Stopped before a breakpoint: paused exactly as Step leaves the machine.

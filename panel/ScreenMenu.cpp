@@ -13,6 +13,7 @@
 #include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
 #include "panel/HostBoxes.h"
+#include "panel/RunCommands.h"
 #include "panel/ScreenShot.h"
 
 namespace {
@@ -48,7 +49,9 @@ void CopyScreenAsText() {
 
 void AddScreenMenuEntries(TForm1& form) {
   AddEntry(form, "Run / Wait", QKeySequence(Qt::Key_F5), [](TForm1& f) { f.btnRunClick(); });
-  AddEntry(form, "Step", QKeySequence(Qt::Key_F10), [](TForm1& f) { f.btnStepClick(); });
+  AddEntry(form, "Step", QKeySequence(Qt::Key_F11), [](TForm1& f) { f.btnStepClick(); });
+  AddEntry(form, "Step over", QKeySequence(Qt::Key_F10), [](TForm1& f) { StepOver(f); });
+  AddEntry(form, "Step out", QKeySequence(Qt::SHIFT | Qt::Key_F11), [](TForm1& f) { StepOut(f); });
   AddEntry(form, "Reset", QKeySequence(Qt::CTRL | Qt::Key_R), [](TForm1& f) { f.btnResetClick(); });
   form.displayMenu->addSeparator();
   AddEntry(form, "Save screenshot...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),

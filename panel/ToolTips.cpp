@@ -12,7 +12,9 @@ void SetToolTips(TForm1& form) {
     const char* text;
   } tips[] = {
       {form.btnRun, "Pause the machine, or run it again (F5)"},
-      {form.btnStep, "Run exactly one instruction; pauses a running machine (F10)"},
+      {form.btnStep,
+       "Run exactly one instruction; pauses a running machine (F11; F10 steps over a CALL, RST "
+       "or repeating block instruction, Shift+F11 steps out of the routine)"},
       {form.btnReset,
        "Load both images again, reset the processor and empty the key queue; running or "
        "paused stays as it was (Ctrl+R)"},

@@ -16,3 +16,14 @@ QPoint PlaceInside(const QRect& available, const QSize& frame, const QPoint& wan
 
 // Called once by the window's constructor: places it now and again when first shown.
 void KeepWindowOnScreen(QWidget& window, const QPoint& wanted);
+
+// Where a second window (the debugger) goes, as a frame rectangle: beside the main window's
+// frame if the area has room for its `least` frame size on the right or the left of it; else
+// beside the game's picture (right, left, below or above it, covering part of the main window
+// but not the picture); else over both. In each place the window takes its preferred size as
+// far as the room allows (never less than `least` unless the whole area is smaller), where
+// more than one place has room the one that gives it the largest share of its preferred size
+// wins, the main window's sides first, and it lines up with the main window's top (or left)
+// edge as far as it can. The result always lies inside the area when its size does.
+QRect PlaceBeside(const QRect& available, const QRect& mainFrame, const QRect& picture,
+                  const QSize& preferred, const QSize& least);

@@ -358,12 +358,15 @@ TEST_F(KeyboardPlayTest, ShortcutsCallTheRunControlHandlers) {
 
   CpuState.pc = 0x0000;
   tStateTotal = 0;
-  QTest::keyClick(form.nbpPanel, Qt::Key_F10);
+  QTest::keyClick(form.nbpPanel, Qt::Key_F11);
   EXPECT_EQ(tStateTotal, 4);
   EXPECT_EQ(form.eRegPC->text(), "0000");  // JR $ runs and stays
   CpuState.pc = 0x2000;
-  QTest::keyClick(form.nbpPanel, Qt::Key_F10);
-  EXPECT_EQ(form.eRegPC->text(), "2001");  // NOP at 0x2000
+  QTest::keyClick(form.nbpPanel, Qt::Key_F11);
+  EXPECT_EQ(form.eRegPC->text(), "2001");       // NOP at 0x2000
+  QTest::keyClick(form.nbpPanel, Qt::Key_F10);  // step over: a NOP is a plain step
+  EXPECT_EQ(form.eRegPC->text(), "2002");
+  EXPECT_FALSE(form.RunTimer->isActive());
 
   keyQueue = "NN";
   CpuState.pc = 0x4321;
@@ -377,7 +380,8 @@ TEST_F(KeyboardPlayTest, ShortcutsCallTheRunControlHandlers) {
     QWidget* widget;
     const char* key;
   } tips[] = {{form.btnRun, "F5"},
-              {form.btnStep, "F10"},
+              {form.btnStep, "F11"},
+              {form.btnStep, "F10 steps over"},
               {form.btnReset, "Ctrl+R"},
               {form.Button1, "Left"},
               {form.Button2, "Right"},
@@ -399,7 +403,8 @@ TEST_F(KeyboardPlayTest, ContextMenuCopiesTheScreenAsTextAndSavesItsPicture) {
     QKeySequence shortcut;
   } entries[] = {
       {"Run / Wait", QKeySequence(Qt::Key_F5)},
-      {"Step", QKeySequence(Qt::Key_F10)},
+      {"Step", QKeySequence(Qt::Key_F11)},
+      {"Step over", QKeySequence(Qt::Key_F10)},
       {"Reset", QKeySequence(Qt::CTRL | Qt::Key_R)},
       {"Save screenshot...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
       {"Copy screen as text", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
@@ -498,10 +503,12 @@ TEST_F(KeyboardPlayTest, TheKeysHelpListsEveryShortcutOfBothWindows) {
                                             QLatin1String(group->keys[k].what));
     }
     for (QAction* action : windows[w]) {
-      if (action->shortcut().isEmpty()) continue;
-      QString key = action->shortcut().toString(QKeySequence::PortableText);
-      key.replace(QStringLiteral("Return"), QStringLiteral("Enter"));
-      carried << key + QLatin1Char(' ') + action->text();
+      for (const QKeySequence& shortcut : action->shortcuts()) {  // each of its keys
+        QString key = shortcut.toString(QKeySequence::PortableText);
+        key.replace(QStringLiteral("Return"), QStringLiteral("Enter"));  // one key, two names
+        const QString entry = key + QLatin1Char(' ') + action->text();
+        if (!carried.contains(entry)) carried << entry;
+      }
     }
     listed.sort();
     carried.sort();

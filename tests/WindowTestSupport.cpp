@@ -50,6 +50,9 @@ void WindowFixture::TearDown() {
 int RunWindowTests(int argc, char** argv) {
   // Test discovery runs the program too, outside CTest's environment.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The settings the window keeps (the debugger's layout) go to a folder of the run's own.
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -61,5 +61,6 @@ class WindowFixture : public ::testing::Test {
   QString previousFolder_;
 };
 
-// Makes the QApplication (on the offscreen platform unless one is set) and runs the tests.
+// Makes the QApplication (on the offscreen platform unless one is set) and runs the tests,
+// with the settings in a folder of their own that is removed afterwards.
 int RunWindowTests(int argc, char** argv);

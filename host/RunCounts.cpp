@@ -1,0 +1,3 @@
+#include "host/RunCounts.h"
+
+RunCounts runCounts;
