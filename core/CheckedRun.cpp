@@ -43,13 +43,16 @@ bool DropFrames(int slot, bool orAt, ClockStamp at) {
   return full;
 }
 
+bool Profiled() {
+  const CheckedRunRecord& run = checkedRun;
+  return run.countByAddress || run.events != nullptr || run.countLog != nullptr;
+}
+
 }  // namespace
 
 std::int32_t RunChecked(std::int32_t budget) {
-  const CheckedRunRecord& run = checkedRun;
-  const bool profiled = run.countByAddress || run.events != nullptr || run.countLog != nullptr;
-  return profiled ? RunInstructions<ProfiledRegisters>(budget)
-                  : RunInstructions<CheckedRegisters>(budget);
+  return Profiled() ? RunInstructions<ProfiledRegisters>(budget)
+                    : RunInstructions<CheckedRegisters>(budget);
 }
 
 void SetWatch(int first, int last, std::uint8_t bits, bool on) {
@@ -120,13 +123,17 @@ bool ReturnMade(int slot, ClockStamp at) {
   if (run.frameCount > 0 && run.frames[run.frameCount - 1].slot == slot) {
     --run.frameCount;
     FollowFrames();
-    stop |= Log(CallEvent::kReturn, run.frames[run.frameCount], at);
+    if (Profiled()) stop |= CallReturned(run.frames[run.frameCount], at);
   }
   if (run.returnSlot >= 0 && slot >= run.returnSlot) {
     run.stops |= kStoppedByReturn;
     stop = true;
   }
   return stop;
+}
+
+bool LogReturn(const CallFrame& frame, ClockStamp at) {
+  return Log(CallEvent::kReturn, frame, at);
 }
 
 // The counts so far belong to the routine they were kept for; code that ran nowhere yet, or

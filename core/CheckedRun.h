@@ -39,8 +39,13 @@
 // instructionCounts[a] and the instruction's T-states to tStateCounts[a] for every
 // instruction that begins at address a (each repetition of a block instruction too), counts
 // the instructions it begins on the instruction clock, stamps the frames with both clocks,
-// and logs each return and left frame. It costs a little more per instruction than the
-// plain checked run, which counts none of this.
+// and counts each call made after callsCountedAfter (its frame's stamp) as it returns, at its
+// site in callCounts: the calls and their inclusive T-states and instructions, from the
+// target's first instruction to the end of the return. A site's counts are kept for one
+// caller and target, those of the first call counted there; a return to a site that counts
+// another pair, and every frame left without its return, is logged in the event log instead
+// (when one is given). It costs a little more per instruction than the plain checked run,
+// which counts none of this.
 //
 // The routine an instruction runs in is the target of the innermost frame, or kTopLevel with
 // none (`routine`). A profiled run keeps an address's counts for one routine at a time
@@ -117,6 +122,15 @@ struct RoutineCounts {
   std::uint64_t tStates;
 };
 
+// The calls made at one site, from one routine (caller) to one target, that have returned.
+struct CallCounts {
+  std::int32_t caller;
+  std::int32_t target;
+  std::uint64_t calls;  // 0: none yet, and the pair is the next call's
+  std::uint64_t tStates;
+  std::uint64_t instructions;
+};
+
 // stops bits.
 constexpr std::uint8_t kStoppedAtMap = 1;
 constexpr std::uint8_t kStoppedByAccess = 2;
@@ -139,6 +153,8 @@ struct CheckedRunRecord {
   std::int64_t tStateLimit = kNoTStateLimit;
   std::int32_t returnSlot = -1;  // -1: none
   bool countByAddress;
+  // Profiled runs count the calls made after this clock (at their sites, or in the log).
+  std::int64_t callsCountedAfter;
   // The call event log of profiled runs (null: none), filled from eventCount up to
   // eventCapacity; the count log likewise.
   CallEvent* events;
@@ -151,10 +167,12 @@ struct CheckedRunRecord {
   // ---- kept by the run ---------------------------------------------------------------------
   CallFrame frames[kMaxCallFrames];  // outermost first
   int frameCount;
-  std::int64_t framesLost;           // outermost frames dropped to make room for deeper ones
-  std::int64_t clock;                // T-states run by checked calls; the host may set it
-  std::int64_t instructionClock;     // instructions begun by profiled calls; the host may set it
-  int instructionStart;              // where the running (or the last) instruction began
+  std::int64_t framesLost;        // outermost frames dropped to make room for deeper ones
+  std::int64_t clock;             // T-states run by checked calls; the host may set it
+  std::int64_t instructionClock;  // instructions begun by profiled calls; the host may set it
+  // Where the last instruction of the last call began; during a call, where the running one
+  // began, for the notes made out of line.
+  int instructionStart;
   std::int32_t routine = kTopLevel;  // the innermost frame's target, or kTopLevel
   // Per instruction address, by profiled runs: the instructions begun there and their
   // T-states, and the routine they are being kept for. The host clears the counts when it
@@ -162,6 +180,9 @@ struct CheckedRunRecord {
   std::uint64_t instructionCounts[0x10000];
   std::uint64_t tStateCounts[0x10000];
   std::int32_t countedIn[0x10000];
+  // Per CALL or RST site, by profiled runs: the calls counted there (see above). The host
+  // clears them when it likes.
+  CallCounts callCounts[0x10000];
 
   // ---- the outcome of the last call --------------------------------------------------------
   std::uint8_t stops;
@@ -191,6 +212,7 @@ struct CheckedRegisters : LocalRegisters {
   static constexpr std::int64_t kStopNow = std::numeric_limits<std::int64_t>::min();
   std::int64_t limit = kNoTStateLimit;  // the call goes on while limit > count
   std::int64_t startCount = 0;          // the count as the running instruction began
+  int start = 0;                        // where the running instruction began
 };
 
 struct ProfiledRegisters : CheckedRegisters {
@@ -211,14 +233,16 @@ struct ClockStamp {
 // The run's notes, out of the instruction path. The last three return true when the run must
 // end after this instruction.
 [[gnu::cold]] void NoteAccess(AccessKind kind, int address, int before, int after);
-bool CallMade(int target, int returnAddress, int slot, ClockStamp at);
-bool ReturnMade(int slot, ClockStamp at);
+[[gnu::cold]] bool CallMade(int target, int returnAddress, int slot, ClockStamp at);
+[[gnu::cold]] bool ReturnMade(int slot, ClockStamp at);
+[[gnu::cold]] bool LogReturn(const CallFrame& frame, ClockStamp at);
 [[gnu::cold]] bool RoutineChanged(int address);
 
 // ---- the accesses -------------------------------------------------------------------------
 
 template <CheckedSet S>
 inline void Noted(S& s, AccessKind kind, int address, int before, int after) {
+  checkedRun.instructionStart = s.start;
   NoteAccess(kind, address, before, after);
   s.limit = CheckedRegisters::kStopNow;
 }
@@ -291,7 +315,7 @@ inline void Begin(S& s, std::int64_t count) {
     ++s.begun;
     s.startCount = count;
   }
-  checkedRun.instructionStart = s.pc;
+  s.start = s.pc;
 }
 
 template <CheckedSet S>
@@ -302,6 +326,7 @@ inline bool BeginRun(S& s, std::int32_t budget) {
   // The budget is one more limit: the loop asks nothing else between instructions.
   s.limit = std::min<std::int64_t>(budget, run.tStateLimit);
   if constexpr (S::kProfiled) s.routine = run.routine;
+  s.start = run.instructionStart;
   std::uint8_t stop = 0;
   if (!(run.tStateLimit > 0)) stop = kStoppedAtTime;
   if (!run.resume && run.stopMap[s.pc]) stop |= kStoppedAtMap;
@@ -322,8 +347,7 @@ inline bool NextInstruction(S& s, std::int64_t count) {
     return false;
   }
   if constexpr (S::kProfiled) {
-    checkedRun.tStateCounts[checkedRun.instructionStart] +=
-        static_cast<std::uint64_t>(count - s.startCount);
+    checkedRun.tStateCounts[s.start] += static_cast<std::uint64_t>(count - s.startCount);
   }
   Begin(s, count);
   return true;
@@ -340,10 +364,11 @@ template <CheckedSet S>
 inline void FinishRun(S& s, std::int32_t budget, std::int64_t count) {
   CheckedRunRecord& run = checkedRun;
   if (count < budget && count >= run.tStateLimit) run.stops |= kStoppedAtTime;
+  run.instructionStart = s.start;
   if constexpr (S::kProfiled) {
     // Every instruction takes 4 T-states or more: a count of 0 means none began.
     if (count > 0) {
-      run.tStateCounts[run.instructionStart] += static_cast<std::uint64_t>(count - s.startCount);
+      run.tStateCounts[s.start] += static_cast<std::uint64_t>(count - s.startCount);
     }
     run.instructionClock += s.begun;
   }
@@ -365,14 +390,63 @@ inline ClockStamp ClockAfter(const S& s, int t) {
   }
 }
 
+// A profiled run's frame has returned at `at`: its site counts it, or the log has it.
+inline bool CallReturned(const CallFrame& frame, ClockStamp at) {
+  CheckedRunRecord& run = checkedRun;
+  if (frame.calledAt <= run.callsCountedAfter) return false;
+  CallCounts& counts = run.callCounts[frame.site];
+  if (counts.calls == 0) {
+    counts.caller = frame.caller;
+    counts.target = frame.target;
+  } else if (counts.caller != frame.caller || counts.target != frame.target) [[unlikely]] {
+    return LogReturn(frame, at);
+  }
+  ++counts.calls;
+  counts.tStates += static_cast<std::uint64_t>(at.tStates - frame.calledAt);
+  counts.instructions += static_cast<std::uint64_t>(at.instructions - frame.calledAtInstruction);
+  return false;
+}
+
+// The usual call goes deeper than every frame, with room for it; the usual return pops the
+// innermost frame, and is not the one a step out waits for. The rest, out of line, may drop
+// frames that were left.
 template <CheckedSet S>
 inline void NoteCall(S& s, int returnAddress, int t) {
-  if (CallMade(s.pc, returnAddress, s.sp, ClockAfter(s, t))) s.limit = CheckedRegisters::kStopNow;
-  if constexpr (S::kProfiled) s.routine = checkedRun.routine;
+  CheckedRunRecord& run = checkedRun;
+  const int n = run.frameCount;
+  if ((n == 0 || run.frames[n - 1].slot > s.sp) && n < kMaxCallFrames) [[likely]] {
+    const ClockStamp at = ClockAfter(s, t);
+    run.frames[n] = {static_cast<std::uint16_t>(s.start),
+                     static_cast<std::uint16_t>(s.pc),
+                     static_cast<std::uint16_t>(returnAddress),
+                     static_cast<std::uint16_t>(s.sp),
+                     run.routine,
+                     at.tStates,
+                     at.instructions};
+    run.frameCount = n + 1;
+    run.routine = s.pc;
+  } else {
+    run.instructionStart = s.start;
+    if (CallMade(s.pc, returnAddress, s.sp, ClockAfter(s, t))) s.limit = CheckedRegisters::kStopNow;
+  }
+  if constexpr (S::kProfiled) s.routine = run.routine;
 }
 
 template <CheckedSet S>
 inline void NoteReturn(S& s, int t) {
-  if (ReturnMade((s.sp - 2) & 0xFFFF, ClockAfter(s, t))) s.limit = CheckedRegisters::kStopNow;
-  if constexpr (S::kProfiled) s.routine = checkedRun.routine;
+  CheckedRunRecord& run = checkedRun;
+  const int slot = (s.sp - 2) & 0xFFFF;
+  const int n = run.frameCount;
+  if (n > 0 && run.frames[n - 1].slot == slot && (run.returnSlot < 0 || slot < run.returnSlot))
+      [[likely]] {
+    run.frameCount = n - 1;
+    run.routine = n > 1 ? run.frames[n - 2].target : kTopLevel;
+    if constexpr (S::kProfiled) {
+      s.routine = run.routine;
+      if (CallReturned(run.frames[n - 1], ClockAfter(s, t))) s.limit = CheckedRegisters::kStopNow;
+    }
+    return;
+  }
+  if (ReturnMade(slot, ClockAfter(s, t))) s.limit = CheckedRegisters::kStopNow;
+  if constexpr (S::kProfiled) s.routine = run.routine;
 }

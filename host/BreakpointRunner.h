@@ -140,10 +140,11 @@ bool WouldStopBefore(int pc);
 // to checkedRun.instructionCounts and tStateCounts at its address (the profiler clears them).
 void SetAddressCounting(bool on);
 
-// The profiler (host/Profile.h) is told, while its hooks are set: of calls, returns and frames
-// left, with their clock stamps, and of the counts an address kept for a routine that another
-// one took over (core/CheckedRun.h), from logs of the given room, after each part of a tick
-// that logged something and when TakeProfileLogs asks; and of each live tick as it begins.
+// The profiler (host/Profile.h) is told, while its hooks are set: of the returns and frames
+// left that the run logged rather than counted at their sites, with their clock stamps, and
+// of the counts an address kept for a routine that another one took over (core/CheckedRun.h),
+// from logs of the given room, after each part of a tick that logged something and when
+// TakeProfileLogs asks; and of each live tick as it begins.
 // Only live runs are counted: a part run in kProbe or kOff mode (a replay of history, a
 // search) counts nothing and logs nothing, so a profile holds what ran forward.
 struct ProfileHooks {

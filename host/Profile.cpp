@@ -38,11 +38,10 @@ struct Edge {
 
 struct ProfileState {
   bool running = false;
-  // Frames called at or before this clock are not edges of the profile.
-  std::int64_t startClock = 0;
   std::int64_t ticks = 0;
   std::unordered_map<std::uint64_t, Edge> edges;
-  // The last edges looked up, by a hash of their key: a loop's calls find theirs here.
+  // The calls the run logged rather than counted at their sites (core/CheckedRun.h); the last
+  // edges looked up, by a hash of their key: a loop's calls find theirs here.
   struct CacheSlot {
     std::uint64_t key = ~0ULL;
     Edge* edge = nullptr;
@@ -84,7 +83,7 @@ void LogsTaken(const CallEvent* events, int eventCount, const RoutineCounts* cou
   ProfileState& state = State();
   for (int i = 0; i < eventCount; ++i) {
     const CallEvent& event = events[i];
-    if (event.frame.calledAt <= state.startClock) continue;
+    if (event.frame.calledAt <= checkedRun.callsCountedAfter) continue;
     AddCall(event.frame, event.at, event.atInstruction);
   }
   for (int i = 0; i < countCount; ++i) {
@@ -156,14 +155,21 @@ std::unordered_map<std::uint64_t, ProfileCost> SelfCosts() {
   return self;
 }
 
-// The edges, with the calls still open counted up to now.
+// The edges: the calls counted at their sites, those logged, and the calls still open counted
+// up to now.
 std::unordered_map<std::uint64_t, Edge> Edges() {
-  const ProfileState& state = State();
-  std::unordered_map<std::uint64_t, Edge> edges = state.edges;
+  std::unordered_map<std::uint64_t, Edge> edges = State().edges;
   const CheckedRunRecord& run = checkedRun;
+  for (int site = 0; site < 0x10000; ++site) {
+    const CallCounts& counts = run.callCounts[site];
+    if (counts.calls == 0) continue;
+    Edge& edge = edges[EdgeKey(counts.caller, site, counts.target)];
+    edge.calls += counts.calls;
+    edge.inclusive += {counts.tStates, counts.instructions};
+  }
   for (int i = 0; i < run.frameCount; ++i) {
     const CallFrame& frame = run.frames[i];
-    if (frame.calledAt <= state.startClock) continue;
+    if (frame.calledAt <= run.callsCountedAfter) continue;
     Edge& edge = edges[EdgeKey(frame.caller, frame.site, frame.target)];
     ++edge.calls;
     edge.inclusive +=
@@ -208,7 +214,7 @@ void StartProfile() {
   ProfileState& state = State();
   if (state.running) return;
   state.running = true;
-  state.startClock = checkedRun.clock;
+  checkedRun.callsCountedAfter = checkedRun.clock;
   SetProfileHooks(&Hooks());
   SetAddressCounting(true);
 }
@@ -229,7 +235,7 @@ bool ProfileRunning() {
 void ClearProfile() {
   TakeProfileLogs();
   ProfileState& state = State();
-  state.startClock = checkedRun.clock;
+  checkedRun.callsCountedAfter = checkedRun.clock;
   state.ticks = 0;
   state.edges.clear();
   state.cache.fill({});
@@ -237,6 +243,7 @@ void ClearProfile() {
   state.given.fill({});
   std::memset(checkedRun.instructionCounts, 0, sizeof checkedRun.instructionCounts);
   std::memset(checkedRun.tStateCounts, 0, sizeof checkedRun.tStateCounts);
+  std::memset(checkedRun.callCounts, 0, sizeof checkedRun.callCounts);
 }
 
 std::uint64_t ProfileTStatesAt(int address) {

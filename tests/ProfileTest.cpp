@@ -121,6 +121,18 @@ const std::vector<Bytes> kShared = {
     {0x5010, {0x3E, 0x01, 0xC9}},   // Leaf: 17
     {0x5020, {0xC3, 0x10, 0x50}}};  // Tail: JP Leaf 10, then Leaf's 17
 
+// Helper calls Leaf; Main calls Helper, then Tail, which jumps to Helper: Helper's CALL Leaf
+// runs in two routines, so its site makes calls from each.
+const std::vector<Bytes> kSharedSite = {{0x4000,
+                                         {0xCD, 0x30, 0x50,  // 4000 CALL Helper  17
+                                          0xCD, 0x20, 0x50,  // 4003 CALL Tail    17
+                                          0x18, 0xFE}},      // 4006 JR $         (the end)
+                                        {0x5010, {0x3E, 0x01, 0xC9}},  // Leaf: 17
+                                        {0x5020, {0xC3, 0x30, 0x50}},  // Tail: JP Helper 10
+                                        {0x5030,
+                                         {0xCD, 0x10, 0x50,  // 5030 CALL Leaf    17
+                                          0xC9}}};           // 5033 RET          10
+
 const std::vector<Label> kNestedLabels = {{"Main", 0x4000}, {"Outer", 0x5000}, {"Leaf", 0x5010}};
 
 const ProgramCase kPrograms[] = {
@@ -165,6 +177,18 @@ const ProgramCase kPrograms[] = {
       {"Leaf", 768 * 17, 768 * 2, 768 * 17, 768}},
      {{"Main", 0x4004, "Leaf", 768, 768 * 17, 768 * 2},
       {"Main", 0x4007, "Tail", 768, 768 * 27, 768 * 3}}},
+    {"a call site in code that two routines run",
+     kSharedSite,
+     {{"Main", 0x4000}, {"Leaf", 0x5010}, {"Tail", 0x5020}, {"Helper", 0x5030}},
+     0x4006,
+     {{"Tail", 10 + 17 + 10, 3, 54, 1},
+      {"Leaf", 34, 4, 34, 2},
+      {"Main", 34, 2, 34 + 44 + 54, 0},
+      {"Helper", 17 + 10, 2, 44, 1}},
+     {{"Tail", 0x5030, "Leaf", 1, 17, 2},
+      {"Main", 0x4000, "Helper", 1, 44, 4},
+      {"Main", 0x4003, "Tail", 1, 54, 5},
+      {"Helper", 0x5030, "Leaf", 1, 17, 2}}},
 };
 
 void PrintTo(const ProgramCase& c, std::ostream* out) {
