@@ -40,6 +40,7 @@
 #include "app/RunArguments.h"
 #include "host/AccessPicture.h"
 #include "host/AddressText.h"
+#include "host/AtomicFile.h"
 #include "host/BreakpointRunner.h"
 #include "host/CallStack.h"
 #include "host/Disassembler.h"
@@ -51,6 +52,8 @@
 #include "host/Movie.h"
 #include "host/PanelSettings.h"
 #include "host/PointText.h"
+#include "host/Profile.h"
+#include "host/ProfileFiles.h"
 #include "host/ScreenText.h"
 #include "host/Snapshot.h"
 #include "host/SymbolFile.h"
@@ -166,6 +169,15 @@ constexpr const char* kUsage =
     "                        (--registers, --screen, --save-state, ...) show that earlier\n"
     "                        moment; fewer kept (64 MiB of history) stops at the oldest,\n"
     "                        with a warning\n"
+    "  --profile FILE        count where the run's time goes and write it to FILE ('-'\n"
+    "                        for standard output) in the callgrind profile format, for\n"
+    "                        callgrind_annotate and KCachegrind: T-states and\n"
+    "                        instructions by address and by routine (the label of a\n"
+    "                        call's target, sub_XXXX for one without, else the nearest\n"
+    "                        label), and each call's count and inclusive cost\n"
+    "  --profile-text FILE   the same profile as a table ('-' for standard output): each\n"
+    "                        routine's T-states, share, inclusive T-states, calls,\n"
+    "                        instructions and hottest address, most T-states first\n"
     "  --gdb [HOST:]PORT     wait for a gdb remote protocol client (a debugger in an\n"
     "                        editor) on TCP PORT of HOST (default 127.0.0.1; PORT 0\n"
     "                        picks a free one), then run as it says: the machine\n"
@@ -241,6 +253,8 @@ struct Options {
   bool stack = false;
   std::optional<std::pair<int, int>> disassemble;  // start, count
   std::optional<std::string> accessPng;
+  std::optional<std::string> profile;
+  std::optional<std::string> profileText;
   std::vector<std::string> symbols;
   bool noSymbols = false;
   std::vector<std::pair<std::string, Expression>> prints;  // the text, compiled
@@ -364,6 +378,8 @@ std::vector<FileUse> FileUses(const Options& o) {
   add(FileUse::kOutput, "--screenshot", o.screenshot);
   add(FileUse::kOutput, "--access-png", o.accessPng);
   add(FileUse::kOutput, "--trace", o.trace == "-" ? std::nullopt : o.trace);
+  add(FileUse::kOutput, "--profile", o.profile == "-" ? std::nullopt : o.profile);
+  add(FileUse::kOutput, "--profile-text", o.profileText == "-" ? std::nullopt : o.profileText);
   add(FileUse::kOutput, "--save-state", o.saveState, "snapshot");
   add(FileUse::kOutput, "--record", o.record);
   return uses;
@@ -388,6 +404,8 @@ void RefuseRunOutputsWithDisassemble(const Options& o) {
       {"--record", o.record.has_value()},
       {"--replay", o.replay.has_value()},
       {"--back", o.back.has_value()},
+      {"--profile", o.profile.has_value()},
+      {"--profile-text", o.profileText.has_value()},
   };
   for (const auto& [option, given] : runOutputs) {
     if (given) {
@@ -569,6 +587,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.replay = fileName();
     } else if (arg == "--back") {
       options.back = ParseNumber<long long>(value(), arg, 0, kMaxTick);
+    } else if (arg == "--profile") {
+      options.profile = fileName();
+    } else if (arg == "--profile-text") {
+      options.profileText = fileName();
     } else if (arg == "--gdb") {
       std::string error;
       options.gdb = ParseGdbEndpoint(value(), error);
@@ -746,6 +768,39 @@ std::string StoppingPointKinds(const Options& options) {
   return breaks ? "breakpoint" : watches ? "watchpoint" : "";
 }
 
+// The profile files are written when the run has ended, so one that could not be written is
+// found before the run starts.
+void CheckProfileFiles(const Options& options) {
+  for (const auto* name : {&options.profile, &options.profileText}) {
+    if (*name && **name != "-") CheckWritableAtomically(**name);
+  }
+}
+
+// The images the profiled code came from: a loaded snapshot's, else the options'.
+ProfileSource ProfileSourceOf(const Options& options,
+                              const std::optional<SnapshotHostState>& loaded) {
+  if (loaded) return {"quorb-run " QUORB_VERSION, loaded->romFileName, loaded->programFileName};
+  return {"quorb-run " QUORB_VERSION, options.rom, options.program};
+}
+
+// The profile on standard output, after the other outputs there.
+void PrintProfile(const Options& options, const ProfileReport& report,
+                  const ProfileSource& source) {
+  if (options.profileText == "-") std::cout << ProfileTable(report);
+  if (options.profile == "-") std::cout << CallgrindText(report, source);
+}
+
+// The profile's files, each replaced whole (host/AtomicFile.h).
+void SaveProfileFiles(const Options& options, const ProfileReport& report,
+                      const ProfileSource& source) {
+  if (options.profile && *options.profile != "-") {
+    WriteFileAtomically(*options.profile, CallgrindText(report, source));
+  }
+  if (options.profileText && *options.profileText != "-") {
+    WriteFileAtomically(*options.profileText, ProfileTable(report));
+  }
+}
+
 // Listens before anything runs; null, after one line, when the port cannot be had.
 std::unique_ptr<GdbHeadless> ListenForGdb(const GdbEndpoint& endpoint) {
   try {
@@ -835,6 +890,7 @@ int main(int argc, char** argv) {
       FlushStandardOutput();
       return printFailed ? 2 : 0;
     }
+    CheckProfileFiles(*options);
     if (options->trace) StartTrace(*options->trace);
     if (options->gdb && !(gdb = ListenForGdb(*options->gdb))) {
       StopTrace();
@@ -847,11 +903,16 @@ int main(int argc, char** argv) {
     for (const PointSpec& given : options->points) AddPoint(given);
     SetLogSink(PrintLogLine);
     SetCallStackTracking(options->stack);
+    const bool profiled = options->profile || options->profileText;
+    if (profiled) StartProfile();
     const long long stoppedIn =
         player ? ReplayTicks(*options, *player, diverged) : RunTicks(*options, gdb.get());
     StopTrace();
     SetLogSink(nullptr);
     const Movie recorded = options->record ? StopMovieRecording() : Movie{};
+    // The profile is of the run: what --back runs again to rebuild an earlier moment is not.
+    if (profiled) StopProfile();
+    const ProfileReport profile = profiled ? MakeProfileReport() : ProfileReport{};
     if (stoppedIn > 0) {
       PrintRegisters();
       PrintStop(stoppedIn);
@@ -871,6 +932,8 @@ int main(int argc, char** argv) {
     if (options->registers) PrintRegisters();
     printFailed = !PrintExpressions(*options);
     if (options->screen) std::cout << ScreenText();
+    const ProfileSource source = ProfileSourceOf(*options, loaded);
+    PrintProfile(*options, profile, source);
     FlushStandardOutput();
     if (options->accessMap) SaveAccessMap(*options->accessMap);
 #ifdef QUORB_SCREENSHOT
@@ -883,6 +946,7 @@ int main(int argc, char** argv) {
 #endif
     if (options->saveState) SaveSnapshot(*options->saveState, HostStateToSave(*options, loaded));
     if (options->record) SaveMovie(*options->record, recorded);
+    SaveProfileFiles(*options, profile, source);
   } catch (const FileIoError& error) {
     try {
       StopTrace();  // close it; the first failure is the one reported

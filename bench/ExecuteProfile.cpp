@@ -6,10 +6,11 @@
 //   valgrind --tool=callgrind --toggle-collect='*ProfiledTicks*'
 //            build/bench/execute_profile ours build/bench/suite.bin 100   (one line)
 //
-//   execute_profile ours|checked|profiled|reference IMAGE TICKS
+//   execute_profile ours|checked|profiled|profiler|reference IMAGE TICKS
 //
 // checked runs the ticks through RunTick with a debugging session's points and call stack
-// (bench/DebugSetup.h), profiled with each instruction counted at its address as well.
+// (bench/DebugSetup.h), profiled with each instruction counted at its address as well;
+// profiler runs them with the profiler alone (host/Profile.h), as quorb-run --profile does.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "bench/BenchPrograms.h"
 #include "bench/DebugSetup.h"
 #include "core/modZ80.h"
+#include "host/Profile.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
 #ifdef QUORB_HAVE_Z80EX
@@ -50,7 +52,8 @@ namespace {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s ours|checked|profiled|reference IMAGE TICKS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s ours|checked|profiled|profiler|reference IMAGE TICKS\n",
+                 argv[0]);
     return 2;
   }
   const std::string core = argv[1];
@@ -64,6 +67,10 @@ int main(int argc, char** argv) {
   } else if (core == "checked" || core == "profiled") {
     SetUpDebugging(argv[2]);
     SetAddressCounting(core == "profiled");
+    count = CheckedProfiledTicks(ticks);
+  } else if (core == "profiler") {
+    LoadBenchImage(argv[2]);
+    StartProfile();
     count = CheckedProfiledTicks(ticks);
 #ifdef QUORB_HAVE_Z80EX
   } else if (core == "reference") {

@@ -1,14 +1,18 @@
 // The cost of the checked run tick against the ordinary one: one run-timer tick at the top of
-// the speed slider (199,000 T-states) per iteration, on bench/mix.asm (Mix) and on the
-// sort, CRC-32 and sieve of bench/suite.asm (Suite):
+// the speed slider (199,000 T-states) per iteration, on bench/mix.asm (Mix), on the sort,
+// CRC-32 and sieve of bench/suite.asm (Suite) and on the nested calls of bench/calls.asm
+// (Calls), where the profiler has a call or a return to account for every few instructions:
 //
 //   Plain        Execute(budget), the ordinary tick
 //   NothingSet   RunTick with nothing set: Execute itself
 //   Breakpoint   RunTick with one breakpoint that is never reached: the checked run
 //   Debugging    RunTick with what bench/DebugSetup.h sets: breakpoints, one of them reached
 //                with a condition that never holds, watchpoints, the call stack
-//   Profiled     Debugging, and each instruction counted at its address, as a profiler has
-//                it (the profiled checked run)
+//   Counted      Debugging, and each instruction counted at its address (the profiled
+//                checked run, without a profiler to take its logs)
+//   Profiled     the profiler (host/Profile.h) alone: each instruction counted at its
+//                address and routine, each call's inclusive cost taken from its return
+//   DebugProfiled  Debugging and the profiler together
 //   Stepped      RunTick with an empty instruction watch: the trace's one instruction at a
 //                time, without its writing
 //
@@ -22,6 +26,7 @@
 #include "bench/BenchPrograms.h"
 #include "bench/DebugSetup.h"
 #include "bench/RateReporter.h"
+#include "host/Profile.h"
 
 namespace {
 
@@ -60,10 +65,27 @@ void Debugging(benchmark::State& state, const char* image) {
   ClearDebugging();
 }
 
-void Profiled(benchmark::State& state, const char* image) {
+void Counted(benchmark::State& state, const char* image) {
   SetUpDebugging(image);
   SetAddressCounting(true);
   RunTicks(state);
+  ClearDebugging();
+}
+
+void Profiled(benchmark::State& state, const char* image) {
+  LoadBenchImage(image);
+  ClearProfile();
+  StartProfile();
+  RunTicks(state);
+  StopProfile();
+}
+
+void DebugProfiled(benchmark::State& state, const char* image) {
+  SetUpDebugging(image);
+  ClearProfile();
+  StartProfile();
+  RunTicks(state);
+  StopProfile();
   ClearDebugging();
 }
 
@@ -80,16 +102,22 @@ struct Program {
   const char* name;
   const char* image;
 };
-constexpr Program kPrograms[] = {{"Mix", QUORB_MIX_IMAGE}, {"Suite", QUORB_SUITE_IMAGE}};
+constexpr Program kPrograms[] = {
+    {"Mix", QUORB_MIX_IMAGE}, {"Suite", QUORB_SUITE_IMAGE}, {"Calls", QUORB_CALLS_IMAGE}};
 
 using Tick = void (*)(benchmark::State&, const char*);
 struct Kind {
   const char* name;
   Tick tick;
 };
-constexpr Kind kKinds[] = {{"Plain", Plain},           {"NothingSet", NothingSet},
-                           {"Breakpoint", Breakpoint}, {"Debugging", Debugging},
-                           {"Profiled", Profiled},     {"Stepped", Stepped}};
+constexpr Kind kKinds[] = {{"Plain", Plain},
+                           {"NothingSet", NothingSet},
+                           {"Breakpoint", Breakpoint},
+                           {"Debugging", Debugging},
+                           {"Counted", Counted},
+                           {"Profiled", Profiled},
+                           {"DebugProfiled", DebugProfiled},
+                           {"Stepped", Stepped}};
 
 }  // namespace
 

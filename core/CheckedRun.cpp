@@ -11,18 +11,26 @@ CheckedRunRecord checkedRun;
 namespace {
 
 // True when the log is full, so the run stops for the host to take the events.
-bool Log(CallEvent::Kind kind, const CallFrame& frame, std::int64_t at) {
+bool Log(CallEvent::Kind kind, const CallFrame& frame, ClockStamp at) {
   CheckedRunRecord& run = checkedRun;
   if (run.events == nullptr) return false;
-  if (run.eventCount < run.eventCapacity) run.events[run.eventCount++] = {kind, frame, at};
+  if (run.eventCount < run.eventCapacity) {
+    run.events[run.eventCount++] = {kind, frame, at.tStates, at.instructions};
+  }
   if (run.eventCount < run.eventCapacity) return false;
   run.stops |= kStoppedByEvents;
   return true;
 }
 
+// The innermost frame's routine, after the frames changed.
+void FollowFrames() {
+  CheckedRunRecord& run = checkedRun;
+  run.routine = run.frameCount > 0 ? run.frames[run.frameCount - 1].target : kTopLevel;
+}
+
 // Drops the innermost frames while their slot lies below `slot` (at or below it with
 // `orAt`): the program has moved SP past them.
-bool DropFrames(int slot, bool orAt, std::int64_t at) {
+bool DropFrames(int slot, bool orAt, ClockStamp at) {
   CheckedRunRecord& run = checkedRun;
   bool full = false;
   while (run.frameCount > 0) {
@@ -31,16 +39,20 @@ bool DropFrames(int slot, bool orAt, std::int64_t at) {
     full |= Log(CallEvent::kLeft, top, at);
     --run.frameCount;
   }
+  FollowFrames();
   return full;
+}
+
+bool Profiled() {
+  const CheckedRunRecord& run = checkedRun;
+  return run.countByAddress || run.events != nullptr || run.countLog != nullptr;
 }
 
 }  // namespace
 
 std::int32_t RunChecked(std::int32_t budget) {
-  const CheckedRunRecord& run = checkedRun;
-  const bool profiled = run.countByAddress || run.events != nullptr;
-  return profiled ? RunInstructions<ProfiledRegisters>(budget)
-                  : RunInstructions<CheckedRegisters>(budget);
+  return Profiled() ? RunInstructions<ProfiledRegisters>(budget)
+                    : RunInstructions<CheckedRegisters>(budget);
 }
 
 void SetWatch(int first, int last, std::uint8_t bits, bool on) {
@@ -58,12 +70,13 @@ void ClearWatchMap() {
 }
 
 void DropLeftCallFrames(int sp) {
-  DropFrames(sp & 0xFFFF, false, checkedRun.clock);
+  DropFrames(sp & 0xFFFF, false, {checkedRun.clock, checkedRun.instructionClock});
 }
 
 void ClearCallFrames() {
   checkedRun.frameCount = 0;
   checkedRun.framesLost = 0;
+  FollowFrames();
 }
 
 void NoteAccess(AccessKind kind, int address, int before, int after) {
@@ -78,9 +91,10 @@ void NoteAccess(AccessKind kind, int address, int before, int after) {
 }
 
 // The new slot lies below every frame still live: one at or below it has been left.
-bool CallMade(int target, int returnAddress, int slot, std::int64_t at) {
+bool CallMade(int target, int returnAddress, int slot, ClockStamp at) {
   CheckedRunRecord& run = checkedRun;
   bool full = DropFrames(slot, true, at);
+  const std::int32_t caller = run.routine;
   if (run.frameCount == kMaxCallFrames) {
     // Deep recursion: the outer half goes, the inner frames are the ones looked at.
     constexpr int kHalf = kMaxCallFrames / 2;
@@ -89,25 +103,51 @@ bool CallMade(int target, int returnAddress, int slot, std::int64_t at) {
     run.framesLost += kHalf;
   }
   CallFrame& frame = run.frames[run.frameCount++];
-  frame = {static_cast<std::uint16_t>(run.instructionStart), static_cast<std::uint16_t>(target),
-           static_cast<std::uint16_t>(returnAddress), static_cast<std::uint16_t>(slot), at};
-  full |= Log(CallEvent::kCall, frame, at);
+  frame = {static_cast<std::uint16_t>(run.instructionStart),
+           static_cast<std::uint16_t>(target),
+           static_cast<std::uint16_t>(returnAddress),
+           static_cast<std::uint16_t>(slot),
+           caller,
+           at.tStates,
+           at.instructions};
+  run.routine = target;
   return full;
 }
 
 // Frames below the popped slot were left without their return; the frame whose slot it is
 // returns; a slot above every frame (a return through an address the program pushed itself,
 // or from a call made before the frames were kept) pops none.
-bool ReturnMade(int slot, std::int64_t at) {
+bool ReturnMade(int slot, ClockStamp at) {
   CheckedRunRecord& run = checkedRun;
   bool stop = DropFrames(slot, false, at);
   if (run.frameCount > 0 && run.frames[run.frameCount - 1].slot == slot) {
     --run.frameCount;
-    stop |= Log(CallEvent::kReturn, run.frames[run.frameCount], at);
+    FollowFrames();
+    if (Profiled()) stop |= CallReturned(run.frames[run.frameCount], at);
   }
   if (run.returnSlot >= 0 && slot >= run.returnSlot) {
     run.stops |= kStoppedByReturn;
     stop = true;
   }
   return stop;
+}
+
+bool LogReturn(const CallFrame& frame, ClockStamp at) {
+  return Log(CallEvent::kReturn, frame, at);
+}
+
+// The counts so far belong to the routine they were kept for; code that ran nowhere yet, or
+// only where no log is given, needs no entry.
+bool RoutineChanged(int address) {
+  CheckedRunRecord& run = checkedRun;
+  const std::int32_t previous = run.countedIn[address];
+  run.countedIn[address] = run.routine;
+  if (run.countLog == nullptr || run.instructionCounts[address] == 0) return false;
+  if (run.countLogCount < run.countLogCapacity) {
+    run.countLog[run.countLogCount++] = {previous, static_cast<std::uint16_t>(address),
+                                         run.instructionCounts[address], run.tStateCounts[address]};
+  }
+  if (run.countLogCount < run.countLogCapacity) return false;
+  run.stops |= kStoppedByEvents;
+  return true;
 }

@@ -24,7 +24,7 @@
 //   returnSlot         after a RET, RETI or RETN (taken) that pops the stack slot at
 //                      returnSlot or above it: the routine whose return address lies at
 //                      returnSlot has returned ("step out"): kStoppedByReturn
-//   the event log      full (profiled runs): kStoppedByEvents
+//   a log full         the event log or the count log (profiled runs): kStoppedByEvents
 //
 // With none of these the call ends as Execute's does, at the budget, and `stops` is 0.
 // Several may end the same instruction; `stops` then has each one's bit.
@@ -37,12 +37,27 @@
 //
 // A profiled run (countByAddress set, or an event log given) also adds one to
 // instructionCounts[a] and the instruction's T-states to tStateCounts[a] for every
-// instruction that begins at address a (each repetition of a block instruction too), stamps
-// the frames with the clock, and logs each call, return and left frame. It costs a little
-// more per instruction than the plain checked run, which counts none of this.
+// instruction that begins at address a (each repetition of a block instruction too), counts
+// the instructions it begins on the instruction clock, stamps the frames with both clocks,
+// and counts each call made after callsCountedAfter (its frame's stamp) as it returns, at its
+// site in callCounts: the calls and their inclusive T-states and instructions, from the
+// target's first instruction to the end of the return. A site's counts are kept for one
+// caller and target, those of the first call counted there; a return to a site that counts
+// another pair, and every frame left without its return, is logged in the event log instead
+// (when one is given). It costs a little more per instruction than the plain checked run,
+// which counts none of this.
+//
+// The routine an instruction runs in is the target of the innermost frame, or kTopLevel with
+// none (`routine`). A profiled run keeps an address's counts for one routine at a time
+// (countedIn): when an instruction begins at an address whose counts so far were kept for
+// another routine, it logs the address's counts as they stand, for that routine, in the
+// count log (when one is given), and keeps them for the new one from there. The counts stay
+// the address's totals; what a routine ran at an address is the difference between two of
+// its log entries (or the totals now). Code that only one routine runs is never logged.
 //
 // Every call adds its count to the clock, a 64-bit T-state count of checked runs that the
-// frames' and events' stamps are taken from.
+// frames' and events' stamps are taken from; profiled calls add the instructions they begin
+// to the instruction clock.
 //
 // The host sets the maps and limits between calls and reads the outcome after one; the run
 // reads them as it goes and changes only the outcome, the frames, the counts, the event log
@@ -71,23 +86,49 @@ struct AccessNote {
   std::uint16_t instruction;  // where the instruction that made the access begins
 };
 
+// The routine of code that runs in no call frame.
+constexpr std::int32_t kTopLevel = -1;
+
 struct CallFrame {
-  std::uint16_t site;           // the CALL or RST
-  std::uint16_t target;         // where it went
-  std::uint16_t returnAddress;  // what it pushed
-  std::uint16_t slot;           // where it pushed it: SP after the push
-  std::int64_t calledAt;        // the clock as the target began (profiled runs; else 0)
+  std::uint16_t site;                // the CALL or RST
+  std::uint16_t target;              // where it went
+  std::uint16_t returnAddress;       // what it pushed
+  std::uint16_t slot;                // where it pushed it: SP after the push
+  std::int32_t caller;               // the routine the CALL ran in (kTopLevel: none)
+  std::int64_t calledAt;             // the clock as the target began (profiled runs; else 0)
+  std::int64_t calledAtInstruction;  // the instruction clock then, the CALL counted
 };
 
+// The end of a frame: a call's whole cost is from frame.calledAt to `at`. (A call is not
+// logged as it is made: what a host needs of it is in the frame, which the end brings.)
 struct CallEvent {
   enum Kind : std::uint8_t {
-    kCall,    // a frame was pushed; at = frame.calledAt
     kReturn,  // a return popped the frame; at = the clock after the return
     kLeft,    // the frame was dropped without its return; at = the clock when it was seen
   };
   Kind kind;
   CallFrame frame;
   std::int64_t at;
+  std::int64_t atInstruction;  // the instruction clock at `at`
+};
+
+// An address's counts as they stood when another routine than the one they were kept for
+// began an instruction there: the totals, of which the part since the address's previous
+// entry ran in `routine`.
+struct RoutineCounts {
+  std::int32_t routine;
+  std::uint16_t address;
+  std::uint64_t instructions;
+  std::uint64_t tStates;
+};
+
+// The calls made at one site, from one routine (caller) to one target, that have returned.
+struct CallCounts {
+  std::int32_t caller;
+  std::int32_t target;
+  std::uint64_t calls;  // 0: none yet, and the pair is the next call's
+  std::uint64_t tStates;
+  std::uint64_t instructions;
 };
 
 // stops bits.
@@ -112,22 +153,36 @@ struct CheckedRunRecord {
   std::int64_t tStateLimit = kNoTStateLimit;
   std::int32_t returnSlot = -1;  // -1: none
   bool countByAddress;
+  // Profiled runs count the calls made after this clock (at their sites, or in the log).
+  std::int64_t callsCountedAfter;
   // The call event log of profiled runs (null: none), filled from eventCount up to
-  // eventCapacity.
+  // eventCapacity; the count log likewise.
   CallEvent* events;
   int eventCapacity;
   int eventCount;
+  RoutineCounts* countLog;
+  int countLogCapacity;
+  int countLogCount;
 
   // ---- kept by the run ---------------------------------------------------------------------
   CallFrame frames[kMaxCallFrames];  // outermost first
   int frameCount;
-  std::int64_t framesLost;  // outermost frames dropped to make room for deeper ones
-  std::int64_t clock;       // T-states run by checked calls; the host may set it
-  int instructionStart;     // where the running (or the last) instruction began
+  std::int64_t framesLost;        // outermost frames dropped to make room for deeper ones
+  std::int64_t clock;             // T-states run by checked calls; the host may set it
+  std::int64_t instructionClock;  // instructions begun by profiled calls; the host may set it
+  // Where the last instruction of the last call began; during a call, where the running one
+  // began, for the notes made out of line.
+  int instructionStart;
+  std::int32_t routine = kTopLevel;  // the innermost frame's target, or kTopLevel
   // Per instruction address, by profiled runs: the instructions begun there and their
-  // T-states. The host clears them when it likes.
+  // T-states, and the routine they are being kept for. The host clears the counts when it
+  // likes.
   std::uint64_t instructionCounts[0x10000];
   std::uint64_t tStateCounts[0x10000];
+  std::int32_t countedIn[0x10000];
+  // Per CALL or RST site, by profiled runs: the calls counted there (see above). The host
+  // clears them when it likes.
+  CallCounts callCounts[0x10000];
 
   // ---- the outcome of the last call --------------------------------------------------------
   std::uint8_t stops;
@@ -157,25 +212,37 @@ struct CheckedRegisters : LocalRegisters {
   static constexpr std::int64_t kStopNow = std::numeric_limits<std::int64_t>::min();
   std::int64_t limit = kNoTStateLimit;  // the call goes on while limit > count
   std::int64_t startCount = 0;          // the count as the running instruction began
+  int start = 0;                        // where the running instruction began
 };
 
 struct ProfiledRegisters : CheckedRegisters {
   static constexpr bool kProfiled = true;
+  std::int64_t begun = 0;            // instructions begun in this call
+  std::int32_t routine = kTopLevel;  // checkedRun.routine, kept at hand
 };
 
 template <typename S>
 concept CheckedSet = std::derived_from<S, CheckedRegisters>;
 
-// The run's notes, out of the instruction path. The last two return true when the run must
+// Both clocks at one moment.
+struct ClockStamp {
+  std::int64_t tStates;
+  std::int64_t instructions;
+};
+
+// The run's notes, out of the instruction path. The last three return true when the run must
 // end after this instruction.
 [[gnu::cold]] void NoteAccess(AccessKind kind, int address, int before, int after);
-bool CallMade(int target, int returnAddress, int slot, std::int64_t at);
-bool ReturnMade(int slot, std::int64_t at);
+[[gnu::cold]] bool CallMade(int target, int returnAddress, int slot, ClockStamp at);
+[[gnu::cold]] bool ReturnMade(int slot, ClockStamp at);
+[[gnu::cold]] bool LogReturn(const CallFrame& frame, ClockStamp at);
+[[gnu::cold]] bool RoutineChanged(int address);
 
 // ---- the accesses -------------------------------------------------------------------------
 
 template <CheckedSet S>
 inline void Noted(S& s, AccessKind kind, int address, int before, int after) {
+  checkedRun.instructionStart = s.start;
   NoteAccess(kind, address, before, after);
   s.limit = CheckedRegisters::kStopNow;
 }
@@ -240,10 +307,15 @@ inline int PortIn(S& s, int port) {
 template <CheckedSet S>
 inline void Begin(S& s, std::int64_t count) {
   if constexpr (S::kProfiled) {
-    ++checkedRun.instructionCounts[s.pc];
+    CheckedRunRecord& run = checkedRun;
+    if (run.countedIn[s.pc] != s.routine) [[unlikely]] {
+      if (RoutineChanged(s.pc)) s.limit = CheckedRegisters::kStopNow;
+    }
+    ++run.instructionCounts[s.pc];
+    ++s.begun;
     s.startCount = count;
   }
-  checkedRun.instructionStart = s.pc;
+  s.start = s.pc;
 }
 
 template <CheckedSet S>
@@ -253,6 +325,8 @@ inline bool BeginRun(S& s, std::int32_t budget) {
   run.accessCount = 0;
   // The budget is one more limit: the loop asks nothing else between instructions.
   s.limit = std::min<std::int64_t>(budget, run.tStateLimit);
+  if constexpr (S::kProfiled) s.routine = run.routine;
+  s.start = run.instructionStart;
   std::uint8_t stop = 0;
   if (!(run.tStateLimit > 0)) stop = kStoppedAtTime;
   if (!run.resume && run.stopMap[s.pc]) stop |= kStoppedAtMap;
@@ -273,8 +347,7 @@ inline bool NextInstruction(S& s, std::int64_t count) {
     return false;
   }
   if constexpr (S::kProfiled) {
-    checkedRun.tStateCounts[checkedRun.instructionStart] +=
-        static_cast<std::uint64_t>(count - s.startCount);
+    checkedRun.tStateCounts[s.start] += static_cast<std::uint64_t>(count - s.startCount);
   }
   Begin(s, count);
   return true;
@@ -291,35 +364,89 @@ template <CheckedSet S>
 inline void FinishRun(S& s, std::int32_t budget, std::int64_t count) {
   CheckedRunRecord& run = checkedRun;
   if (count < budget && count >= run.tStateLimit) run.stops |= kStoppedAtTime;
+  run.instructionStart = s.start;
   if constexpr (S::kProfiled) {
     // Every instruction takes 4 T-states or more: a count of 0 means none began.
     if (count > 0) {
-      run.tStateCounts[run.instructionStart] += static_cast<std::uint64_t>(count - s.startCount);
+      run.tStateCounts[s.start] += static_cast<std::uint64_t>(count - s.startCount);
     }
+    run.instructionClock += s.begun;
   }
   run.clock += count;
 }
 
 // ---- calls and returns --------------------------------------------------------------------
 
-// The clock at the end of the running instruction of t T-states.
+// The clocks at the end of the running instruction of t T-states (which the instruction
+// clock already counts).
 template <CheckedSet S>
-inline std::int64_t ClockAfter(const S& s, int t) {
+inline ClockStamp ClockAfter(const S& s, int t) {
   if constexpr (S::kProfiled) {
-    return checkedRun.clock + s.startCount + t;
+    return {checkedRun.clock + s.startCount + t, checkedRun.instructionClock + s.begun};
   } else {
     (void)s;
     (void)t;
-    return 0;
+    return {0, 0};
   }
 }
 
+// A profiled run's frame has returned at `at`: its site counts it, or the log has it.
+inline bool CallReturned(const CallFrame& frame, ClockStamp at) {
+  CheckedRunRecord& run = checkedRun;
+  if (frame.calledAt <= run.callsCountedAfter) return false;
+  CallCounts& counts = run.callCounts[frame.site];
+  if (counts.calls == 0) {
+    counts.caller = frame.caller;
+    counts.target = frame.target;
+  } else if (counts.caller != frame.caller || counts.target != frame.target) [[unlikely]] {
+    return LogReturn(frame, at);
+  }
+  ++counts.calls;
+  counts.tStates += static_cast<std::uint64_t>(at.tStates - frame.calledAt);
+  counts.instructions += static_cast<std::uint64_t>(at.instructions - frame.calledAtInstruction);
+  return false;
+}
+
+// The usual call goes deeper than every frame, with room for it; the usual return pops the
+// innermost frame, and is not the one a step out waits for. The rest, out of line, may drop
+// frames that were left.
 template <CheckedSet S>
 inline void NoteCall(S& s, int returnAddress, int t) {
-  if (CallMade(s.pc, returnAddress, s.sp, ClockAfter(s, t))) s.limit = CheckedRegisters::kStopNow;
+  CheckedRunRecord& run = checkedRun;
+  const int n = run.frameCount;
+  if ((n == 0 || run.frames[n - 1].slot > s.sp) && n < kMaxCallFrames) [[likely]] {
+    const ClockStamp at = ClockAfter(s, t);
+    run.frames[n] = {static_cast<std::uint16_t>(s.start),
+                     static_cast<std::uint16_t>(s.pc),
+                     static_cast<std::uint16_t>(returnAddress),
+                     static_cast<std::uint16_t>(s.sp),
+                     run.routine,
+                     at.tStates,
+                     at.instructions};
+    run.frameCount = n + 1;
+    run.routine = s.pc;
+  } else {
+    run.instructionStart = s.start;
+    if (CallMade(s.pc, returnAddress, s.sp, ClockAfter(s, t))) s.limit = CheckedRegisters::kStopNow;
+  }
+  if constexpr (S::kProfiled) s.routine = run.routine;
 }
 
 template <CheckedSet S>
 inline void NoteReturn(S& s, int t) {
-  if (ReturnMade((s.sp - 2) & 0xFFFF, ClockAfter(s, t))) s.limit = CheckedRegisters::kStopNow;
+  CheckedRunRecord& run = checkedRun;
+  const int slot = (s.sp - 2) & 0xFFFF;
+  const int n = run.frameCount;
+  if (n > 0 && run.frames[n - 1].slot == slot && (run.returnSlot < 0 || slot < run.returnSlot))
+      [[likely]] {
+    run.frameCount = n - 1;
+    run.routine = n > 1 ? run.frames[n - 2].target : kTopLevel;
+    if constexpr (S::kProfiled) {
+      s.routine = run.routine;
+      if (CallReturned(run.frames[n - 1], ClockAfter(s, t))) s.limit = CheckedRegisters::kStopNow;
+    }
+    return;
+  }
+  if (ReturnMade(slot, ClockAfter(s, t))) s.limit = CheckedRegisters::kStopNow;
+  if constexpr (S::kProfiled) s.routine = run.routine;
 }

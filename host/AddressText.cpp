@@ -104,12 +104,24 @@ std::string AssemblerNumber(std::int64_t value) {
   return (text[0] > '9' ? "0" : "") + std::string(text) + "H";
 }
 
-std::string NameOfAddress(int address, int maxOffset) {
-  address &= 0xFFFF;
-  const Symbol* symbol = Symbols().PreferredAtOrBelow(address, maxOffset);
+namespace {
+
+std::string NameAndOffset(const Symbol* symbol, int address) {
   if (symbol == nullptr) return "";
   const int offset = address - symbol->value;
   return offset == 0 ? symbol->name : symbol->name + "+" + AssemblerNumber(offset);
+}
+
+}  // namespace
+
+std::string NameOfAddress(int address, int maxOffset) {
+  address &= 0xFFFF;
+  return NameAndOffset(Symbols().PreferredAtOrBelow(address, maxOffset), address);
+}
+
+std::string LabelOfAddress(int address, int maxOffset) {
+  address &= 0xFFFF;
+  return NameAndOffset(Symbols().LabelAtOrBelow(address, maxOffset), address);
 }
 
 std::string AddressWithName(int address, int maxOffset) {

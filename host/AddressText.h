@@ -52,3 +52,6 @@ std::string AddressWithName(int address, int maxOffset = 0);
 // The name of an address for a message or a listing, or "" when none is within maxOffset
 // below it: "GameLoop", "rocks+5", "rocks+0AH" (offsets as the listing writes numbers).
 std::string NameOfAddress(int address, int maxOffset = 0);
+
+// The same from labels alone, for an instruction's address: "MoveRocksLoop+6"; "" for none.
+std::string LabelOfAddress(int address, int maxOffset = 0);

@@ -133,21 +133,52 @@ std::string TemporaryPrefix(const std::string& name, long nameMax) {
   return "." + name.substr(0, keep) + crc + kTemporaryMark;
 }
 
-void WriteFileAtomically(const std::string& fileName, const std::string& bytes) {
-  const fs::path target = FollowLinks(HostPath(fileName));
-  struct stat info {};
-  const bool exists = ::stat(target.c_str(), &info) == 0;
-  if (!exists && errno != ENOENT) ThrowErrno(fileName, errno);
-  if (exists && !S_ISREG(info.st_mode)) throw FileIoError(fileName, "not a regular file");
+namespace {
 
-  const fs::path folder = FolderOf(target);
-  long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+// The file a save of fileName replaces (links followed), whether it exists and how, and the
+// prefix of its temporaries; refuses what the save would refuse before writing.
+struct SaveTarget {
+  fs::path target;
+  fs::path folder;
+  std::string prefix;
+  bool exists = false;
+  struct stat info {};
+};
+
+SaveTarget FindSaveTarget(const std::string& fileName) {
+  SaveTarget save;
+  save.target = FollowLinks(HostPath(fileName));
+  save.exists = ::stat(save.target.c_str(), &save.info) == 0;
+  if (!save.exists && errno != ENOENT) ThrowErrno(fileName, errno);
+  if (save.exists && !S_ISREG(save.info.st_mode)) throw FileIoError(fileName, "not a regular file");
+  save.folder = FolderOf(save.target);
+  long nameMax = ::pathconf(save.folder.c_str(), _PC_NAME_MAX);
   if (nameMax <= 0) nameMax = 255;
-  const std::string prefix = TemporaryPrefix(target.filename().string(), nameMax);
-  SweepTemporaries(folder, prefix);
+  save.prefix = TemporaryPrefix(save.target.filename().string(), nameMax);
+  return save;
+}
+
+}  // namespace
+
+void CheckWritableAtomically(const std::string& fileName) {
+  const SaveTarget save = FindSaveTarget(fileName);
+  std::string tempPath;
+  const int fd = CreateTemporary(save.folder, save.prefix, tempPath);
+  if (fd < 0) ThrowErrno(fileName, errno);
+  ::unlink(tempPath.c_str());
+  ::close(fd);
+}
+
+void WriteFileAtomically(const std::string& fileName, const std::string& bytes) {
+  const SaveTarget save = FindSaveTarget(fileName);
+  const fs::path& target = save.target;
+  const fs::path& folder = save.folder;
+  const bool exists = save.exists;
+  const struct stat& info = save.info;
+  SweepTemporaries(folder, save.prefix);
 
   std::string tempPath;
-  const int fd = CreateTemporary(folder, prefix, tempPath);
+  const int fd = CreateTemporary(folder, save.prefix, tempPath);
   if (fd < 0) ThrowErrno(fileName, errno);
   int error = 0;
   if (exists && ::fchmod(fd, info.st_mode & 07777) != 0) error = errno;

@@ -24,5 +24,10 @@
 
 void WriteFileAtomically(const std::string& fileName, const std::string& bytes);
 
+// Whether WriteFileAtomically could write the file now, for a program that will write it
+// after a long run: the same refusals, and a temporary made in the folder and removed again.
+// Throws FileIoError as the write would.
+void CheckWritableAtomically(const std::string& fileName);
+
 // The name's temporaries begin so (".NAME.tmp-", or the cut form of a long NAME); for tests.
 std::string TemporaryPrefix(const std::string& name, long nameMax);

@@ -18,7 +18,7 @@ int stopAddress = -1;
 InstructionWatch watchBefore = nullptr;
 InstructionWatch watchAfter = nullptr;
 RunStop lastStop;
-CallEventSink eventSink = nullptr;
+const ProfileHooks* profileHooks = nullptr;
 
 void AddToTotal(std::int64_t amount) {
   // The speed display's sum wraps like the 32-bit counter it is, as Execute's does.
@@ -37,15 +37,38 @@ void SetAddressStop(int address, bool on) {
   entry = static_cast<std::uint8_t>(on ? entry | kAddressStop : entry & ~kAddressStop);
 }
 
-void TakeEvents() {
-  if (checkedRun.events == nullptr || checkedRun.eventCount == 0) return;
-  if (eventSink != nullptr) eventSink(checkedRun.events, checkedRun.eventCount);
-  checkedRun.eventCount = 0;
-}
+// While a part that is not live runs, nothing is counted or logged.
+class CountingSuspended {
+ public:
+  explicit CountingSuspended(bool suspend) : suspended_(suspend) {
+    if (!suspended_) return;
+    CheckedRunRecord& run = checkedRun;
+    counting_ = run.countByAddress;
+    events_ = run.events;
+    countLog_ = run.countLog;
+    run.countByAddress = false;
+    run.events = nullptr;
+    run.countLog = nullptr;
+  }
+  ~CountingSuspended() {
+    if (!suspended_) return;
+    checkedRun.countByAddress = counting_;
+    checkedRun.events = events_;
+    checkedRun.countLog = countLog_;
+  }
+  CountingSuspended(const CountingSuspended&) = delete;
+  CountingSuspended& operator=(const CountingSuspended&) = delete;
+
+ private:
+  bool suspended_;
+  bool counting_ = false;
+  CallEvent* events_ = nullptr;
+  RoutineCounts* countLog_ = nullptr;
+};
 
 bool NeedsCheckedRun(const TickPart& part, bool stepping) {
   if (stepping || part.untilTStates >= 0 || CallStackTracking() || checkedRun.countByAddress ||
-      checkedRun.events != nullptr) {
+      checkedRun.events != nullptr || checkedRun.countLog != nullptr) {
     return true;
   }
   if (part.points == PointMode::kOff) return false;
@@ -241,6 +264,9 @@ TickOutcome RunTick(std::int32_t budget, bool resume) {
 
 TickOutcome RunTickPart(const TickPart& part) {
   lastStop = RunStop{};
+  const bool live = part.points == PointMode::kLive;
+  const CountingSuspended notCounted(!live);
+  if (live && part.done == 0 && profileHooks != nullptr) profileHooks->tickBegins();
   const bool stepping = watchBefore != nullptr || watchAfter != nullptr || part.instructions >= 0;
   if (!NeedsCheckedRun(part, stepping)) return {false, Execute(part.budget - part.done), -1};
   // Step out belongs to a live run.
@@ -272,7 +298,7 @@ TickOutcome RunTickPart(const TickPart& part) {
     if (watchBefore != nullptr) watchBefore();
     const std::int64_t ran = RunPiece(part.budget - count, passMap, limit);
     count += ran;
-    TakeEvents();
+    TakeProfileLogs();
     const std::uint8_t stops = checkedRun.stops;
     passMap = false;
     if (ran > 0) {
@@ -317,12 +343,27 @@ void SetAddressCounting(bool on) {
   checkedRun.countByAddress = on;
 }
 
-void SetCallEventSink(CallEventSink sink, CallEvent* buffer, int capacity) {
-  eventSink = sink;
-  const bool on = sink != nullptr && buffer != nullptr && capacity > 0;
-  checkedRun.events = on ? buffer : nullptr;
-  checkedRun.eventCapacity = on ? capacity : 0;
-  checkedRun.eventCount = 0;
+void SetProfileHooks(const ProfileHooks* hooks) {
+  profileHooks = hooks;
+  CheckedRunRecord& run = checkedRun;
+  const bool events = hooks != nullptr && hooks->events != nullptr && hooks->eventCapacity > 0;
+  const bool counts = hooks != nullptr && hooks->counts != nullptr && hooks->countCapacity > 0;
+  run.events = events ? hooks->events : nullptr;
+  run.eventCapacity = events ? hooks->eventCapacity : 0;
+  run.eventCount = 0;
+  run.countLog = counts ? hooks->counts : nullptr;
+  run.countLogCapacity = counts ? hooks->countCapacity : 0;
+  run.countLogCount = 0;
+}
+
+void TakeProfileLogs() {
+  CheckedRunRecord& run = checkedRun;
+  if (run.eventCount == 0 && run.countLogCount == 0) return;
+  if (profileHooks != nullptr) {
+    profileHooks->logsTaken(run.events, run.eventCount, run.countLog, run.countLogCount);
+  }
+  run.eventCount = 0;
+  run.countLogCount = 0;
 }
 
 int StepOverAddress(int pc) {

@@ -139,11 +139,26 @@ bool WouldStopBefore(int pc);
 // On: every tick is a profiled checked run, which adds each instruction's count and T-states
 // to checkedRun.instructionCounts and tStateCounts at its address (the profiler clears them).
 void SetAddressCounting(bool on);
-// Calls, returns and frames left, with the clock's T-state stamps (core/CheckedRun.h): the
-// sink is given them after each part of a tick that made some, from a log of `capacity`
-// events in `buffer`. A null sink stops the log.
-using CallEventSink = void (*)(const CallEvent* events, int count);
-void SetCallEventSink(CallEventSink sink, CallEvent* buffer, int capacity);
+
+// The profiler (host/Profile.h) is told, while its hooks are set: of the returns and frames
+// left that the run logged rather than counted at their sites, with their clock stamps, and
+// of the counts an address kept for a routine that another one took over (core/CheckedRun.h),
+// from logs of the given room, after each part of a tick that logged something and when
+// TakeProfileLogs asks; and of each live tick as it begins.
+// Only live runs are counted: a part run in kProbe or kOff mode (a replay of history, a
+// search) counts nothing and logs nothing, so a profile holds what ran forward.
+struct ProfileHooks {
+  void (*logsTaken)(const CallEvent* events, int eventCount, const RoutineCounts* counts,
+                    int countCount);
+  void (*tickBegins)();
+  CallEvent* events;
+  int eventCapacity;
+  RoutineCounts* counts;
+  int countCapacity;
+};
+// Null: no hooks, no logs.
+void SetProfileHooks(const ProfileHooks* hooks);
+void TakeProfileLogs();
 
 // Step over: for a CALL (conditional or not), an RST or a repeating block instruction
 // (LDIR, LDDR, CPIR, CPDR, INIR, INDR, OTIR, OTDR) at pc, the address of the instruction

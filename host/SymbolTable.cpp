@@ -75,6 +75,20 @@ const Symbol* SymbolTable::PreferredAtOrBelow(int value, int maxBelow) const {
   return value - nearest <= maxBelow ? Preferred(nearest) : nullptr;
 }
 
+const Symbol* SymbolTable::LabelAtOrBelow(int value, int maxBelow) const {
+  value &= 0xFFFF;
+  for (auto above = byValue_.upper_bound(value); above != byValue_.begin();) {
+    const int nearest = std::prev(above)->first;
+    if (value - nearest > maxBelow) return nullptr;
+    const auto [first, last] = byValue_.equal_range(nearest);
+    for (auto it = first; it != last; ++it) {
+      if (symbols_[it->second].label) return &symbols_[it->second];
+    }
+    above = first;
+  }
+  return nullptr;
+}
+
 SymbolTable& Symbols() {
   static SymbolTable table;
   return table;

@@ -56,6 +56,9 @@ class SymbolTable {
   // The preferred name of the highest value from value - maxBelow up to value (a name and an
   // offset into what it names: rocks+5), or nullptr.
   const Symbol* PreferredAtOrBelow(int value, int maxBelow) const;
+  // The first label of the highest labelled value from value - maxBelow up to value, or
+  // nullptr: the routine or loop an instruction address lies in.
+  const Symbol* LabelAtOrBelow(int value, int maxBelow) const;
 
  private:
   std::vector<Symbol> symbols_;

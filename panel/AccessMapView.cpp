@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "host/HeatPicture.h"
 #include "machine/HexText.h"
 #include "panel/AccessColours.h"
 
@@ -17,9 +18,23 @@ TAccessMapView::TAccessMapView(QWidget* parent)
 void TAccessMapView::Refresh() {
   // 256 pixels of 4 bytes make a row of 1,024 bytes, so the image's rows lie end to end.
   auto* pixels = reinterpret_cast<std::uint32_t*>(picture_.bits());
-  DrawAccessPicture(pixels);
+  if (heat_) {
+    DrawHeatPicture(pixels);
+  } else {
+    DrawAccessPicture(pixels);
+  }
   for (int n = 0; n < kAccessPicturePixels; ++n) pixels[n] |= 0xFF000000u;
   update();
+}
+
+void TAccessMapView::SetHeatMode(bool on) {
+  heat_ = on;
+  Refresh();
+}
+
+QString TAccessMapView::HoverText(int address) const {
+  if (heat_ && address >= 0) return QString::fromStdString(HeatText(address));
+  return AccessMapHoverText(address);
 }
 
 int TAccessMapView::AddressAt(const QPoint& point) {

@@ -2,8 +2,9 @@
 // high byte is the row, its low byte the column), coloured by the address's state as in
 // panel/AccessColours.h. Refresh() repaints it from readMap and writeMap; the debugger calls
 // it on its timer while the picture is shown, so it follows a running machine, and showing
-// the picture draws it afresh. onHover is called with the
-// address under the pointer, or -1 when the pointer leaves the picture.
+// the picture draws it afresh. onHover is called with the address under the pointer, or -1
+// when the pointer leaves the picture. In its heat-map mode the picture shows the profile's
+// T-states by address instead (host/HeatPicture.h).
 #pragma once
 
 #include <QImage>
@@ -15,6 +16,10 @@ class TAccessMapView : public QWidget {
   explicit TAccessMapView(QWidget* parent = nullptr);
 
   void Refresh();
+  void SetHeatMode(bool on);
+  bool HeatMode() const { return heat_; }
+  // What the debugger shows for the address under the pointer in the mode shown.
+  QString HoverText(int address) const;
   const QImage& Picture() const { return picture_; }
   // The address a point of the widget shows, -1 outside the picture.
   static int AddressAt(const QPoint& point);
@@ -29,6 +34,7 @@ class TAccessMapView : public QWidget {
 
  private:
   QImage picture_;
+  bool heat_ = false;
 };
 
 // The text the debugger shows for the address under the pointer: "0C41 read and written".

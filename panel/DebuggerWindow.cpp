@@ -1,6 +1,7 @@
 #include "panel/DebuggerWindow.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -25,6 +26,7 @@
 #include "host/BreakpointRunner.h"
 #include "host/CallStack.h"
 #include "host/DebugPoints.h"
+#include "host/Profile.h"
 #include "host/RegisterEdit.h"
 #include "host/RunCounts.h"
 #include "panel/AccessMapView.h"
@@ -39,6 +41,7 @@
 #include "panel/MemoryView.h"
 #include "panel/NoBackgroundPanel.h"
 #include "panel/PointListView.h"
+#include "panel/ProfileView.h"
 #include "panel/RunCommands.h"
 #include "panel/WindowPlacement.h"
 
@@ -210,9 +213,18 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   accessMap = new TAccessMapView(mapPage);
   lAccessAddress = new QLabel(AccessMapHoverText(-1), mapPage);
   accessMap->onHover = [this](int address) {
-    lAccessAddress->setText(AccessMapHoverText(address));
+    lAccessAddress->setText(accessMap->HoverText(address));
   };
+  cbHeatMap = new QCheckBox(QStringLiteral("Heat map: T-states by address"), mapPage);
+  cbHeatMap->setFocusPolicy(Qt::NoFocus);
+  cbHeatMap->setToolTip(
+      QStringLiteral("Each address as bright as the T-states the profile counted there"));
+  connect(cbHeatMap, &QCheckBox::toggled, this, [this](bool on) {
+    accessMap->SetHeatMode(on);
+    lAccessAddress->setText(accessMap->HoverText(-1));
+  });
   auto* mapLayout = new QVBoxLayout(mapPage);
+  mapLayout->addWidget(cbHeatMap);
   mapLayout->addWidget(lAccessAddress);
   mapLayout->addWidget(accessMap);
   mapLayout->addStretch(1);
@@ -248,6 +260,9 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   logButtons->addWidget(clearLog);
   logLayout->addLayout(logButtons);
   lowerTabs->addTab(logPage, QStringLiteral("Log"));
+  profileView = new TProfileView(*form, lowerTabs);
+  profileView->onGoTo = [this](int address) { disassembly->ShowAround(address); };
+  lowerTabs->addTab(profileView, QStringLiteral("Profile"));
 
   splitLeft = new QSplitter(Qt::Vertical, this);
   splitLeft->addWidget(code);
@@ -375,6 +390,10 @@ void TDebuggerWindow::RefreshState(bool fromTimer) {
     if (memoryView->isVisible()) memoryView->Refresh();
     if (accessMap->isVisible()) accessMap->Refresh();
   }
+  // The profile's table, like memory, only while its page is shown; the listing's tints
+  // while the profile counts.
+  if (profileView->isVisible()) profileView->Refresh();
+  if (ProfileRunning() && (!fromTimer || refreshCount_ % 2 == 0)) disassembly->RefreshHeat();
   logView->Refresh();
   pointList->Refresh();
   callStack->Refresh();

@@ -1,10 +1,10 @@
 // The debugger: a top-level window of its own beside the main window, opened from the
 // display's context menu ("Debugger...") or with Ctrl+D. It shows the disassembly round PC,
 // every register (editable while paused), the call stack, all of memory coloured by the
-// access maps, the access-map picture, the list of breakpoints, watchpoints and logpoints
-// (panel/PointListView.h), the log (panel/DebugLog.h) and counts of T-states and ticks, and
-// drives the machine through the main window's run control, with the keys of the common
-// debuggers:
+// access maps, the access-map picture (or the profile's heat map), the list of breakpoints,
+// watchpoints and logpoints (panel/PointListView.h), the log (panel/DebugLog.h), the profile
+// (panel/ProfileView.h) and counts of T-states and ticks, and drives the machine through the
+// main window's run control, with the keys of the common debuggers:
 //   F5 Run/Wait, F11 Step into (the main window's Step), F10 Step over (a CALL, RST or
 //   repeating block instruction runs until the instruction after it), Shift+F11 Step out
 //   (until the routine returns), Ctrl+F10 or F4 Run to cursor, F9 toggle the cursor line's
@@ -15,10 +15,10 @@
 // named above the panes, and in the log.
 //
 // The main window owns it (a child window of TForm1, made on first opening, destroyed with
-// it). Its panes sit in splitters (the code over the pages of memory, the picture, the points
-// and the log on the left; the registers over the call stack on the right); their sizes and
-// the window's size are kept in the settings. It opens beside the main window where the
-// screen has room, else beside the display's picture, so that the game stays in view, and
+// it). Its panes sit in splitters (the code over the pages of memory, the picture, the points,
+// the log and the profile on the left; the registers over the call stack on the right); their
+// sizes and the window's size are kept in the settings. It opens beside the main window where
+// the screen has room, else beside the display's picture, so that the game stays in view, and
 // always whole on the screen (PlaceBeside, panel/WindowPlacement.h). While it is shown the
 // call frames are kept (host/CallStack.h).
 //
@@ -32,6 +32,7 @@
 #include <QWidget>
 
 class QAction;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -48,6 +49,7 @@ class TDebugRegisterView;
 class TDisassemblyView;
 class TForm1;
 class TMemoryView;
+class TProfileView;
 
 class TDebuggerWindow : public QWidget {
  public:
@@ -58,11 +60,13 @@ class TDebuggerWindow : public QWidget {
   TDebugRegisterView* registers;
   TMemoryView* memoryView;
   TAccessMapView* accessMap;
+  QCheckBox* cbHeatMap;
   TDebugLogView* logView;
   TPointListView* pointList;
   TCallStackView* callStack;
   QLabel* lStop;  // what stopped the last run, while a breakpoint or watchpoint did
   QLabel* lAccessAddress;
+  TProfileView* profileView;
   QLineEdit* eGoTo;
   QLabel* lTStates;
   QLabel* lTicks;
@@ -87,7 +91,7 @@ class TDebuggerWindow : public QWidget {
   QSplitter* splitMain;   // the left panes | the right panes
   QSplitter* splitLeft;   // the code over memory and the picture
   QSplitter* splitRight;  // the registers over what is below them
-  QTabWidget* lowerTabs;  // Memory, Access map, Breakpoints, Log
+  QTabWidget* lowerTabs;  // Memory, Access map, Breakpoints, Log, Profile
   QTimer* refreshTimer;
 
   void StepClick();

@@ -7,12 +7,21 @@
 #include "core/CpuState.h"
 #include "host/BreakpointRunner.h"
 #include "host/Disassembler.h"
+#include "host/Profile.h"
+#include "panel/ProfileColours.h"
 
 namespace {
 
 const QColor kPcBackground(0xC8, 0xDC, 0xFF);
 const QColor kBreakpointForeground(0xC0, 0x00, 0x00);
 const QColor kLabelForeground(0x00, 0x60, 0x00);
+
+// PC's line keeps its own background; the others show the profile's tint, if any.
+QBrush LineBackground(int address, bool atPc, std::uint64_t hottest) {
+  if (atPc) return QBrush(kPcBackground);
+  const QColor heat = address < 0 ? QColor() : ListingHeatColour(address, hottest);
+  return heat.isValid() ? QBrush(heat) : QBrush();
+}
 
 }  // namespace
 
@@ -47,8 +56,9 @@ void TDisassemblyView::Fill(const std::vector<DisassembledInstruction>& lines) {
   // The items are written over in place, so that a refresh while the machine runs keeps the
   // list's scroll and its cursor line, and only lines that changed are painted again.
   int row = 0;
-  auto put = [this, &row](const QString& text, int address, bool label, bool atPc,
-                          bool breakpoint) {
+  const std::uint64_t hottest = ProfileHottestTStates();
+  auto put = [this, &row, hottest](const QString& text, int address, bool label, bool atPc,
+                                   bool breakpoint) {
     QListWidgetItem* line = item(row);
     if (line == nullptr) {
       line = new QListWidgetItem;
@@ -66,7 +76,7 @@ void TDisassemblyView::Fill(const std::vector<DisassembledInstruction>& lines) {
                               : breakpoint ? QBrush(kBreakpointForeground)
                                            : QBrush();
     if (line->foreground() != foreground) line->setForeground(foreground);
-    const QBrush background = atPc ? QBrush(kPcBackground) : QBrush();
+    const QBrush background = LineBackground(label ? -1 : address, atPc, hottest);
     if (line->background() != background) line->setBackground(background);
   };
   for (const DisassembledInstruction& instruction : lines) {
@@ -159,6 +169,17 @@ int TDisassemblyView::RowOf(int address) const {
   for (int row = 0; row < count(); ++row)
     if (AddressOf(item(row)) == address) return row;
   return -1;
+}
+
+void TDisassemblyView::RefreshHeat() {
+  const std::uint64_t hottest = ProfileHottestTStates();
+  for (int row = 0; row < count(); ++row) {
+    QListWidgetItem* line = item(row);
+    const int address = AddressOf(line);
+    if (address < 0) continue;  // a label line
+    const QBrush background = LineBackground(address, address == pcShown_, hottest);
+    if (line->background() != background) line->setBackground(background);
+  }
 }
 
 void TDisassemblyView::ToggleBreakpointAtCursor() {

@@ -1,7 +1,8 @@
 // The debugger's disassembly: a list of listing lines ("C000  DD 36 05 FF  LD (IX+5),0FFH"),
 // each item holding its address, and before a labelled address its label lines
 // ("GameLoop:"), which hold -1 and can be neither the cursor line nor a breakpoint. The instruction
-// at PC is marked "=>" and highlighted; a breakpoint is marked "*" in red. The list has a cursor
+// at PC is marked "=>" and highlighted; a breakpoint is marked "*" in red; lines that the
+// profile counted are tinted hot or cold (panel/ProfileColours.h). The list has a cursor
 // line (the current item) for F9 and Run to cursor; a double click toggles the breakpoint of the
 // line clicked.
 //
@@ -49,6 +50,8 @@ class TDisassemblyView : public QListWidget {
   static int AddressOf(const QListWidgetItem* item);
 
   void ToggleBreakpointAtCursor();
+  // The lines' profile tints read again (the profile goes on while the lines stay).
+  void RefreshHeat();
 
   static constexpr int kLineCount = 64;
   static constexpr int kLinesBeforePc = 8;

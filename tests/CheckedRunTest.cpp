@@ -29,8 +29,14 @@ void ClearChecks() {
   checkedRun.eventCapacity = 0;
   checkedRun.eventCount = 0;
   checkedRun.clock = 0;
+  checkedRun.instructionClock = 0;
+  checkedRun.countLog = nullptr;
+  checkedRun.countLogCapacity = 0;
+  checkedRun.countLogCount = 0;
+  checkedRun.callsCountedAfter = 0;
   std::memset(checkedRun.instructionCounts, 0, sizeof checkedRun.instructionCounts);
   std::memset(checkedRun.tStateCounts, 0, sizeof checkedRun.tStateCounts);
+  std::memset(checkedRun.callCounts, 0, sizeof checkedRun.callCounts);
   ClearCallFrames();
 }
 
@@ -243,9 +249,11 @@ TEST_F(CheckedRun, DeepRecursionKeepsTheInnerFrames) {
   EXPECT_EQ(checkedRun.frames[checkedRun.frameCount - 1].slot, CpuState.sp);
 }
 
-// A profiled run logs the calls and returns with the clock, so a call's inclusive T-states
-// are its return's stamp less its call's; a full log ends the call for the host to empty.
-TEST_F(CheckedRun, EventsCarryTheClock) {
+// A profiled run counts a call at its site as it returns, with both clocks: the frame's
+// stamps are its call's, so its inclusive T-states and instructions are the return's stamps
+// less those. A return to a site that counts another caller is logged instead, and a full
+// log ends the call for the host to empty.
+TEST_F(CheckedRun, CallsCarryTheClocks) {
   Load(0x4000, {0xCD, 0x00, 0x50,  // 4000 CALL 5000h (17)
                 0x18, 0xFE});      // 4003 JR $
   Load(0x5000, {0x3E, 0x01,        // LD A,1 (7)
@@ -253,18 +261,43 @@ TEST_F(CheckedRun, EventsCarryTheClock) {
   CpuState.pc = 0x4000;
   CpuState.sp = 0x8000;
   checkedRun.clock = 1000;
-  CallEvent log[2];
+  checkedRun.instructionClock = 50;
+  CallEvent log[1];
   checkedRun.events = log;
-  checkedRun.eventCapacity = 2;
+  checkedRun.eventCapacity = 1;
+  EXPECT_EQ(RunChecked(34), 34);
+  EXPECT_EQ(checkedRun.stops, 0);
+  EXPECT_EQ(checkedRun.eventCount, 0);
+  const CallCounts& site = checkedRun.callCounts[0x4000];
+  EXPECT_EQ(site.caller, kTopLevel);
+  EXPECT_EQ(site.target, 0x5000);
+  EXPECT_EQ(site.calls, 1u);
+  EXPECT_EQ(site.tStates, 7u + 10);
+  EXPECT_EQ(site.instructions, 2u);
+  EXPECT_EQ(checkedRun.clock, 1000 + 34);
+  EXPECT_EQ(checkedRun.instructionClock, 50 + 3);
+
+  checkedRun.callCounts[0x4000].caller = 0x1234;  // the site counts another routine's calls
+  CpuState.pc = 0x4000;
   EXPECT_EQ(RunChecked(100), 34);
   EXPECT_EQ(checkedRun.stops, kStoppedByEvents);
-  ASSERT_EQ(checkedRun.eventCount, 2);
-  EXPECT_EQ(log[0].kind, CallEvent::kCall);
-  EXPECT_EQ(log[0].at, 1000 + 17);
-  EXPECT_EQ(log[1].kind, CallEvent::kReturn);
-  EXPECT_EQ(log[1].frame.site, 0x4000);
-  EXPECT_EQ(log[1].at - log[1].frame.calledAt, 7 + 10);
-  EXPECT_EQ(checkedRun.clock, 1000 + 34);
+  ASSERT_EQ(checkedRun.eventCount, 1);
+  EXPECT_EQ(log[0].kind, CallEvent::kReturn);
+  EXPECT_EQ(log[0].frame.site, 0x4000);
+  EXPECT_EQ(log[0].frame.caller, kTopLevel);
+  EXPECT_EQ(log[0].frame.calledAt, 1034 + 17);
+  EXPECT_EQ(log[0].frame.calledAtInstruction, 53 + 1);
+  EXPECT_EQ(log[0].at - log[0].frame.calledAt, 7 + 10);
+  EXPECT_EQ(log[0].atInstruction - log[0].frame.calledAtInstruction, 2);
+  EXPECT_EQ(site.calls, 1u);
+
+  // Calls made at or before callsCountedAfter are counted nowhere.
+  checkedRun.eventCount = 0;
+  checkedRun.callsCountedAfter = checkedRun.clock + 17;
+  CpuState.pc = 0x4000;
+  EXPECT_EQ(RunChecked(100), 34 + 6 * 12);  // JR $ goes round to the budget
+  EXPECT_EQ(checkedRun.eventCount, 0);
+  EXPECT_EQ(site.calls, 1u);
 }
 
 // The return slot ends the call after the return that pops it, not after a deeper one.

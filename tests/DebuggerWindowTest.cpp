@@ -981,8 +981,10 @@ TEST_F(DebuggerWindowTest, TheLogShowsSymbolFileWarningsAndKeepsItsNewestLines) 
   EXPECT_EQ(debugger.logView->document()->blockCount(), kDebugLogLines);
   EXPECT_EQ(debugger.logView->document()->lastBlock().text(), QString::number(kDebugLogLines + 4));
 
-  const int logPage = debugger.lowerTabs->count() - 1;
-  ASSERT_EQ(debugger.lowerTabs->tabText(logPage), "Log");
+  int logPage = 0;
+  while (logPage < debugger.lowerTabs->count() && debugger.lowerTabs->tabText(logPage) != "Log")
+    ++logPage;
+  ASSERT_LT(logPage, debugger.lowerTabs->count());
   debugger.lowerTabs->setCurrentIndex(logPage);
   for (QPushButton* button : debugger.lowerTabs->widget(logPage)->findChildren<QPushButton*>()) {
     if (button->text() == "Clear") button->click();
