@@ -7,6 +7,7 @@
 #include "core/CpuState.h"
 #include "host/AddressText.h"
 #include "host/DebugMemory.h"
+#include "host/RegisterEdit.h"
 #include "host/SymbolTable.h"
 
 namespace {
@@ -43,44 +44,41 @@ enum Kind : std::uint8_t {
   kBitOr,
 };
 
-enum Register : std::uint8_t {
-  kA,
-  kF,
-  kB,
-  kC,
-  kD,
-  kE,
-  kH,
-  kL,
-  kIXH,
-  kIXL,
-  kIYH,
-  kIYL,
-  kI,
-  kR,
-  kAF,
-  kBC,
-  kDE,
-  kHL,
-  kIX,
-  kIY,
-  kSP,
-  kPC,
-  kAF2,
-  kBC2,
-  kDE2,
-  kHL2,
-};
+// A register step's value: a CpuRegister (read as the debugger's register panel reads it), or
+// one of the index registers' halves, which the panel does not show.
+enum IndexHalf : std::uint8_t { kIXH = kCpuRegisterCount, kIXL, kIYH, kIYL };
 
-struct RegisterName {
+struct NamedRegister {
   const char* name;
-  Register id;
+  int id;
+  bool byte;  // an 8-bit register: compared and shown as a byte
 };
-constexpr RegisterName kRegisters[] = {
-    {"A", kA},   {"F", kF},   {"B", kB},     {"C", kC},     {"D", kD},     {"E", kE},
-    {"H", kH},   {"L", kL},   {"IXH", kIXH}, {"IXL", kIXL}, {"IYH", kIYH}, {"IYL", kIYL},
-    {"I", kI},   {"R", kR},   {"AF", kAF},   {"BC", kBC},   {"DE", kDE},   {"HL", kHL},
-    {"IX", kIX}, {"IY", kIY}, {"SP", kSP},   {"PC", kPC},
+constexpr NamedRegister Named(const char* name, CpuRegister id, bool byte) {
+  return {name, static_cast<int>(id), byte};
+}
+constexpr NamedRegister kRegisters[] = {
+    Named("A", CpuRegister::kA, true),
+    Named("F", CpuRegister::kF, true),
+    Named("B", CpuRegister::kB, true),
+    Named("C", CpuRegister::kC, true),
+    Named("D", CpuRegister::kD, true),
+    Named("E", CpuRegister::kE, true),
+    Named("H", CpuRegister::kH, true),
+    Named("L", CpuRegister::kL, true),
+    {"IXH", kIXH, true},
+    {"IXL", kIXL, true},
+    {"IYH", kIYH, true},
+    {"IYL", kIYL, true},
+    Named("I", CpuRegister::kI, true),
+    Named("R", CpuRegister::kR, true),
+    Named("AF", CpuRegister::kAF, false),
+    Named("BC", CpuRegister::kBC, false),
+    Named("DE", CpuRegister::kDE, false),
+    Named("HL", CpuRegister::kHL, false),
+    Named("IX", CpuRegister::kIX, false),
+    Named("IY", CpuRegister::kIY, false),
+    Named("SP", CpuRegister::kSP, false),
+    Named("PC", CpuRegister::kPC, false),
 };
 constexpr const char kFlagLetters[] = "SZHVNC";
 
@@ -94,34 +92,12 @@ constexpr std::int64_t Wrap(std::uint64_t value) {
 }
 
 int ReadRegister(int id) {
-  const CpuRecord& s = CpuState;
   switch (id) {
-    case kA: return s.a;
-    case kF: return PackFlags();
-    case kB: return s.b;
-    case kC: return s.c;
-    case kD: return s.de >> 8;
-    case kE: return s.de & 0xFF;
-    case kH: return s.hl >> 8;
-    case kL: return s.hl & 0xFF;
-    case kIXH: return s.ix >> 8;
-    case kIXL: return s.ix & 0xFF;
-    case kIYH: return s.iy >> 8;
-    case kIYL: return s.iy & 0xFF;
-    case kI: return s.i;
-    case kR: return (s.rBit7 & 0x80) | (s.r & 0x7F);
-    case kAF: return (s.a << 8) | PackFlags();
-    case kBC: return (s.b << 8) | s.c;
-    case kDE: return s.de;
-    case kHL: return s.hl;
-    case kIX: return s.ix;
-    case kIY: return s.iy;
-    case kSP: return s.sp;
-    case kPC: return s.pc;
-    case kAF2: return s.altAF;
-    case kBC2: return s.altBC;
-    case kDE2: return s.altDE;
-    default: return s.altHL;
+    case kIXH: return CpuState.ix >> 8;
+    case kIXL: return CpuState.ix & 0xFF;
+    case kIYH: return CpuState.iy >> 8;
+    case kIYL: return CpuState.iy & 0xFF;
+    default: return RegisterValue(static_cast<CpuRegister>(id));
   }
 }
 
@@ -480,9 +456,10 @@ class ExpressionCompiler {
     const std::string_view name = text_.substr(at_, end - at_);
     // A register pair with a prime is the alternate one.
     if (end < text_.size() && text_[end] == '\'') {
-      static constexpr RegisterName kAlternates[] = {
-          {"AF", kAF2}, {"BC", kBC2}, {"DE", kDE2}, {"HL", kHL2}};
-      for (const RegisterName& r : kAlternates) {
+      static constexpr NamedRegister kAlternates[] = {
+          Named("AF", CpuRegister::kAltAF, false), Named("BC", CpuRegister::kAltBC, false),
+          Named("DE", CpuRegister::kAltDE, false), Named("HL", CpuRegister::kAltHL, false)};
+      for (const NamedRegister& r : kAlternates) {
         if (SameIgnoringCase(name, r.name)) {
           at_ = end + 1;
           Skip();
@@ -493,10 +470,10 @@ class ExpressionCompiler {
     }
     at_ = end;
     Skip();
-    for (const RegisterName& r : kRegisters) {
+    for (const NamedRegister& r : kRegisters) {
       if (SameIgnoringCase(name, r.name)) {
         Emit(kRegister, column, r.id);
-        return r.id < kAF ? Shape::kByte : Shape::kValue;
+        return r.byte ? Shape::kByte : Shape::kValue;
       }
     }
     if (name.size() == 3 && (name[0] == 'F' || name[0] == 'f') && name[1] == '.') {
