@@ -3,8 +3,8 @@
 #include <QCommandLineParser>
 
 #include "app/ArgumentError.h"
-#include "host/SymbolFile.h"
-#include "host/SymbolTable.h"
+#include "host/inspect/SymbolFile.h"
+#include "host/inspect/SymbolTable.h"
 #include "machine/FileIoError.h"
 #include "machine/HostPath.h"
 #include "panel/KeysHelp.h"

@@ -15,7 +15,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "host/GdbServer.h"
+#include "host/gdb/GdbServer.h"
 #include "panel/StartNames.h"
 
 struct CommandLine {

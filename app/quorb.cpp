@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "app/CommandLine.h"
-#include "host/GdbServer.h"
+#include "host/gdb/GdbServer.h"
 #include "panel/Form1.h"
 #include "panel/GdbLink.h"
 #include "panel/OpenMenu.h"

@@ -5,7 +5,7 @@
 // ends the run after its message (unless --allow-missing).
 //
 // Every input is read before any output is opened, and an output that names the file of an
-// input, or of another output, is refused before anything is read (host/FileCollisions.h);
+// input, or of another output, is refused before anything is read (host/files/FileCollisions.h);
 // a snapshot saved back over the one loaded is allowed.
 //
 // Exit status: 0 done; 1 a named image missing, or an input/output failure on an existing
@@ -18,9 +18,9 @@
 // the run; 4 a movie given to --replay diverged from the machine.
 //
 // --record keeps the run as a movie, --replay runs one and checks it, --back goes back over
-// instructions once the run has stopped (host/Movie.h, host/History.h).
+// instructions once the run has stopped (host/travel/Movie.h, host/travel/History.h).
 //
-// With --gdb the run is the client's (host/GdbHeadless.h): it waits for the client before the
+// With --gdb the run is the client's (host/gdb/GdbHeadless.h): it waits for the client before the
 // first tick, and ends when the client says 'k' (or after --ticks, when given).
 #include <algorithm>
 #include <cerrno>
@@ -38,31 +38,31 @@
 #include <vector>
 
 #include "app/RunArguments.h"
-#include "host/AccessPicture.h"
-#include "host/AddressText.h"
-#include "host/AtomicFile.h"
-#include "host/BreakpointRunner.h"
-#include "host/CallStack.h"
-#include "host/Disassembler.h"
-#include "host/Expression.h"
-#include "host/FileCollisions.h"
-#include "host/GdbHeadless.h"
-#include "host/History.h"
-#include "host/Journal.h"
-#include "host/Movie.h"
-#include "host/PanelSettings.h"
-#include "host/PointText.h"
-#include "host/Profile.h"
-#include "host/ProfileFiles.h"
-#include "host/ScreenText.h"
-#include "host/Snapshot.h"
-#include "host/SymbolFile.h"
-#include "host/Trace.h"
+#include "host/debug/BreakpointRunner.h"
+#include "host/debug/CallStack.h"
+#include "host/debug/Disassembler.h"
+#include "host/debug/Expression.h"
+#include "host/debug/PointText.h"
+#include "host/debug/Trace.h"
+#include "host/files/AtomicFile.h"
+#include "host/files/FileCollisions.h"
+#include "host/files/Snapshot.h"
+#include "host/gdb/GdbHeadless.h"
+#include "host/inspect/AccessPicture.h"
+#include "host/inspect/AddressText.h"
+#include "host/inspect/PanelSettings.h"
+#include "host/inspect/ScreenText.h"
+#include "host/inspect/SymbolFile.h"
+#include "host/profile/Profile.h"
+#include "host/profile/ProfileFiles.h"
+#include "host/travel/History.h"
+#include "host/travel/Journal.h"
+#include "host/travel/Movie.h"
 #ifdef QUORB_SCREENSHOT
 #include "panel/ScreenShot.h"
 #endif
 #include "core/modZ80.h"
-#include "host/RegisterText.h"
+#include "host/inspect/RegisterText.h"
 #include "machine/AccessMap.h"
 #include "machine/FileIoError.h"
 #include "machine/HexText.h"
@@ -354,7 +354,7 @@ void RequirePictureFormat(std::string_view option, const std::string& fileName) 
 }
 #endif
 
-// Every file the run reads or writes, one line an option (host/FileCollisions.h). With
+// Every file the run reads or writes, one line an option (host/files/FileCollisions.h). With
 // --load-state the images are not read; their symbol files still are.
 std::vector<FileUse> FileUses(const Options& o) {
   std::vector<FileUse> uses;
@@ -790,7 +790,7 @@ void PrintProfile(const Options& options, const ProfileReport& report,
   if (options.profile == "-") std::cout << CallgrindText(report, source);
 }
 
-// The profile's files, each replaced whole (host/AtomicFile.h).
+// The profile's files, each replaced whole (host/files/AtomicFile.h).
 void SaveProfileFiles(const Options& options, const ProfileReport& report,
                       const ProfileSource& source) {
   if (options.profile && *options.profile != "-") {

@@ -19,9 +19,9 @@
 #include "bench/BenchPrograms.h"
 #include "core/CheckedRun.h"
 #include "core/modZ80.h"
-#include "host/BreakpointRunner.h"
-#include "host/CallStack.h"
-#include "host/DebugPoints.h"
+#include "host/debug/BreakpointRunner.h"
+#include "host/debug/CallStack.h"
+#include "host/debug/DebugPoints.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
 

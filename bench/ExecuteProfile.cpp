@@ -10,7 +10,7 @@
 //
 // checked runs the ticks through RunTick with a debugging session's points and call stack
 // (bench/DebugSetup.h), profiled with each instruction counted at its address as well;
-// profiler runs them with the profiler alone (host/Profile.h), as quorb-run --profile does.
+// profiler runs them with the profiler alone (host/profile/Profile.h), as quorb-run --profile does.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +19,7 @@
 #include "bench/BenchPrograms.h"
 #include "bench/DebugSetup.h"
 #include "core/modZ80.h"
-#include "host/Profile.h"
+#include "host/profile/Profile.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
 #ifdef QUORB_HAVE_Z80EX

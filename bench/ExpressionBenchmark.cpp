@@ -14,9 +14,9 @@
 #include <variant>
 
 #include "core/CpuState.h"
-#include "host/DebugMemory.h"
-#include "host/Expression.h"
-#include "host/SymbolTable.h"
+#include "host/debug/Expression.h"
+#include "host/inspect/DebugMemory.h"
+#include "host/inspect/SymbolTable.h"
 #include "machine/MemoryBus.h"
 
 namespace {

@@ -10,7 +10,7 @@
 //                with a condition that never holds, watchpoints, the call stack
 //   Counted      Debugging, and each instruction counted at its address (the profiled
 //                checked run, without a profiler to take its logs)
-//   Profiled     the profiler (host/Profile.h) alone: each instruction counted at its
+//   Profiled     the profiler (host/profile/Profile.h) alone: each instruction counted at its
 //                address and routine, each call's inclusive cost taken from its return
 //   DebugProfiled  Debugging and the profiler together
 //   Stepped      RunTick with an empty instruction watch: the trace's one instruction at a
@@ -26,7 +26,7 @@
 #include "bench/BenchPrograms.h"
 #include "bench/DebugSetup.h"
 #include "bench/RateReporter.h"
-#include "host/Profile.h"
+#include "host/profile/Profile.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <cstdlib>
 
 #include "core/modZ80.h"
-#include "host/History.h"
-#include "host/PanelSettings.h"
+#include "host/inspect/PanelSettings.h"
+#include "host/travel/History.h"
 #include "machine/Display.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
@@ -68,7 +68,7 @@ void TopOfSliderNoCellChanged(benchmark::State& state) {
 }
 BENCHMARK(TopOfSliderNoCellChanged)->Unit(benchmark::kMicrosecond);
 
-// Time travel's cost in the window's own tick (host/History.h, panel/TimeTravel.h).
+// Time travel's cost in the window's own tick (host/travel/History.h, panel/TimeTravel.h).
 void RecordedOrNot(benchmark::State& state, bool recorded) {
   TForm1& form = Window();
   const int position = form.sbSpeed->value();

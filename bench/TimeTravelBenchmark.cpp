@@ -1,4 +1,4 @@
-// Time travel's costs (host/History.h), one run-timer tick or one step back per iteration:
+// Time travel's costs (host/travel/History.h), one run-timer tick or one step back per iteration:
 //
 //   ExecuteTick/B       Execute(B) on bench/mix.asm: the tick as it was before time travel
 //   PlainTick/B         JournalRunTick(B) with no history: a tick as the window runs it with
@@ -28,9 +28,9 @@
 
 #include "bench/BenchPrograms.h"
 #include "core/modZ80.h"
-#include "host/BreakpointRunner.h"
-#include "host/History.h"
-#include "host/Journal.h"
+#include "host/debug/BreakpointRunner.h"
+#include "host/travel/History.h"
+#include "host/travel/Journal.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
 

@@ -17,8 +17,8 @@
 #include <cstring>
 
 #include "FuzzCheck.h"
-#include "host/DebugMemory.h"
-#include "host/Disassembler.h"
+#include "host/debug/Disassembler.h"
+#include "host/inspect/DebugMemory.h"
 #include "machine/MemoryBus.h"
 
 namespace {

@@ -19,13 +19,13 @@
 
 #include "FuzzCheck.h"
 #include "core/CpuState.h"
-#include "host/AddressText.h"
-#include "host/Disassembler.h"
-#include "host/Expression.h"
-#include "host/MessageTemplate.h"
-#include "host/PointText.h"
-#include "host/SymbolFile.h"
-#include "host/SymbolTable.h"
+#include "host/debug/Disassembler.h"
+#include "host/debug/Expression.h"
+#include "host/debug/MessageTemplate.h"
+#include "host/debug/PointText.h"
+#include "host/inspect/AddressText.h"
+#include "host/inspect/SymbolFile.h"
+#include "host/inspect/SymbolTable.h"
 #include "machine/MemoryBus.h"
 
 namespace {

@@ -15,8 +15,8 @@
 
 #include "FuzzCheck.h"
 #include "core/modZ80.h"
-#include "host/BreakpointRunner.h"
-#include "host/GdbSession.h"
+#include "host/debug/BreakpointRunner.h"
+#include "host/gdb/GdbSession.h"
 #include "machine/MemoryBus.h"
 
 namespace {

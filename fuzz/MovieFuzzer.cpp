@@ -12,8 +12,8 @@
 
 #include "FuzzCheck.h"
 #include "core/modZ80.h"
-#include "host/Movie.h"
-#include "host/Snapshot.h"
+#include "host/files/Snapshot.h"
+#include "host/travel/Movie.h"
 #include "machine/HostMessages.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "FuzzCheck.h"
 #include "core/modZ80.h"
-#include "host/Snapshot.h"
+#include "host/files/Snapshot.h"
 #include "machine/HostMessages.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "host/HeatPicture.h"
+#include "host/profile/HeatPicture.h"
 #include "machine/HexText.h"
 #include "panel/AccessColours.h"
 

@@ -4,7 +4,7 @@
 // it on its timer while the picture is shown, so it follows a running machine, and showing
 // the picture draws it afresh. onHover is called with the address under the pointer, or -1
 // when the pointer leaves the picture. In its heat-map mode the picture shows the profile's
-// T-states by address instead (host/HeatPicture.h).
+// T-states by address instead (host/profile/HeatPicture.h).
 #pragma once
 
 #include <QImage>

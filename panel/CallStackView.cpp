@@ -3,7 +3,7 @@
 #include <QFontDatabase>
 
 #include "core/CpuState.h"
-#include "host/CallStack.h"
+#include "host/debug/CallStack.h"
 
 TCallStackView::TCallStackView(QWidget* parent) : QListWidget(parent) {
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

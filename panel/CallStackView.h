@@ -1,4 +1,4 @@
-// The debugger's call stack (host/CallStack.h): where the machine is, then each CALL or RST
+// The debugger's call stack (host/debug/CallStack.h): where the machine is, then each CALL or RST
 // still open that led there, innermost first, each with the nearest name at or below it
 // ("#1  C0B6  GameLoop+1"). A double click on a line goes to its address in the listing
 // (onGoTo). Refresh() reads the frames again; the debugger calls it with its other views.

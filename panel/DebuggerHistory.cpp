@@ -5,7 +5,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "host/History.h"
+#include "host/travel/History.h"
 #include "panel/DebugLog.h"
 #include "panel/DebuggerWindow.h"
 #include "panel/DisplayNote.h"

@@ -1,4 +1,4 @@
-// The debugger's way back (host/History.h), two buttons with their actions in the debugger
+// The debugger's way back (host/travel/History.h), two buttons with their actions in the debugger
 // window:
 //   "Step back" (Ctrl+Shift+F11): the machine as it was before the last instruction ran,
 //   every register, memory, the cells, both access maps, the key queue and tStateTotal; again

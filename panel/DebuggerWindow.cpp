@@ -23,12 +23,12 @@
 #include <algorithm>
 
 #include "core/CpuState.h"
-#include "host/BreakpointRunner.h"
-#include "host/CallStack.h"
-#include "host/DebugPoints.h"
-#include "host/Profile.h"
-#include "host/RegisterEdit.h"
-#include "host/RunCounts.h"
+#include "host/debug/BreakpointRunner.h"
+#include "host/debug/CallStack.h"
+#include "host/debug/DebugPoints.h"
+#include "host/inspect/RegisterEdit.h"
+#include "host/inspect/RunCounts.h"
+#include "host/profile/Profile.h"
 #include "panel/AccessMapView.h"
 #include "panel/AddressBox.h"
 #include "panel/CallStackView.h"

@@ -20,7 +20,7 @@
 // sizes and the window's size are kept in the settings. It opens beside the main window where
 // the screen has room, else beside the display's picture, so that the game stays in view, and
 // always whole on the screen (PlaceBeside, panel/WindowPlacement.h). While it is shown the
-// call frames are kept (host/CallStack.h).
+// call frames are kept (host/debug/CallStack.h).
 //
 // While it is shown a timer refreshes it 20 times a second, so a running machine is
 // followed: the registers, the `=>` line of the listing (TDisassemblyView::Track), the call

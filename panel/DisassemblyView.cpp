@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/CpuState.h"
-#include "host/BreakpointRunner.h"
-#include "host/Disassembler.h"
-#include "host/Profile.h"
+#include "host/debug/BreakpointRunner.h"
+#include "host/debug/Disassembler.h"
+#include "host/profile/Profile.h"
 #include "panel/ProfileColours.h"
 
 namespace {

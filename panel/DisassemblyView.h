@@ -19,7 +19,7 @@
 #include <QListWidget>
 #include <vector>
 
-#include "host/Disassembler.h"
+#include "host/debug/Disassembler.h"
 
 class TDisassemblyView : public QListWidget {
  public:

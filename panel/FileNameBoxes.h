@@ -8,7 +8,7 @@
 //
 // The files the window writes never replace the files it reads: SaveData, a screenshot or a
 // snapshot named like the file of the ROM or File box, or a symbol file of the debugger, is
-// refused in the error box (host/FileCollisions.h).
+// refused in the error box (host/files/FileCollisions.h).
 #pragma once
 
 #include <string>

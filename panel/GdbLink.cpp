@@ -4,7 +4,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include "host/GdbServer.h"
+#include "host/gdb/GdbServer.h"
 #include "machine/Display.h"
 #include "panel/DebuggerWindow.h"
 #include "panel/DisassemblyView.h"

@@ -9,8 +9,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "host/DebugMemory.h"
-#include "host/ScreenText.h"
+#include "host/inspect/DebugMemory.h"
+#include "host/inspect/ScreenText.h"
+#include "host/travel/Journal.h"
 #include "machine/Display.h"
 #include "machine/HexText.h"
 #include "panel/AccessColours.h"
@@ -94,7 +95,7 @@ bool TMemoryModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (digit < 0) return false;
     byte = byte * 16 + digit;
   }
-  DebugPokeByte(AddressOf(index), byte);
+  EditMemoryByte(AddressOf(index), byte);
   RefreshScreen();
   emit dataChanged(this->index(index.row(), 0), this->index(index.row(), kCharactersColumn));
   if (onEdited) onEdited();

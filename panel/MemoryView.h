@@ -4,9 +4,10 @@
 //
 // Bytes are what a read would give (the display cell in the display windows). While the
 // machine is paused a hex cell can be edited (one or two hex digits): the byte goes to memory
-// and, in the display windows, to the cell, with no access map marked (DebugPokeByte); the
-// display is refreshed at once and onEdited is called. Refresh() re-reads what is visible,
-// except while a byte is being edited: the view would put the byte back into the editor.
+// and, in the display windows, to the cell, with no access map marked, and journalled
+// (EditMemoryByte); the display is refreshed at once and onEdited is called. Refresh() re-reads
+// what is visible, except while a byte is being edited: the view would put the byte back into the
+// editor.
 #pragma once
 
 #include <QAbstractTableModel>

@@ -12,8 +12,8 @@
 #include <charconv>
 #include <variant>
 
-#include "host/DebugPoints.h"
-#include "host/PointText.h"
+#include "host/debug/DebugPoints.h"
+#include "host/debug/PointText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The debugger's list of breakpoints, watchpoints and logpoints (host/DebugPoints.h), a row
+// The debugger's list of breakpoints, watchpoints and logpoints (host/debug/DebugPoints.h), a row
 // a point in the order they were added: a box that switches it on and off, what it is and
 // where ("write watchpoint 2 on lives (B006)"), its condition, its hit count (the Nth hit
 // fires; empty for every hit), the hits so far and a logpoint's message. A double click on
@@ -8,7 +8,7 @@
 // A double click on the point itself goes to its address (onGoTo; watch: a watchpoint's).
 //
 // Below the list a box takes a new point as quorb-run's --break, --watch and --log take it
-// (host/PointText.h), read as the kind chosen beside it, or as another kind that it is a
+// (host/debug/PointText.h), read as the kind chosen beside it, or as another kind that it is a
 // text of: "GameLoop if (lives) == 2", "w:lives", "GameLoop: lives {(lives)}". Return or Add
 // adds it; a text with an error turns red, with the reason (for the kind chosen) and its
 // column in the tooltip, shown at once.

@@ -1,14 +1,14 @@
 // The profile's hot/cold tint of the debugger listing's lines: a line whose instruction ran
 // is tinted from a pale blue (the least any address ran, one instruction) to a pale red (the
-// hottest address), on the heat map's log scale (host/HeatPicture.h); a line that never ran
+// hottest address), on the heat map's log scale (host/profile/HeatPicture.h); a line that never ran
 // keeps the list's background, so black text stays readable on every line.
 #pragma once
 
 #include <QColor>
 #include <cstdint>
 
-#include "host/HeatPicture.h"
-#include "host/Profile.h"
+#include "host/profile/HeatPicture.h"
+#include "host/profile/Profile.h"
 
 // Invalid where nothing ran.
 inline QColor ListingHeatColour(int address, std::uint64_t hottest) {

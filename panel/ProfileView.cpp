@@ -8,10 +8,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "host/AtomicFile.h"
-#include "host/PanelSettings.h"
-#include "host/Profile.h"
-#include "host/ProfileFiles.h"
+#include "host/files/AtomicFile.h"
+#include "host/inspect/PanelSettings.h"
+#include "host/profile/Profile.h"
+#include "host/profile/ProfileFiles.h"
 #include "machine/FileIoError.h"
 #include "machine/HexText.h"
 #include "panel/FileDialogs.h"

@@ -1,11 +1,11 @@
-// The debugger's Profile pane: the profiler (host/Profile.h) started, stopped and cleared with
-// its buttons, and its routines in a table, most T-states first: the routine, its own
+// The debugger's Profile pane: the profiler (host/profile/Profile.h) started, stopped and cleared
+// with its buttons, and its routines in a table, most T-states first: the routine, its own
 // T-states, their share of all counted, its T-states per run tick as a share of one tick's
 // budget at the current speed (a 10 ms frame), the calls into it, its instructions and its
 // hottest address. A double click on a routine calls onGoTo with its entry, for the listing.
-// "Save profile..." writes the callgrind file (host/ProfileFiles.h) that callgrind_annotate and
-// KCachegrind read, through a file dialog; a name that is an input of the window is refused
-// and a failure shown in the error box, as for the window's other outputs.
+// "Save profile..." writes the callgrind file (host/profile/ProfileFiles.h) that callgrind_annotate
+// and KCachegrind read, through a file dialog; a name that is an input of the window is refused and
+// a failure shown in the error box, as for the window's other outputs.
 //
 // Refresh() reads the profile again, at most every kRefreshEvery-th call while it runs (the
 // debugger calls it on its timer while the pane is shown), and at once after a button and

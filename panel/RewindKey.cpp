@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "host/History.h"
+#include "host/travel/History.h"
 #include "panel/DebuggerWindow.h"
 #include "panel/Form1.h"
 #include "panel/TimeTravel.h"

@@ -1,5 +1,5 @@
 // The rewind key: while Backspace is held on the display (or in the game view), the game runs
-// backwards through the history (host/History.h) at about its normal speed, one tick every
+// backwards through the history (host/travel/History.h) at about its normal speed, one tick every
 // 10 ms, drawn as it goes, back to the oldest moment kept at most. On release the machine goes
 // on from that moment, running if it was running, with the switches held then (the future it
 // had is dropped at its first run). Backspace is no printable key, so the machine never sees

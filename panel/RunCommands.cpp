@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "core/CpuState.h"
-#include "host/BreakpointRunner.h"
+#include "host/debug/BreakpointRunner.h"
 #include "panel/Form1.h"
 
 void StepOver(TForm1& form) {

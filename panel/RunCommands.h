@@ -7,7 +7,7 @@
 //   address, or at a breakpoint on the way; the instruction at PC runs first even when it is
 //   at that address or has a breakpoint.
 //   StepOut: the machine runs until the routine it is in returns, and stops after the return
-//   (host/BreakpointRunner.h's StepOut), or at a breakpoint or watchpoint on the way. A
+//   (host/debug/BreakpointRunner.h's StepOut), or at a breakpoint or watchpoint on the way. A
 //   running machine is paused first, then steps out from where it stopped.
 // StepOver and RunUntil set the breakpoint runner's one-shot stop address; the run tick stops
 // there.

@@ -12,12 +12,12 @@
 #include <cstdio>
 
 #include "core/modZ80.h"
-#include "host/BreakpointRunner.h"
-#include "host/Journal.h"
-#include "host/PanelSettings.h"
-#include "host/RegisterText.h"
-#include "host/RunCounts.h"
-#include "host/SymbolFile.h"
+#include "host/debug/BreakpointRunner.h"
+#include "host/inspect/PanelSettings.h"
+#include "host/inspect/RegisterText.h"
+#include "host/inspect/RunCounts.h"
+#include "host/inspect/SymbolFile.h"
+#include "host/travel/Journal.h"
 #include "machine/Display.h"
 #include "machine/FileIoError.h"
 #include "machine/HostPath.h"

@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "host/Journal.h"
-#include "host/Snapshot.h"
+#include "host/files/Snapshot.h"
+#include "host/travel/Journal.h"
 #include "machine/Display.h"
 #include "machine/FileIoError.h"
 #include "machine/HostPath.h"

@@ -9,14 +9,14 @@
 // load that worked says so in a brief note beside the display (panel/DisplayNote.h). Every
 // failure is shown in a box of its own, "Couldn't load snapshot NAME: REASON." (or save; "no
 // quick save yet" for an empty quick slot), and leaves the machine and the window as they
-// were. A load ends a movie playing and is journalled (host/Journal.h) as the machine
+// were. A load ends a movie playing and is journalled (host/travel/Journal.h) as the machine
 // replaced.
 #pragma once
 
 #include <QString>
 #include <string>
 
-#include "host/Snapshot.h"
+#include "host/files/Snapshot.h"
 
 class QWidget;
 class TForm1;

@@ -1,7 +1,8 @@
 // The three file names the window starts with, as the operator would type them on the Config
 // page, in bytes as the file system keeps them (panel/FileNameBoxes.h). A name left empty
-// keeps the box's own default (host/PanelSettings.h), so a window given no names opens exactly
-// as it always has. Beside them, where the debugger's names come from (host/SymbolFile.h):
+// keeps the box's own default (host/inspect/PanelSettings.h), so a window given no names opens
+// exactly as it always has. Beside them, where the debugger's names come from
+// (host/inspect/SymbolFile.h):
 // --symbols files and --no-symbols.
 #pragma once
 

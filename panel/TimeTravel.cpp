@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "host/History.h"
-#include "host/Journal.h"
-#include "host/Movie.h"
+#include "host/travel/History.h"
+#include "host/travel/Journal.h"
+#include "host/travel/Movie.h"
 #include "machine/Display.h"
 #include "machine/FileIoError.h"
 #include "machine/HostPath.h"

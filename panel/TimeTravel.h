@@ -1,5 +1,5 @@
-// Time travel in the window (host/History.h, host/Movie.h): the history, kept from the start
-// unless the settings say otherwise (timeTravel/enabled, and its memory in MiB,
+// Time travel in the window (host/travel/History.h, host/travel/Movie.h): the history, kept from
+// the start unless the settings say otherwise (timeTravel/enabled, and its memory in MiB,
 // timeTravel/memoryMiB, 64 by default); the movie being recorded or played; and what the run
 // control asks of them. The history only records: a window that never goes back runs exactly
 // as it would without it.
@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "host/BreakpointRunner.h"
+#include "host/debug/BreakpointRunner.h"
 
 class TForm1;
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "host/AtomicFile.h"
+#include "host/files/AtomicFile.h"
 #include "machine/FileIoError.h"
 
 namespace {

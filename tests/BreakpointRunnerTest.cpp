@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "TestMachine.h"
-#include "host/BreakpointRunner.h"
-#include "host/CallStack.h"
-#include "host/PointText.h"
-#include "host/SymbolFile.h"
-#include "host/SymbolTable.h"
+#include "host/debug/BreakpointRunner.h"
+#include "host/debug/CallStack.h"
+#include "host/debug/PointText.h"
+#include "host/inspect/SymbolFile.h"
+#include "host/inspect/SymbolTable.h"
 #include "machine/HexText.h"
 #include "machine/ImageFiles.h"
 

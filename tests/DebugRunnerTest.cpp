@@ -12,7 +12,7 @@
 
 #include "RunProcess.h"
 #include "TestMachine.h"
-#include "host/AccessPicture.h"
+#include "host/inspect/AccessPicture.h"
 
 namespace {
 

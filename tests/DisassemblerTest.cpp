@@ -21,9 +21,9 @@
 
 #include "RunProcess.h"
 #include "TestMachine.h"
-#include "host/DebugMemory.h"
-#include "host/Disassembler.h"
-#include "host/SymbolTable.h"
+#include "host/debug/Disassembler.h"
+#include "host/inspect/DebugMemory.h"
+#include "host/inspect/SymbolTable.h"
 
 namespace {
 

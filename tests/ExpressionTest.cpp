@@ -8,9 +8,9 @@
 #include <string>
 
 #include "TestMachine.h"
-#include "host/Expression.h"
-#include "host/MessageTemplate.h"
-#include "host/SymbolTable.h"
+#include "host/debug/Expression.h"
+#include "host/debug/MessageTemplate.h"
+#include "host/inspect/SymbolTable.h"
 
 namespace {
 

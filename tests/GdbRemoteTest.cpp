@@ -14,8 +14,8 @@
 #include "BackgroundRun.h"
 #include "GdbTestClient.h"
 #include "RunProcess.h"
-#include "host/SymbolFile.h"
-#include "host/SymbolTable.h"
+#include "host/inspect/SymbolFile.h"
+#include "host/inspect/SymbolTable.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "GdbTestClient.h"
 #include "TestMachine.h"
 #include "core/CpuState.h"
-#include "host/BreakpointRunner.h"
-#include "host/GdbSession.h"
-#include "host/GdbTarget.h"
+#include "host/debug/BreakpointRunner.h"
+#include "host/gdb/GdbSession.h"
+#include "host/gdb/GdbTarget.h"
 
 namespace {
 

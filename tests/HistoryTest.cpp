@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "TestMachine.h"
-#include "host/BreakpointRunner.h"
-#include "host/CpuFields.h"
-#include "host/DebugMemory.h"
-#include "host/DebugPoints.h"
-#include "host/History.h"
-#include "host/Journal.h"
-#include "host/MachineCompare.h"
-#include "host/Snapshot.h"
-#include "host/SymbolFile.h"
-#include "host/SymbolTable.h"
+#include "host/debug/BreakpointRunner.h"
+#include "host/debug/DebugPoints.h"
+#include "host/files/CpuFields.h"
+#include "host/files/Snapshot.h"
+#include "host/inspect/DebugMemory.h"
+#include "host/inspect/SymbolFile.h"
+#include "host/inspect/SymbolTable.h"
+#include "host/travel/History.h"
+#include "host/travel/Journal.h"
+#include "host/travel/MachineCompare.h"
 #include "machine/HostMessages.h"
 #include "machine/ImageFiles.h"
 
@@ -119,7 +119,7 @@ class Driver {
     } else if (pick < 83) {
       tStateTotal = 0;
     } else if (pick < 87) {
-      DebugPokeByte(Pick(0, 0xFFFF), Pick(0, 255));
+      EditMemoryByte(Pick(0, 0xFFFF), Pick(0, 255));
     } else if (pick < 90) {
       CpuState.a = Pick(0, 255);
       CpuState.pc = Pick(0, 0xFFFF);

@@ -11,16 +11,16 @@
 
 #include "TestFiles.h"
 #include "TestMachine.h"
-#include "host/BreakpointRunner.h"
-#include "host/CpuFields.h"
-#include "host/DebugMemory.h"
-#include "host/History.h"
-#include "host/Journal.h"
-#include "host/MachineCompare.h"
-#include "host/Movie.h"
-#include "host/Snapshot.h"
-#include "host/SymbolFile.h"
-#include "host/SymbolTable.h"
+#include "host/debug/BreakpointRunner.h"
+#include "host/files/CpuFields.h"
+#include "host/files/Snapshot.h"
+#include "host/inspect/DebugMemory.h"
+#include "host/inspect/SymbolFile.h"
+#include "host/inspect/SymbolTable.h"
+#include "host/travel/History.h"
+#include "host/travel/Journal.h"
+#include "host/travel/MachineCompare.h"
+#include "host/travel/Movie.h"
 #include "machine/ImageFiles.h"
 
 namespace {
@@ -59,7 +59,7 @@ class MovieTest : public TestMachine {
       memory[kLeftLatch] = tick % 40 < 15 ? kLeftHeld : kLatchIdle;
       memory[kFireLatch] = tick % 7 == 0 ? kFireHeld : kLatchIdle;
       if (tick % 100 == 0) tStateTotal = 0;
-      if (tick == 150) DebugPokeByte(0xB100, 0x42);
+      if (tick == 150) EditMemoryByte(0xB100, 0x42);
       if (tick == 200) CpuState.iy = 0x1234;
       if (tick == 220) keyQueue = "XY";
       if (tick == 250) {

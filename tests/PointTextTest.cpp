@@ -6,8 +6,8 @@
 #include <variant>
 
 #include "TestMachine.h"
-#include "host/PointText.h"
-#include "host/SymbolTable.h"
+#include "host/debug/PointText.h"
+#include "host/inspect/SymbolTable.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The profiler (host/Profile.h) on small programs whose costs are known: what it counts at
+// The profiler (host/profile/Profile.h) on small programs whose costs are known: what it counts at
 // each address, in each routine and on each call edge, inclusive and exclusive; that the
 // demo's profile adds up; and that off, or in a part that is not live, it counts nothing and
 // the ticks are what they were.
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "TestMachine.h"
-#include "host/BreakpointRunner.h"
-#include "host/Profile.h"
-#include "host/SymbolTable.h"
+#include "host/debug/BreakpointRunner.h"
+#include "host/inspect/SymbolTable.h"
+#include "host/profile/Profile.h"
 #include "machine/ImageFiles.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "TestMachine.h"
-#include "host/RegisterEdit.h"
-#include "host/SymbolTable.h"
+#include "host/inspect/RegisterEdit.h"
+#include "host/inspect/SymbolTable.h"
 
 namespace {
 

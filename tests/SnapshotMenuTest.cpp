@@ -24,7 +24,7 @@
 #include "TestMachine.h"
 #include "WindowTestSupport.h"
 #include "core/modZ80.h"
-#include "host/Snapshot.h"
+#include "host/files/Snapshot.h"
 #include "machine/Display.h"
 #include "machine/MemoryBus.h"
 #include "panel/DisplayNote.h"

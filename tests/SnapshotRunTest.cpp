@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "RunProcess.h"
-#include "host/Snapshot.h"
+#include "host/files/Snapshot.h"
 #include "machine/MemoryBus.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "host/AddressText.h"
-#include "host/SymbolFile.h"
-#include "host/SymbolTable.h"
+#include "host/inspect/AddressText.h"
+#include "host/inspect/SymbolFile.h"
+#include "host/inspect/SymbolTable.h"
 #include "machine/FileIoError.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "RunProcess.h"
-#include "host/Movie.h"
-#include "host/Trace.h"
+#include "host/debug/Trace.h"
+#include "host/travel/Movie.h"
 
 namespace {
 

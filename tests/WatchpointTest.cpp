@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "TestMachine.h"
-#include "host/BreakpointRunner.h"
-#include "host/PointText.h"
+#include "host/debug/BreakpointRunner.h"
+#include "host/debug/PointText.h"
 
 namespace {
 

@@ -1,3 +1,0 @@
-#include "host/RunCounts.h"
-
-RunCounts runCounts;

@@ -1,0 +1,104 @@
+// Snapshots between the live machine and files: capture and restore, and the careful read.
+#include "host/files/Snapshot.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/CheckedRun.h"
+#include "host/files/AtomicFile.h"
+#include "machine/HostFiles.h"
+#include "machine/HostPath.h"
+
+namespace {
+
+[[noreturn]] void ThrowErrno(const std::string& fileName, int error) {
+  throw FileIoError(fileName, std::strerror(error));
+}
+
+}  // namespace
+
+void CaptureMachine(MachineSnapshot& s) {
+  s.cpu = CpuState;
+  s.tStateTotal = tStateTotal;
+  std::memcpy(s.memory, memory, sizeof s.memory);
+  std::memcpy(s.videoCells, videoCells, sizeof s.videoCells);
+  std::memcpy(s.readMap, readMap, sizeof s.readMap);
+  std::memcpy(s.writeMap, writeMap, sizeof s.writeMap);
+  s.keyQueue = keyQueue;
+}
+
+void RestoreMachine(const MachineSnapshot& s) {
+  CpuState = s.cpu;
+  tStateTotal = s.tStateTotal;
+  std::memcpy(memory, s.memory, sizeof memory);
+  std::memcpy(videoCells, s.videoCells, sizeof videoCells);
+  std::memcpy(readMap, s.readMap, sizeof readMap);
+  std::memcpy(writeMap, s.writeMap, sizeof writeMap);
+  keyQueue = s.keyQueue;
+  // The calls that led here are not part of the state: the frames kept of them go.
+  ClearCallFrames();
+}
+
+std::string ReadWholeFile(const std::string& fileName, std::size_t maxBytes, const char* noun) {
+  // The open never waits for a FIFO's writer; anything but a regular file is refused.
+  const int fd = OpenInputFile(HostPath(fileName));
+  if (fd < 0) ThrowErrno(fileName, errno);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ThrowErrno(fileName, error);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw SnapshotRefused(fileName, SnapshotRefusal::NotRegularFile, "not a regular file");
+  }
+  // One byte more than allowed tells a file that is too long from one that just fits. The
+  // room grows as the file turns out longer than it said, up to that.
+  const std::size_t limit = maxBytes + 1;
+  std::string bytes(std::min<std::size_t>(limit, static_cast<std::size_t>(info.st_size) + 1), '\0');
+  std::size_t count = 0;
+  while (count < limit) {
+    if (count == bytes.size()) bytes.resize(std::min(limit, 2 * bytes.size()));
+    const ssize_t got = ::read(fd, bytes.data() + count, bytes.size() - count);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      ThrowErrno(fileName, error);
+    }
+    count += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  if (count > maxBytes) {
+    throw SnapshotRefused(fileName, SnapshotRefusal::TooLong,
+                          std::string("longer than ") + noun + " can be (more than " +
+                              std::to_string(maxBytes) + " bytes)");
+  }
+  bytes.resize(count);
+  return bytes;
+}
+
+void SaveSnapshot(const std::string& fileName, const SnapshotHostState& host) {
+  auto snapshot = std::make_unique<MachineSnapshot>();
+  CaptureMachine(*snapshot);
+  snapshot->host = host;
+  SaveSnapshot(fileName, *snapshot);
+}
+
+void SaveSnapshot(const std::string& fileName, const MachineSnapshot& snapshot) {
+  WriteFileAtomically(fileName, EncodeSnapshot(snapshot, fileName));
+}
+
+SnapshotHostState LoadSnapshot(const std::string& fileName) {
+  const std::string bytes = ReadWholeFile(fileName, kMaxSnapshotBytes);
+  auto snapshot = std::make_unique<MachineSnapshot>();
+  DecodeSnapshot(bytes, *snapshot, fileName);
+  RestoreMachine(*snapshot);
+  return snapshot->host;
+}

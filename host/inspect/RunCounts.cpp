@@ -1,0 +1,3 @@
+#include "host/inspect/RunCounts.h"
+
+RunCounts runCounts;

@@ -1,0 +1,148 @@
+// Movies: a run of the machine kept as its start and its input journal (host/travel/Journal.h),
+// with a check of the whole machine after every run, so that playing it again shows exactly what
+// was recorded, or says where it does not. The layout is in host/travel/MovieFormat.md.
+//
+// Recording (the window's "Record movie...", quorb-run --record) listens to the journal from
+// the machine as it stands; playing (the window's "Play movie...", quorb-run --replay)
+// restores the start and carries out the operations one run at a time through the journal's
+// own paths, so that a history and a trace see a played movie as they see a live run, and
+// compares each check with the machine.
+//
+// Every failure of a file throws FileIoError (MovieRefused for one that is not an acceptable
+// movie); a refused movie changes nothing. Everything runs on one thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/files/Snapshot.h"
+#include "host/travel/Journal.h"
+#include "machine/FileIoError.h"
+
+constexpr std::uint32_t kMovieVersion = 1;
+constexpr char kMovieMagic[8] = {'Q', 'U', 'O', 'R', 'B', 'M', 'O', 'V'};
+// A longer file is refused unread; so is a text of an operation past the key queue's bound.
+constexpr std::size_t kMaxMovieBytes = std::size_t{256} << 20;
+constexpr std::uint32_t kMaxMovieText = kMaxSnapshotKeyQueue;
+
+// The whole machine after a run, as a movie keeps it: the processor record and tStateTotal as
+// they are, the rest as CRC-32s (zlib's).
+struct MovieCheck {
+  CpuRecord cpu{};
+  std::int32_t tStateTotal = 0;
+  std::uint32_t keyCount = 0;
+  std::uint32_t keyCrc = 0;
+  std::uint32_t memoryCrc = 0;
+  std::uint32_t cellsCrc = 0;
+  std::uint32_t readMapCrc = 0;
+  std::uint32_t writeMapCrc = 0;
+
+  static MovieCheck OfMachine();
+  bool operator==(const MovieCheck& other) const;
+};
+
+// "" when the machine is the movie's, else the first part that differs, as "pc is C0B6, the
+// movie has C0B5" or "memory differs from the movie's".
+std::string CheckDifference(const MovieCheck& machine, const MovieCheck& movie);
+
+struct MovieOp {
+  JournalOp op;
+  std::uint64_t at = 0;  // T-states run since the start: the moment it took effect
+  std::string state;     // kState: the machine, a compressed snapshot as the start is
+  bool checked = false;  // a kRun followed by a check
+  MovieCheck check;
+};
+
+struct Movie {
+  std::uint32_t checkInterval = 1;
+  std::string start;  // the starting machine, a snapshot file's bytes compressed with zlib
+  std::vector<MovieOp> ops;
+
+  std::int64_t Ticks() const;  // the runs
+};
+
+// Why a file was not accepted as a movie.
+enum class MovieRefusal {
+  NotRegularFile,
+  NotMovie,      // no movie magic at its start
+  OtherVersion,  // a movie of another format version (the message names it)
+  Truncated,     // ends before its last part (the message names the part)
+  TooLong,       // bytes after the checksum, or longer than kMaxMovieBytes
+  BadChecksum,
+  OutOfRange,  // a value the machine or the journal never holds (the message names it)
+  TooLarge,    // (writing) a text past its bound
+};
+
+class MovieRefused : public FileIoError {
+ public:
+  MovieRefused(std::string fileName, MovieRefusal reason, std::string description)
+      : FileIoError(std::move(fileName), std::move(description)), reason_(reason) {}
+  MovieRefusal reason() const { return reason_; }
+
+ private:
+  MovieRefusal reason_;
+};
+
+std::string EncodeMovie(const Movie& movie, const std::string& fileName = "");
+// Decodes and checks every part, the embedded snapshots included; throws MovieRefused naming
+// fileName at the first fault.
+void DecodeMovie(const std::string& bytes, Movie& movie, const std::string& fileName = "");
+
+// The machine as a movie keeps a start or a kState: a snapshot with `host`, compressed; and
+// back, checked.
+std::string CompressedMachine(const SnapshotHostState& host);
+std::unique_ptr<MachineSnapshot> ExpandMachine(const std::string& compressed,
+                                               const std::string& fileName, const char* part);
+
+void SaveMovie(const std::string& fileName, const Movie& movie);  // atomically
+Movie LoadMovie(const std::string& fileName);
+
+// ---- recording ------------------------------------------------------------------------------
+
+// From the machine as it stands, with `host` as what a window shows round it.
+void StartMovieRecording(const SnapshotHostState& host);
+bool MovieRecording();
+std::int64_t MovieRecordedTicks();
+// Ends the recording; the movie is the caller's to save.
+Movie StopMovieRecording();
+
+// ---- playing --------------------------------------------------------------------------------
+
+class MoviePlayer {
+ public:
+  explicit MoviePlayer(Movie movie);  // keeps the journal watching while it lives
+  ~MoviePlayer();
+  MoviePlayer(const MoviePlayer&) = delete;
+  MoviePlayer& operator=(const MoviePlayer&) = delete;
+
+  // Restores the movie's start (as a kState of the journal) and returns its host part, for
+  // the caller to apply.
+  SnapshotHostState Start();
+
+  enum class Tick {
+    kPlayed,    // one run played, and its check (if it has one) matched
+    kStopped,   // a breakpoint stopped the run before its end: the movie cannot go on
+    kDiverged,  // the check did not match: see Divergence()
+    kEnded,     // no run is left
+  };
+  // The inputs up to the next run, that run, its check. `resume` as RunTick's.
+  Tick PlayTick(bool resume = false);
+
+  std::int64_t TicksPlayed() const { return played_; }
+  // The last run whose check matched (with a check after every run: TicksPlayed()).
+  std::int64_t TicksVerified() const { return verified_; }
+  std::int64_t Ticks() const { return movie_.Ticks(); }
+  std::int32_t LastTickTStates() const { return lastRan_; }  // of the run PlayTick played
+  const std::string& Divergence() const { return divergence_; }
+
+ private:
+  Movie movie_;
+  std::size_t next_ = 0;
+  std::int64_t played_ = 0;
+  std::int64_t verified_ = 0;
+  std::int32_t lastRan_ = 0;
+  std::string divergence_;
+};

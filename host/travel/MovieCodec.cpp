@@ -1,0 +1,320 @@
+// The movie's bytes: writing one out, and reading one back with every check.
+#include <zlib.h>
+
+#include <cstring>
+
+#include "host/files/ByteCodec.h"
+#include "host/files/CpuFields.h"
+#include "host/travel/Movie.h"
+#include "machine/HexText.h"
+
+namespace {
+
+std::uint32_t Crc32(const void* data, std::size_t size) {
+  return static_cast<std::uint32_t>(
+      ::crc32(::crc32(0L, Z_NULL, 0), static_cast<const Bytef*>(data), static_cast<uInt>(size)));
+}
+
+[[noreturn]] void Refuse(const std::string& fileName, MovieRefusal reason,
+                         const std::string& description) {
+  throw MovieRefused(fileName, reason, description);
+}
+
+[[noreturn]] void RefuseRead(const std::string& fileName, ByteReadFault fault,
+                             const std::string& description) {
+  Refuse(fileName,
+         fault == ByteReadFault::kTruncated ? MovieRefusal::Truncated : MovieRefusal::OutOfRange,
+         description);
+}
+
+// Which operations carry a text, and its name in messages.
+const char* TextPart(JournalKind kind) {
+  switch (kind) {
+    case JournalKind::kKeys: return "the keys of an operation";
+    case JournalKind::kKeyQueue: return "the key queue of an operation";
+    default: return nullptr;
+  }
+}
+
+bool IsLatch(int address) {
+  for (const int latch : kJournalLatches) {
+    if (address == latch) return true;
+  }
+  return false;
+}
+
+void WriteCheck(ByteWriter& w, const MovieCheck& check) {
+  WriteCpuRecord(w, check.cpu);
+  w.I32(check.tStateTotal);
+  w.U32(check.keyCount);
+  w.U32(check.keyCrc);
+  w.U32(check.memoryCrc);
+  w.U32(check.cellsCrc);
+  w.U32(check.readMapCrc);
+  w.U32(check.writeMapCrc);
+}
+
+void ReadCheck(ByteReader& r, MovieCheck& check) {
+  ReadCpuRecord(r, check.cpu);
+  check.tStateTotal = r.I32("a check");
+  check.keyCount = r.U32("a check");
+  check.keyCrc = r.U32("a check");
+  check.memoryCrc = r.U32("a check");
+  check.cellsCrc = r.U32("a check");
+  check.readMapCrc = r.U32("a check");
+  check.writeMapCrc = r.U32("a check");
+}
+
+// "operation 12 (at 360000 T-states)": where in the movie a fault lies.
+std::string Where(std::size_t index, std::uint64_t at) {
+  return "operation " + std::to_string(index + 1) + " (at " + std::to_string(at) + " T-states)";
+}
+
+// What a journal never holds. The runs' T-states agree with their budgets as a tick counts
+// them: a whole run counts at least its budget and at least one instruction's 4 T-states; a
+// run that a breakpoint ended counts less than its budget, or none.
+void CheckOp(const std::string& fileName, const MovieOp& m, std::size_t index,
+             std::uint64_t expectedAt) {
+  const JournalOp& op = m.op;
+  const std::string where = Where(index, m.at);
+  if (m.at != expectedAt) {
+    Refuse(fileName, MovieRefusal::OutOfRange,
+           "field out of range: " + where + " took effect at " + std::to_string(m.at) +
+               " T-states, but the runs before it counted " + std::to_string(expectedAt));
+  }
+  switch (op.kind) {
+    case JournalKind::kRun: {
+      const bool whole = op.ran >= 4 && op.ran >= op.value;
+      const bool cut = op.ran == 0 || (op.ran > 0 && op.ran < op.value);
+      if (op.stopped ? !cut : !whole) {
+        Refuse(fileName, MovieRefusal::OutOfRange,
+               "field out of range: " + where + ": a " + (op.stopped ? "stopped " : "") +
+                   "run of budget " + std::to_string(op.value) + " cannot count " +
+                   std::to_string(op.ran) + " T-states");
+      }
+      break;
+    }
+    case JournalKind::kLatch:
+      if (!IsLatch(op.address)) {
+        Refuse(fileName, MovieRefusal::OutOfRange,
+               "field out of range: " + where + ": " + HexText(op.address, 4) +
+                   " is not a switch latch (1C00, 1C01, 1C1D)");
+      }
+      break;
+    case JournalKind::kCpu: {
+      CpuRecord cpu{};
+      CpuRecordFromText(op.text, cpu);
+      if (const CpuField* field = FieldOutOfRange(cpu)) {
+        Refuse(fileName, MovieRefusal::OutOfRange,
+               "field out of range: " + where + ": " + field->name + " = " +
+                   std::to_string(FieldValue(cpu, *field)) + " (allowed 0.." +
+                   std::to_string(field->maximum) + ")");
+      }
+      break;
+    }
+    case JournalKind::kState: ExpandMachine(m.state, fileName, "the state of an operation"); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+std::string EncodeMovie(const Movie& movie, const std::string& fileName) {
+  ByteWriter w;
+  w.Raw(kMovieMagic, sizeof kMovieMagic);
+  w.U32(kMovieVersion);
+  w.U32(movie.checkInterval);
+  w.Text(movie.start);
+  w.U32(static_cast<std::uint32_t>(movie.ops.size()));
+  for (const MovieOp& m : movie.ops) {
+    const JournalOp& op = m.op;
+    w.U8(static_cast<std::uint8_t>(op.kind));
+    w.U64(m.at);
+    switch (op.kind) {
+      case JournalKind::kRun:
+        w.I32(op.value);
+        w.I32(op.ran);
+        w.U8(op.stopped ? 1 : 0);
+        if (m.checked) WriteCheck(w, m.check);
+        break;
+      case JournalKind::kKeys:
+      case JournalKind::kKeyQueue:
+        if (op.text.size() > kMaxMovieText) {
+          Refuse(fileName, MovieRefusal::TooLarge,
+                 std::string("cannot save a movie: ") + TextPart(op.kind) + " has " +
+                     std::to_string(op.text.size()) + " bytes (at most " +
+                     std::to_string(kMaxMovieText) + ")");
+        }
+        w.Text(op.text);
+        break;
+      case JournalKind::kLatch:
+      case JournalKind::kMemory:
+        w.U16(op.address);
+        w.U8(static_cast<std::uint8_t>(op.value));
+        break;
+      case JournalKind::kTotal: w.I32(op.value); break;
+      case JournalKind::kCpu: w.Raw(op.text.data(), kCpuRecordBytes); break;
+      case JournalKind::kState: w.Text(m.state); break;
+    }
+  }
+  w.U32(Crc32(w.Bytes().data(), w.Bytes().size()));
+  return std::move(w.Bytes());
+}
+
+void DecodeMovie(const std::string& bytes, Movie& movie, const std::string& fileName) {
+  const std::size_t magicSize = sizeof kMovieMagic;
+  const std::size_t head = bytes.size() < magicSize ? bytes.size() : magicSize;
+  if (bytes.empty() || std::memcmp(bytes.data(), kMovieMagic, head) != 0) {
+    Refuse(fileName, MovieRefusal::NotMovie, "not a Quorb movie");
+  }
+  ByteReader r(bytes, fileName, "movie", RefuseRead);
+  r.Take(magicSize, "the magic");
+  const std::uint32_t version = r.U32("the format version");
+  if (version != kMovieVersion) {
+    Refuse(fileName, MovieRefusal::OtherVersion,
+           "a movie of format version " + std::to_string(version) +
+               "; this program reads version " + std::to_string(kMovieVersion));
+  }
+  movie.checkInterval = r.U32("the check interval");
+  // Which runs carry a check depends on it, so nothing after it can be read without it.
+  if (movie.checkInterval == 0) {
+    Refuse(fileName, MovieRefusal::OutOfRange,
+           "field out of range: check interval 0 (allowed 1 or more)");
+  }
+  movie.start = r.Text(static_cast<std::uint32_t>(kMaxMovieBytes), "the start");
+  const std::uint32_t count = r.U32("the operation count");
+  // Each operation takes 9 bytes at least: the count cannot promise more than the file holds.
+  if (count > (bytes.size() - r.At()) / 9) {
+    Refuse(fileName, MovieRefusal::Truncated,
+           "truncated movie: " + std::to_string(count) + " operations cannot fit in its " +
+               std::to_string(bytes.size()) + " bytes");
+  }
+  movie.ops.clear();
+  movie.ops.reserve(count);
+  std::int64_t runs = 0;
+  for (std::uint32_t n = 0; n < count; ++n) {
+    MovieOp m;
+    const std::uint8_t kind = r.U8("an operation");
+    if (kind < static_cast<std::uint8_t>(JournalKind::kRun) ||
+        kind > static_cast<std::uint8_t>(JournalKind::kState)) {
+      Refuse(fileName, MovieRefusal::OutOfRange,
+             "field out of range: operation " + std::to_string(n + 1) + " is of kind " +
+                 std::to_string(kind) + " (allowed 1..8)");
+    }
+    JournalOp& op = m.op;
+    op.kind = static_cast<JournalKind>(kind);
+    m.at = r.U64("an operation");
+    switch (op.kind) {
+      case JournalKind::kRun: {
+        op.value = r.I32("a run");
+        op.ran = r.I32("a run");
+        const std::uint8_t flags = r.U8("a run");
+        if (flags > 1) {
+          Refuse(fileName, MovieRefusal::OutOfRange,
+                 "field out of range: " + Where(n, m.at) + ": run flags " + std::to_string(flags) +
+                     " (allowed 0..1)");
+        }
+        op.stopped = flags == 1;
+        ++runs;
+        m.checked = runs % movie.checkInterval == 0;
+        if (m.checked) ReadCheck(r, m.check);
+        break;
+      }
+      case JournalKind::kKeys:
+      case JournalKind::kKeyQueue: op.text = r.Text(kMaxMovieText, TextPart(op.kind)); break;
+      case JournalKind::kLatch:
+      case JournalKind::kMemory:
+        op.address = r.U16("an edit");
+        op.value = r.U8("an edit");
+        break;
+      case JournalKind::kTotal: op.value = r.I32("an operation"); break;
+      case JournalKind::kCpu:
+        op.text.assign(reinterpret_cast<const char*>(r.Take(kCpuRecordBytes, "a processor record")),
+                       kCpuRecordBytes);
+        break;
+      case JournalKind::kState:
+        m.state = r.Text(static_cast<std::uint32_t>(kMaxMovieBytes), "the state of an operation");
+        break;
+    }
+    movie.ops.push_back(std::move(m));
+  }
+  const std::size_t covered = r.At();
+  const std::uint32_t stored = r.U32("the checksum");
+  if (!r.AtEnd()) {
+    Refuse(fileName, MovieRefusal::TooLong,
+           "longer than a movie: " + std::to_string(bytes.size() - r.At()) +
+               " bytes after its checksum");
+  }
+  if (Crc32(bytes.data(), covered) != stored) {
+    Refuse(fileName, MovieRefusal::BadChecksum, "damaged movie: wrong checksum");
+  }
+  ExpandMachine(movie.start, fileName, "the start");
+  std::uint64_t at = 0;
+  for (std::size_t n = 0; n < movie.ops.size(); ++n) {
+    CheckOp(fileName, movie.ops[n], n, at);
+    if (movie.ops[n].op.kind == JournalKind::kRun) {
+      at += static_cast<std::uint64_t>(movie.ops[n].op.ran);
+    }
+  }
+}
+
+std::int64_t Movie::Ticks() const {
+  std::int64_t runs = 0;
+  for (const MovieOp& m : ops) runs += m.op.kind == JournalKind::kRun;
+  return runs;
+}
+
+MovieCheck MovieCheck::OfMachine() {
+  MovieCheck check;
+  check.cpu = CpuState;
+  check.tStateTotal = ::tStateTotal;
+  check.keyCount = static_cast<std::uint32_t>(keyQueue.size());
+  check.keyCrc = Crc32(keyQueue.data(), keyQueue.size());
+  check.memoryCrc = Crc32(memory, sizeof memory);
+  // The cells as a file holds them, low byte first.
+  std::uint8_t cells[2 * kVideoCellCount];
+  for (int n = 0; n < kVideoCellCount; ++n) {
+    cells[2 * n] = static_cast<std::uint8_t>(videoCells[n]);
+    cells[2 * n + 1] = static_cast<std::uint8_t>(videoCells[n] >> 8);
+  }
+  check.cellsCrc = Crc32(cells, sizeof cells);
+  check.readMapCrc = Crc32(readMap, sizeof readMap);
+  check.writeMapCrc = Crc32(writeMap, sizeof writeMap);
+  return check;
+}
+
+bool MovieCheck::operator==(const MovieCheck& other) const {
+  return CheckDifference(*this, other).empty();
+}
+
+std::string CheckDifference(const MovieCheck& machine, const MovieCheck& movie) {
+  for (const CpuField& field : kCpuFields) {
+    const std::int32_t is = FieldValue(machine.cpu, field);
+    const std::int32_t was = FieldValue(movie.cpu, field);
+    if (is != was) {
+      const int digits = field.maximum > 0xFF ? 4 : field.maximum > 9 ? 2 : 1;
+      return std::string(field.name) + " is " + HexText(is, digits) + ", the movie has " +
+             HexText(was, digits);
+    }
+  }
+  if (machine.tStateTotal != movie.tStateTotal) {
+    return "tStateTotal is " + std::to_string(machine.tStateTotal) + ", the movie has " +
+           std::to_string(movie.tStateTotal);
+  }
+  if (machine.keyCount != movie.keyCount || machine.keyCrc != movie.keyCrc) {
+    return "the key queue differs from the movie's (" + std::to_string(machine.keyCount) +
+           " keys waiting, the movie has " + std::to_string(movie.keyCount) + ")";
+  }
+  const struct {
+    const char* part;
+    std::uint32_t is;
+    std::uint32_t was;
+  } parts[] = {{"memory", machine.memoryCrc, movie.memoryCrc},
+               {"the display cells", machine.cellsCrc, movie.cellsCrc},
+               {"the read map", machine.readMapCrc, movie.readMapCrc},
+               {"the write map", machine.writeMapCrc, movie.writeMapCrc}};
+  for (const auto& part : parts) {
+    if (part.is != part.was) return std::string(part.part) + " differs from the movie's";
+  }
+  return "";
+}
