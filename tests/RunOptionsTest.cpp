@@ -172,6 +172,14 @@ const Accepted kAccepted[] = {
        ASSERT_EQ(o.prints.size(), 1u);
        EXPECT_EQ(o.prints[0].first, "A");
      }},
+    {"ConstantErrorsASideNeverEvaluated",
+     {"--print", "0 && 1/0", "--break", "C0B8 if A == 99 && 1/0"},
+     [](const RunOptions& o) {
+       ASSERT_EQ(o.prints.size(), 1u);
+       EXPECT_EQ(o.prints[0].second.Evaluate().value, 0);
+       ASSERT_EQ(o.points.size(), 1u);
+       EXPECT_EQ(o.points[0].condition, "A == 99 && 1/0");
+     }},
     {"OutputsToStandardOutputShareIt",
      {"--trace", "-", "--profile", "-", "--profile-text", "-"},
      [](const RunOptions& o) {
@@ -255,6 +263,12 @@ const Refused kRefused[] = {
      {"--log", "C000"},
      "--log 'C000': column 5: a logpoint ends with ':' and its message"},
     {"PrintConstantError", {"--print", "1/0"}, "--print '1/0': column 2: division by zero"},
+    {"PrintConstantErrorEvaluated",
+     {"--print", "1 && 1/0"},
+     "--print '1 && 1/0': column 7: division by zero"},
+    {"BreakConstantErrorEvaluated",
+     {"--break", "C0B8 if 1/0 || A"},
+     "--break 'C0B8 if 1/0 || A': column 10: division by zero"},
     // What one option cannot be given with.
     {"DisassembleWithARunOutput",
      {"--disassemble", "0", "--trace", "t"},
