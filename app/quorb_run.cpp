@@ -10,7 +10,8 @@
 //
 // Exit status: 0 done; 1 a named image missing, or an input/output failure on an existing
 // image, on the access-map file, the screenshot, the access picture, the trace, a snapshot
-// (also one that is refused) or on standard output (the first one ends the run); 2 bad
+// (also one that is refused) or on standard output (the first one ends the run), or too
+// little memory (app/GuardedMain.h); 2 bad
 // arguments (one line, then a pointer to --help), also a --symbols file that cannot be read,
 // a --print expression that cannot be evaluated after the run, a --gdb port that cannot be
 // listened on, a file named for two uses that cannot share it, or outputs asked of
@@ -35,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GuardedMain.h"
 #include "app/RunArguments.h"
 #include "app/RunOptions.h"
 #include "host/debug/BreakpointRunner.h"
@@ -416,9 +418,7 @@ int Write(const RunOptions& options, const Run& run) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   // A file-size limit (ulimit -f) then makes the write fail, reported with its file, instead
   // of killing the run without a word.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -458,4 +458,10 @@ int main(int argc, char** argv) {
               << '\n';
     return 1;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return GuardedMain("quorb-run", [&] { return Main(argc, argv); });
 }
