@@ -1,6 +1,7 @@
 #include "app/RunOptions.h"
 
 #include <limits>
+#include <map>
 #include <string_view>
 #include <variant>
 
@@ -9,6 +10,7 @@
 #include "host/files/Snapshot.h"
 #include "host/inspect/AddressText.h"
 #include "host/inspect/SymbolFile.h"
+#include "host/travel/Movie.h"
 #include "machine/HostPath.h"
 #include "machine/MemoryBus.h"
 #ifdef QUORB_SCREENSHOT
@@ -158,6 +160,11 @@ void RefuseRunOutputsWithDisassemble(const RunOptions& o) {
                        "; give them in two runs"};
     }
   }
+  if (o.gdb) {
+    throw UsageError{
+        "--disassemble runs nothing, so a --gdb client would have no run to drive; "
+        "give them in two runs"};
+  }
 }
 
 // The names a snapshot keeps have a bound: a name past it would fail the save after the whole
@@ -173,6 +180,25 @@ void RefuseNamesASnapshotCannotKeep(const RunOptions& o) {
       throw UsageError{std::string(option) + ": a name of " + std::to_string(name->size()) +
                        " bytes is longer than --save-state can keep (" +
                        std::to_string(kMaxSnapshotFileName) + ")"};
+    }
+  }
+}
+
+// A movie keeps the keys queued before one tick as one operation, of at most 65,536 keys: more
+// would fail the save after the whole run, so they are refused now. (With --save-state the
+// queue is kept within that bound anyway, keys past it dropped with a warning.)
+void RefuseKeysAMovieCannotKeep(const RunOptions& o) {
+  if (!o.record || o.saveState) return;
+  std::map<long long, std::size_t> queued;  // keys by the tick they are queued before
+  if (!o.keys.empty()) queued[1] += o.keys.size();
+  for (const KeysAt& keys : o.keysAt) {
+    if (keys.tick <= o.ticks) queued[keys.tick] += keys.text.size();
+  }
+  for (const auto& [tick, count] : queued) {
+    if (count > kMaxMovieText) {
+      throw UsageError{"--record: " + std::to_string(count) + " keys queued before tick " +
+                       std::to_string(tick) + " are more than a movie keeps at once (" +
+                       std::to_string(kMaxMovieText) + ")"};
     }
   }
 }
@@ -210,6 +236,7 @@ void CheckOptions(const RunOptions& options) {
   RefuseRunOutputsWithDisassemble(options);
   RefuseWhatTimeTravelCannotTake(options);
   RefuseNamesASnapshotCannotKeep(options);
+  RefuseKeysAMovieCannotKeep(options);
   if (const auto collision = FindFileCollision(FileUses(options))) {
     throw UsageError{CollisionMessage(*collision)};
   }
@@ -259,6 +286,15 @@ class Argument {
   std::string_view Name() const { return name_; }
   std::string_view Value() { return OptionValue(argc_, argv_, i_); }
   std::string FileName() { return FileNameValue(name_, Value()); }
+  // An output's file: one a run writes, so naming it twice would write only the last.
+  void Output(std::optional<std::string>& field) {
+    std::string name = FileName();
+    if (field) {
+      throw UsageError{std::string(name_) + " is given more than once: '" + *field + "' and '" +
+                       name + "'"};
+    }
+    field = std::move(name);
+  }
 
  private:
   std::string_view name_;
@@ -269,12 +305,12 @@ class Argument {
 
 #ifdef QUORB_SCREENSHOT
 void TakePicture(std::optional<std::string>& field, Argument& arg) {
-  field = arg.FileName();
+  arg.Output(field);
   RequirePictureFormat(arg.Name(), *field);
 }
 #else
 [[noreturn]] void TakePicture(std::optional<std::string>& field, Argument& arg) {
-  field = arg.FileName();
+  arg.Output(field);
   throw UsageError{std::string(arg.Name()) + " needs a build with the window (QUORB_WINDOW)"};
 }
 #endif
@@ -317,11 +353,11 @@ const OptionEntry kOptionTable[] = {
     {"--hold", [](RunOptions& o, Argument& a) { o.holds.push_back(ParseHold(a.Value())); }},
     {"--registers", [](RunOptions& o, Argument&) { o.registers = true; }},
     {"--screen", [](RunOptions& o, Argument&) { o.screen = true; }},
-    {"--access-map", [](RunOptions& o, Argument& a) { o.accessMap = a.FileName(); }},
+    {"--access-map", [](RunOptions& o, Argument& a) { a.Output(o.accessMap); }},
     {"--screenshot", [](RunOptions& o, Argument& a) { TakePicture(o.screenshot, a); }},
     {"--load-state", [](RunOptions& o, Argument& a) { o.loadState = a.FileName(); }},
-    {"--save-state", [](RunOptions& o, Argument& a) { o.saveState = a.FileName(); }},
-    {"--trace", [](RunOptions& o, Argument& a) { o.trace = a.FileName(); }},
+    {"--save-state", [](RunOptions& o, Argument& a) { a.Output(o.saveState); }},
+    {"--trace", [](RunOptions& o, Argument& a) { a.Output(o.trace); }},
     {"--break", [](RunOptions& o, Argument& a) { o.breakTexts.emplace_back(a.Value()); }},
     {"--watch", [](RunOptions& o, Argument& a) { o.watchTexts.emplace_back(a.Value()); }},
     {"--log", [](RunOptions& o, Argument& a) { o.logTexts.emplace_back(a.Value()); }},
@@ -331,14 +367,14 @@ const OptionEntry kOptionTable[] = {
     {"--no-symbols", [](RunOptions& o, Argument&) { o.noSymbols = true; }},
     {"--print", [](RunOptions& o, Argument& a) { o.printTexts.emplace_back(a.Value()); }},
     {"--access-png", [](RunOptions& o, Argument& a) { TakePicture(o.accessPng, a); }},
-    {"--record", [](RunOptions& o, Argument& a) { o.record = a.FileName(); }},
+    {"--record", [](RunOptions& o, Argument& a) { a.Output(o.record); }},
     {"--replay", [](RunOptions& o, Argument& a) { o.replay = a.FileName(); }},
     {"--back",
      [](RunOptions& o, Argument& a) {
        o.back = ParseNumber<long long>(a.Value(), a.Name(), 0, kMaxTick);
      }},
-    {"--profile", [](RunOptions& o, Argument& a) { o.profile = a.FileName(); }},
-    {"--profile-text", [](RunOptions& o, Argument& a) { o.profileText = a.FileName(); }},
+    {"--profile", [](RunOptions& o, Argument& a) { a.Output(o.profile); }},
+    {"--profile-text", [](RunOptions& o, Argument& a) { a.Output(o.profileText); }},
     {"--gdb",
      [](RunOptions& o, Argument& a) {
        std::string error;

@@ -90,6 +90,8 @@ void PrintTo(const Accepted& c, std::ostream* out) {
 
 constexpr long long kNoBound = std::numeric_limits<long long>::max();
 
+const std::string kKeys(65536, 'N');  // what a movie keeps at once
+
 const Accepted kAccepted[] = {
     {"NamedImages",
      {"--rom", "r.bin", "--program", "p.bin", "--allow-missing"},
@@ -180,6 +182,16 @@ const Accepted kAccepted[] = {
        ASSERT_EQ(o.points.size(), 1u);
        EXPECT_EQ(o.points[0].condition, "A == 99 && 1/0");
      }},
+    {"RecordAsManyKeysAsAMovieKeeps",
+     {"--record", "m.qmov", "--keys", kKeys, "--keys-at", "2:" + kKeys},
+     [](const RunOptions& o) { EXPECT_EQ(o.keys.size(), 65536u); }},
+    // Keys never typed, or kept within a snapshot's bound (dropped with a warning), pass.
+    {"RecordKeysPastTheLastTick",
+     {"--record", "m.qmov", "--ticks", "3", "--keys-at", "4:" + kKeys + "N"},
+     [](const RunOptions& o) { EXPECT_EQ(o.keysAt.size(), 1u); }},
+    {"RecordWithSaveStateKeepsTheSnapshotsBound",
+     {"--record", "m.qmov", "--save-state", "s.qsnap", "--keys", kKeys + "N"},
+     [](const RunOptions& o) { EXPECT_EQ(o.keys.size(), 65537u); }},
     {"OutputsToStandardOutputShareIt",
      {"--trace", "-", "--profile", "-", "--profile-text", "-"},
      [](const RunOptions& o) {
@@ -232,7 +244,7 @@ const std::string kLongName(4097, 'r');
 const Refused kRefused[] = {
     {"Unknown", {"-x"}, "unknown argument '-x'"},
     {"NoValue", {"--ticks"}, "--ticks needs a value"},
-    {"EmptyFileName", {"--trace", ""}, "--trace: empty file name"},
+    {"EmptyFileName", {"--trace", ""}, "--trace needs a file name"},
     {"NotANumber", {"--ticks", "1e3"}, "--ticks: not a number: '1e3'"},
     {"NegativeTicks", {"--ticks", "-1"}, "--ticks: out of range: '-1' (0 to 9223372036854775807)"},
     {"BudgetPast32Bits",
@@ -291,6 +303,48 @@ const Refused kRefused[] = {
     {"NameASnapshotCannotKeep",
      {"--save-state", "s", "--program", kLongName},
      "--program: a name of 4097 bytes is longer than --save-state can keep (4096)"},
+    // The rough edges of the first command lines: an output named twice, --gdb of a listing,
+    // an empty --symbols worded as the window words it, keys a movie cannot keep.
+    {"RecordTwice",
+     {"--record", "x", "--record", "y"},
+     "--record is given more than once: 'x' and 'y'"},
+    {"SaveStateTwice",
+     {"--save-state", "a.qsnap", "--save-state", "a.qsnap"},
+     "--save-state is given more than once: 'a.qsnap' and 'a.qsnap'"},
+    {"ProfileTwice",
+     {"--profile", "-", "--profile", "p.out"},
+     "--profile is given more than once: '-' and 'p.out'"},
+    {"ProfileTextTwice",
+     {"--profile-text", "a", "--profile-text", "b"},
+     "--profile-text is given more than once: 'a' and 'b'"},
+    {"TraceTwice",
+     {"--trace", "-", "--trace", "-"},
+     "--trace is given more than once: '-' and '-'"},
+    {"AccessMapTwice",
+     {"--access-map", "a", "--access-map", "b"},
+     "--access-map is given more than once: 'a' and 'b'"},
+#ifdef QUORB_SCREENSHOT
+    {"ScreenshotTwice",
+     {"--screenshot", "a.png", "--screenshot", "b.png"},
+     "--screenshot is given more than once: 'a.png' and 'b.png'"},
+    {"AccessPngTwice",
+     {"--access-png", "a.png", "--access-png", "b.png"},
+     "--access-png is given more than once: 'a.png' and 'b.png'"},
+#endif
+    {"DisassembleWithGdb",
+     {"--disassemble", "0", "--gdb", "0"},
+     "--disassemble runs nothing, so a --gdb client would have no run to drive; give them in two "
+     "runs"},
+    {"EmptySymbols", {"--symbols", ""}, "--symbols needs a file name"},
+    {"RecordMoreKeysThanAMovieKeeps",
+     {"--record", "m.qmov", "--keys", kKeys + "N"},
+     "--record: 65537 keys queued before tick 1 are more than a movie keeps at once (65536)"},
+    {"RecordKeysOfOneTickTogether",
+     {"--record", "m.qmov", "--keys", kKeys.substr(1), "--keys-at", "1:NN", "--keys-at", "2:N"},
+     "--record: 65537 keys queued before tick 1 are more than a movie keeps at once (65536)"},
+    {"RecordKeysAtALaterTick",
+     {"--record", "m.qmov", "--keys-at", "7:" + kKeys + "N", "--ticks", "9"},
+     "--record: 65537 keys queued before tick 7 are more than a movie keeps at once (65536)"},
     {"OutputOverAnInput",
      {"--rom", "r.bin", "--trace", "r.bin"},
      "--trace 'r.bin' and --rom 'r.bin' name the same file; an output never replaces an input"},
