@@ -69,9 +69,31 @@ QString Count(std::uint64_t value) {
 TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form_(form) {
   setObjectName(QStringLiteral("DebuggerWindow"));
   setWindowTitle(QStringLiteral("Quorb debugger"));
+  MakeRunCommands();
+  MakeRunBar();
+  QWidget* code = MakeCodePane();
+  QWidget* registerPane = MakeRegisterPane();
+  lowerTabs = new QTabWidget(this);
+  lowerTabs->addTab(MakeMemoryPage(), QStringLiteral("Memory"));
+  lowerTabs->addTab(MakeAccessMapPage(), QStringLiteral("Access map"));
+  lowerTabs->addTab(MakePointsPage(), QStringLiteral("Breakpoints"));
+  lowerTabs->addTab(MakeLogPage(), QStringLiteral("Log"));
+  lowerTabs->addTab(MakeProfilePage(), QStringLiteral("Profile"));
+  QWidget* stackPane = MakeCallStackPane();
+  Arrange(code, registerPane, stackPane);
+  resize(kPreferredSize);
+  RestoreLayout();
 
-  // Run control: each button triggers an action, and the actions carry the keys, so the
-  // keys work wherever the focus is in this window.
+  refreshTimer = new QTimer(this);
+  refreshTimer->setInterval(kRefreshMilliseconds);
+  connect(refreshTimer, &QTimer::timeout, this, [this] { RefreshState(true); });
+  AddHistoryCommands(*this, *form, runBar);
+  // Nothing is read yet: showing the window follows PC.
+}
+
+// Run control: each button triggers an action, and the actions carry the keys, so the keys
+// work wherever the focus is in this window.
+void TDebuggerWindow::MakeRunCommands() {
   auto makeAction = [this](const char* text, const QList<QKeySequence>& keys,
                            void (TDebuggerWindow::*handler)()) {
     auto* action = new QAction(QString::fromLatin1(text), this);
@@ -98,8 +120,10 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   actClose->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
   addAction(actClose);
   connect(actClose, &QAction::triggered, this, &QWidget::close);
+}
 
-  // Each button's tip says what it does and names its keys.
+// Each button's tip says what it does and names its keys.
+void TDebuggerWindow::MakeRunBar() {
   runBar = new QToolBar(this);
   runBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   runBar->setFloatable(false);
@@ -131,8 +155,10 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
       makeButton(actBreakpoint, "Set or clear the breakpoint of the selected line of the listing");
   actBreakpoint->setIconText(QStringLiteral("Breakpoint"));
   actRunWait->setIconText(QStringLiteral("Run"));
+}
 
-  // The code.
+// The listing under its go-to box; its context menu holds the cursor line's commands.
+QWidget* TDebuggerWindow::MakeCodePane() {
   QGroupBox* code = Group("Code", this);
   disassembly = new TDisassemblyView(code);
   disassembly->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -170,8 +196,11 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   codeLayout->setContentsMargins(4, 4, 4, 4);
   codeLayout->addLayout(goTo);
   codeLayout->addWidget(disassembly, 1);
+  return code;
+}
 
-  // The registers and the counts.
+// The registers over the counts of T-states and ticks.
+QWidget* TDebuggerWindow::MakeRegisterPane() {
   QGroupBox* registerGroup = Group("Registers", this);
   registers = new TDebugRegisterView(registerGroup);
   registers->onEdited = [this] {
@@ -202,13 +231,18 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   registerLayout->addWidget(registers);
   registerLayout->addLayout(counts);
   registerLayout->addStretch(1);
+  return registerGroup;
+}
 
-  // Memory and the access picture, one page each.
-  lowerTabs = new QTabWidget(this);
-  memoryView = new TMemoryView(lowerTabs);
+QWidget* TDebuggerWindow::MakeMemoryPage() {
+  memoryView = new TMemoryView;
   memoryView->model()->editable = [this] { return Paused(); };
   memoryView->model()->onEdited = [this] { disassembly->Refresh(); };
-  lowerTabs->addTab(memoryView, QStringLiteral("Memory"));
+  return memoryView;
+}
+
+// The access picture (or the heat map) under the address the pointer is over.
+QWidget* TDebuggerWindow::MakeAccessMapPage() {
   auto* mapPage = new QWidget;
   accessMap = new TAccessMapView(mapPage);
   lAccessAddress = new QLabel(AccessMapHoverText(-1), mapPage);
@@ -231,18 +265,25 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   auto* mapScroll = new QScrollArea;
   mapScroll->setWidget(mapPage);
   mapScroll->setFrameShape(QFrame::NoFrame);
-  lowerTabs->addTab(mapScroll, QStringLiteral("Access map"));
-  pointList = new TPointListView(lowerTabs);
+  return mapScroll;
+}
+
+// A breakpoint's line shows in the listing, a watchpoint's address in memory.
+QWidget* TDebuggerWindow::MakePointsPage() {
+  pointList = new TPointListView;
   pointList->onChanged = [this] { disassembly->Refresh(); };
   pointList->onGoTo = [this](int address, bool watch) {
     if (watch) {
-      lowerTabs->setCurrentWidget(memoryView);
+      ShowPage(memoryView);
       memoryView->ShowAddress(address);
     } else {
       disassembly->ShowAround(address);
     }
   };
-  lowerTabs->addTab(pointList, QStringLiteral("Breakpoints"));
+  return pointList;
+}
+
+QWidget* TDebuggerWindow::MakeLogPage() {
   auto* logPage = new QWidget;
   logView = new TDebugLogView(logPage);
   auto* clearLog = new QPushButton(QStringLiteral("Clear"), logPage);
@@ -259,25 +300,16 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   logButtons->addStretch(1);
   logButtons->addWidget(clearLog);
   logLayout->addLayout(logButtons);
-  lowerTabs->addTab(logPage, QStringLiteral("Log"));
-  profileView = new TProfileView(*form, lowerTabs);
-  profileView->onGoTo = [this](int address) { disassembly->ShowAround(address); };
-  lowerTabs->addTab(profileView, QStringLiteral("Profile"));
+  return logPage;
+}
 
-  splitLeft = new QSplitter(Qt::Vertical, this);
-  splitLeft->addWidget(code);
-  splitLeft->addWidget(lowerTabs);
-  splitLeft->setStretchFactor(0, 3);
-  splitLeft->setStretchFactor(1, 2);
-  splitRight = new QSplitter(Qt::Vertical, this);
-  auto* registerScroll = new QScrollArea;
-  registerScroll->setWidget(registerGroup);
-  registerScroll->setWidgetResizable(true);
-  registerScroll->setFrameShape(QFrame::NoFrame);
-  registerScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  registerScroll->setMinimumWidth(registerGroup->sizeHint().width() +
-                                  registerScroll->verticalScrollBar()->sizeHint().width());
-  splitRight->addWidget(registerScroll);
+QWidget* TDebuggerWindow::MakeProfilePage() {
+  profileView = new TProfileView(*form_);
+  profileView->onGoTo = [this](int address) { disassembly->ShowAround(address); };
+  return profileView;
+}
+
+QWidget* TDebuggerWindow::MakeCallStackPane() {
   QGroupBox* stackGroup = Group("Call stack", this);
   callStack = new TCallStackView(stackGroup);
   callStack->onGoTo = [this](int address) { disassembly->ShowAround(address); };
@@ -287,11 +319,31 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   auto* stackLayout = new QVBoxLayout(stackGroup);
   stackLayout->setContentsMargins(4, 4, 4, 4);
   stackLayout->addWidget(callStack);
-  splitRight->addWidget(stackGroup);
+  return stackGroup;
+}
+
+// The code over the pages on the left, the registers over the call stack on the right, the
+// run bar and the stop line above them.
+void TDebuggerWindow::Arrange(QWidget* code, QWidget* registerPane, QWidget* stackPane) {
+  splitLeft = new QSplitter(Qt::Vertical, this);
+  splitLeft->addWidget(code);
+  splitLeft->addWidget(lowerTabs);
+  splitLeft->setStretchFactor(0, 3);
+  splitLeft->setStretchFactor(1, 2);
+  splitRight = new QSplitter(Qt::Vertical, this);
+  auto* registerScroll = new QScrollArea;
+  registerScroll->setWidget(registerPane);
+  registerScroll->setWidgetResizable(true);
+  registerScroll->setFrameShape(QFrame::NoFrame);
+  registerScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  registerScroll->setMinimumWidth(registerPane->sizeHint().width() +
+                                  registerScroll->verticalScrollBar()->sizeHint().width());
+  splitRight->addWidget(registerScroll);
+  splitRight->addWidget(stackPane);
   splitRight->setStretchFactor(0, 0);
   splitRight->setStretchFactor(1, 1);
   // The registers whole where there is room; the call stack takes the rest.
-  splitRight->setSizes({registerGroup->sizeHint().height() + 2, 1});
+  splitRight->setSizes({registerPane->sizeHint().height() + 2, 1});
   splitMain = new QSplitter(Qt::Horizontal, this);
   splitMain->addWidget(splitLeft);
   splitMain->addWidget(splitRight);
@@ -313,14 +365,10 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   layout->addWidget(runBar);
   layout->addWidget(lStop);
   layout->addWidget(splitMain, 1);
-  resize(kPreferredSize);
-  RestoreLayout();
+}
 
-  refreshTimer = new QTimer(this);
-  refreshTimer->setInterval(kRefreshMilliseconds);
-  connect(refreshTimer, &QTimer::timeout, this, [this] { RefreshState(true); });
-  AddHistoryCommands(*this, *form, runBar);
-  // Nothing is read yet: showing the window follows PC.
+void TDebuggerWindow::ShowPage(QWidget* page) {
+  lowerTabs->setCurrentWidget(page);
 }
 
 TDebuggerWindow::~TDebuggerWindow() {

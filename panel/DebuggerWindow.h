@@ -122,6 +122,22 @@ class TDebuggerWindow : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // The window pane by pane: the run commands and their bar, then each pane with its
+  // controls, then their arrangement.
+  void MakeRunCommands();
+  void MakeRunBar();
+  QWidget* MakeCodePane();
+  QWidget* MakeRegisterPane();
+  QWidget* MakeMemoryPage();
+  QWidget* MakeAccessMapPage();
+  QWidget* MakePointsPage();
+  QWidget* MakeLogPage();
+  QWidget* MakeProfilePage();
+  QWidget* MakeCallStackPane();
+  void Arrange(QWidget* code, QWidget* registerPane, QWidget* stackPane);
+  // Brings one of the pages to the front.
+  void ShowPage(QWidget* page);
+
   bool Paused() const;
   void RefreshCounts();
   void RestoreLayout();
