@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -32,6 +31,7 @@
 #include "panel/AccessMapView.h"
 #include "panel/AddressBox.h"
 #include "panel/CallStackView.h"
+#include "panel/CountText.h"
 #include "panel/DebugLog.h"
 #include "panel/DebugRegisterView.h"
 #include "panel/DebuggerHistory.h"
@@ -63,10 +63,6 @@ QSettings Settings() {
 
 QGroupBox* Group(const char* title, QWidget* parent) {
   return new QGroupBox(QString::fromLatin1(title), parent);
-}
-
-QString Count(std::uint64_t value) {
-  return QLocale::system().toString(static_cast<qulonglong>(value));
 }
 
 }  // namespace
@@ -519,8 +515,8 @@ void TDebuggerWindow::SetPcClick() {
 }
 
 void TDebuggerWindow::RefreshCounts() {
-  const QString tStates = Count(runCounts.tStates);
-  const QString ticks = Count(runCounts.ticks);
+  const QString tStates = CountText(runCounts.tStates);
+  const QString ticks = CountText(runCounts.ticks);
   if (lTStates->text() != tStates) lTStates->setText(tStates);
   if (lTicks->text() != ticks) lTicks->setText(ticks);
 }
