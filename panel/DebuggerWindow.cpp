@@ -523,6 +523,8 @@ void TDebuggerWindow::RefreshCounts() {
 
 void TDebuggerWindow::RefreshState(bool fromTimer) {
   const bool paused = Paused();
+  // What stopped the last run is said only until the machine runs again.
+  if (!paused) ShowStop({});
   if (paused != wasPaused_) {
     registers->SetEditable(paused);
     wasPaused_ = paused;

@@ -1076,6 +1076,25 @@ TEST_F(DebuggerWindowTest, PointsAddedToTheListStopTheMachineWhereTheirTextsSay)
   }
 }
 
+// The stop line goes as soon as the machine runs on, however it was started (the main
+// window's Run, as a gdb client's continue does), and comes back at the next stop.
+TEST_F(DebuggerWindowTest, TheStopLineGoesWhileTheMachineRuns) {
+  TDebuggerWindow& debugger = Debugger(kLoop);
+  SetBreakpoint(kLoopJr, true);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    Form().btnRunClick();
+    ASSERT_TRUE(WaitForPause());
+    EXPECT_EQ(CpuState.b, round);
+    EXPECT_TRUE(debugger.lStop->isVisible());
+  }
+  ClearBreakpoints();
+  Form().btnRunClick();
+  EXPECT_TRUE(WaitFor([&] { return !debugger.lStop->isVisible(); }));
+  EXPECT_TRUE(Form().RunTimer->isActive());
+  EXPECT_TRUE(debugger.lStop->text().isEmpty());
+}
+
 // A logpoint writes its message to the log pane at every hit and never stops the machine.
 TEST_F(DebuggerWindowTest, ALogpointWritesToTheLogAndRunsOn) {
   ClearPoints();
