@@ -362,6 +362,7 @@ TEST_F(Disassembler, NamesGoWhereTheOperandIsAnAddress) {
   names.Add("Reset", 0x0000, true);
   names.Add("SCREEN_ROWS", 0x0010, false);
   names.Add("KEY_PORT", 0x00FF, false);
+  names.Add("FW_PRINT_STRING", 0x0008, false);
   const struct {
     int address;
     std::vector<int> bytes;
@@ -369,6 +370,12 @@ TEST_F(Disassembler, NamesGoWhereTheOperandIsAnAddress) {
   } cases[] = {
       {0x8000, {0xCD, 0xB5, 0xC0}, "CALL GameLoop"},
       {0x8000, {0xC4, 0xB5, 0xC0}, "CALL NZ,GameLoop"},
+      // A call goes to code: a name in capitals below 100H is the firmware's entry point.
+      {0x8000, {0xCD, 0x08, 0x00}, "CALL FW_PRINT_STRING"},
+      {0x8000, {0xDC, 0x08, 0x00}, "CALL C,FW_PRINT_STRING"},
+      {0x8000, {0xCD, 0x10, 0x00}, "CALL SCREEN_ROWS"},
+      {0x8000, {0x21, 0x08, 0x00}, "LD HL,8"},
+      {0x8000, {0x3A, 0x08, 0x00}, "LD A,(8)"},
       {0x8000, {0xC3, 0x40, 0x00}, "JP Boot"},
       {0x8000, {0xCA, 0x10, 0x00}, "JP Z,10H"},
       {0x8000, {0xC3, 0x34, 0x12}, "JP 1234H"},
