@@ -78,7 +78,7 @@ bool TabsWhole(const QTabBar* bar) {
   return true;
 }
 
-// The widest line of the listing from `start` to `end`, page by page, and the room its lines have.
+// The widest line of the listing from `start` to `end`, page by page, with its T-states.
 int WidestLine(TDisassemblyView& view, int start, int end) {
   int widest = 0;
   int address = start;
@@ -86,7 +86,7 @@ int WidestLine(TDisassemblyView& view, int start, int end) {
     view.ShowFrom(address);
     int last = address;
     for (int row = 0; row < view.count(); ++row) {
-      widest = std::max(widest, view.fontMetrics().horizontalAdvance(view.item(row)->text()));
+      widest = std::max(widest, view.NeededWidth(view.item(row)));
       const int at = TDisassemblyView::AddressOf(view.item(row));
       if (at > last) last = at;
     }

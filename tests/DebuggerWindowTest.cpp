@@ -204,6 +204,33 @@ TEST_F(DebuggerWindowTest, DisassemblyShowsTheLinesRoundPcAndFollowsEveryStep) {
   EXPECT_EQ(TDisassemblyView::AddressOf(view->item(0)), firstShown);  // a loop stays put
 }
 
+// Each line's T-states beside it; a conditional instruction's both, the time taken first.
+TEST_F(DebuggerWindowTest, TheListingShowsEachInstructionsTStates) {
+  const std::vector<std::uint8_t> rom = {
+      0x3E, 0x12,        // 0000 LD A,12H      7
+      0x20, 0xFC,        // 0002 JR NZ,0000    12/7
+      0xCC, 0x00, 0x00,  // 0004 CALL Z,0000   17/10
+      0x10, 0xF7,        // 0007 DJNZ 0000     13/8
+      0xED, 0xB0,        // 0009 LDIR          21/16
+      0xDD, 0x34, 0x05,  // 000B INC (IX+5)    23
+      0xC8,              // 000E RET Z         11/5
+      0xC3, 0x00, 0x00,  // 000F JP 0000       10
+  };
+  TDebuggerWindow& debugger = Debugger(rom);
+  debugger.disassembly->ShowFrom(0);
+  const struct {
+    int address;
+    const char* times;
+  } cases[] = {{0x0000, "7"},     {0x0002, "12/7"}, {0x0004, "17/10"}, {0x0007, "13/8"},
+               {0x0009, "21/16"}, {0x000B, "23"},   {0x000E, "11/5"},  {0x000F, "10"}};
+  for (const auto& c : cases) {
+    QListWidgetItem* line = LineOf(debugger, c.address);
+    ASSERT_NE(line, nullptr) << c.address;
+    EXPECT_EQ(TDisassemblyView::TimesOf(line), c.times) << c.address;
+    EXPECT_FALSE(line->text().contains(c.times)) << "a column of its own";
+  }
+}
+
 TEST_F(DebuggerWindowTest, DisassemblyFarFromTheStartShowsLinesBeforePc) {
   // A hundred NOPs, past the lines shown from address 0, then PC on an instruction of three
   // bytes: the list starts again eight NOP lines before it.

@@ -252,6 +252,37 @@ TEST_F(Disassembler, LengthIsWhatTheProcessorFetches) {
   }
 }
 
+// Each form's T-states as the listing gives them are what the processor takes: run with the
+// flags all clear and all set, and with counts that make DJNZ and the repeating block
+// instructions go on and stop, every time it takes is one of the two, and a conditional form
+// shows both.
+TEST_F(Disassembler, TimesAreWhatTheProcessorTakes) {
+  int timed = 0;
+  for (const Form& f : AllForms()) {
+    Place(f);
+    const DisassembledInstruction d = Disassemble(f.address);
+    if (d.times.time == 0) continue;  // reported and skipped
+    ++timed;
+    std::set<int> seen;
+    for (const int flags : {0x00, 0xFF}) {
+      for (const int count : {0x0001, 0x0102}) {
+        Place(f);
+        CpuState.pc = f.address;
+        CpuState.sp = 0x4000;
+        UnpackFlags(flags);
+        CpuState.a = 0x5A;
+        CpuState.b = count >> 8;    // DJNZ: 0 loops, 1 falls through; INIR the same
+        CpuState.c = count & 0xFF;  // LDIR: BC 1 stops, 102H goes on
+        seen.insert(Execute(1));
+      }
+    }
+    std::set<int> listed = {d.times.time};
+    if (d.times.other != 0) listed.insert(d.times.other);
+    EXPECT_EQ(seen, listed) << Hex(f.bytes) << d.text << " " << TimesText(d.times);
+  }
+  EXPECT_GT(timed, 1000);
+}
+
 struct TextCase {
   const char* name;
   int address;

@@ -82,6 +82,7 @@ class Decoder {
     result_.length = length_;
     for (int k = 0; k < length_; ++k) result_.bytes[k] = bytes_[k];
     result_.text = text_;
+    result_.times = TimesOf(result_.bytes, result_.length);
     return result_;
   }
 
