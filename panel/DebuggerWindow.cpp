@@ -38,6 +38,7 @@
 #include "panel/DisassemblyView.h"
 #include "panel/DisplayMenu.h"
 #include "panel/Form1.h"
+#include "panel/KeptPerProgram.h"
 #include "panel/MemoryView.h"
 #include "panel/NoBackgroundPanel.h"
 #include "panel/PointListView.h"
@@ -79,6 +80,21 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QMainWindow(form, Qt::Window), 
   paneEntriesEnd_ = viewMenu->addSeparator();
   actDefaultArrangement = viewMenu->addAction(QStringLiteral("Default arrangement"));
   connect(actDefaultArrangement, &QAction::triggered, this, &TDebuggerWindow::DefaultArrangement);
+  viewMenu->addSeparator();
+  actForgetProgram = viewMenu->addAction(QStringLiteral("Forget this program's points and panes"));
+  actForgetProgram->setToolTip(
+      QStringLiteral("Remove the breakpoints, watchpoints and logpoints and the pane arrangement "
+                     "kept for the images loaded now"));
+  connect(actForgetProgram, &QAction::triggered, this, [this] {
+    ForgetProgram();
+    RefreshState();
+    disassembly->Refresh();
+  });
+  // The arrangement is kept with the program's points.
+  KeepPerProgram(QStringLiteral("arrangement"),
+                 {[this] { return QVariant(saveState()); },
+                  [this](const QVariant& kept) { restoreState(kept.toByteArray()); },
+                  [this] { DefaultArrangement(); }});
   setCentralWidget(MakeCentre(MakeCodePane()));
   AddPane(MakeRegisterPane(), QStringLiteral("Registers"), Qt::RightDockWidgetArea);
   screenPane = new TScreenPane(*form);
@@ -468,6 +484,7 @@ QWidget* TDebuggerWindow::MakeCentre(QWidget* code) {
 }
 
 TDebuggerWindow::~TDebuggerWindow() {
+  StopKeeping(QStringLiteral("arrangement"));
   if (isVisible()) SaveLayout();
 }
 
@@ -596,7 +613,10 @@ void TDebuggerWindow::RestoreLayout() {
 bool TDebuggerWindow::RestoreArrangement() {
   QSettings settings = Settings();
   settings.beginGroup(QStringLiteral("debugger"));
-  const QByteArray state = settings.value(QStringLiteral("panes")).toByteArray();
+  // The program's own arrangement first, else the last one saved.
+  const QVariant kept = KeptForProgram(QStringLiteral("arrangement"));
+  const QByteArray state =
+      kept.isValid() ? kept.toByteArray() : settings.value(QStringLiteral("panes")).toByteArray();
   if (state.isEmpty()) return false;
   const bool across = settings.value(QStringLiteral("pagesAcross"), true).toBool();
   setCorner(Qt::BottomRightCorner, across ? Qt::BottomDockWidgetArea : Qt::RightDockWidgetArea);
@@ -667,6 +687,7 @@ void ToDebugLog(const std::string& line) {
 
 void TForm1::AddDebuggerEntry() {
   SetLogSink(ToDebugLog);
+  KeepPerProgram(QStringLiteral("points"), {SavePoints, RestorePoints, ClearPoints});
   actDebugger = AddDisplayMenuAction(*this, QStringLiteral("Debugger..."),
                                      QKeySequence(Qt::CTRL | Qt::Key_D));
   connect(actDebugger, &QAction::triggered, this, &TForm1::OpenDebugger);

@@ -99,6 +99,7 @@ class TDebuggerWindow : public QMainWindow {
   QAction* actClose;
   QMenu* viewMenu;  // each pane's entry, then "Default arrangement"
   QAction* actDefaultArrangement;
+  QAction* actForgetProgram;  // forgets what is kept for the program (panel/KeptPerProgram.h)
   QTimer* refreshTimer;
 
   // A pane joins the window: its content in a dock of that title, which the View menu shows
