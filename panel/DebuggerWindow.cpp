@@ -57,6 +57,8 @@ constexpr int kPagesWidth = 620;
 constexpr double kPagesShare = 0.45;
 // The least height of a window whose pages go across it.
 constexpr int kAcrossHeight = 800;
+// The widest the right column is made for the Screen pane's picture.
+constexpr int kScreenPaneWidth = 360;
 
 QSettings Settings() {
   return QSettings(QStringLiteral("Quorb"), QStringLiteral("quorb"));
@@ -155,7 +157,13 @@ void TDebuggerWindow::ShowPane(const QWidget* inside) {
   dock->raise();
 }
 
+// The registers whole; where the pages have room beside it, wider, up to a picture of
+// kScreenPaneWidth, so a window over the main window shows the game large enough to play.
 int TDebuggerWindow::RightColumnWidth() const {
+  return std::max(RegistersWidth(), std::min(kScreenPaneWidth, width() - kPagesWidth - 40));
+}
+
+int TDebuggerWindow::RegistersWidth() const {
   return panes_.front().dock->widget()->minimumWidth() + 8;
 }
 
@@ -174,7 +182,7 @@ void TDebuggerWindow::DefaultArrangement() {
   // The column on the right is as wide as the registers need; the pages go beside it where
   // the window has room for them there, else across the window below it.
   // Across only where the window is high enough for the registers above them too.
-  const bool pagesAcross = width() - RightColumnWidth() < kPagesWidth && height() >= kAcrossHeight;
+  const bool pagesAcross = width() - RegistersWidth() < kPagesWidth && height() >= kAcrossHeight;
   setCorner(Qt::BottomRightCorner,
             pagesAcross ? Qt::BottomDockWidgetArea : Qt::RightDockWidgetArea);
   setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
