@@ -659,6 +659,17 @@ void TDebuggerWindow::PlaceBesideMainWindow() {
   move(place.topLeft());
 }
 
+namespace {
+
+// The stop line of the last stop, for a debugger opened after it (a gdb client's stop, with
+// the window's debugger never opened).
+QString& LastStopLine() {
+  static QString line;
+  return line;
+}
+
+}  // namespace
+
 void DebuggerFollowPc(bool raise) {
   SetStopAddress(-1);
   CancelStepOut();
@@ -671,6 +682,7 @@ void DebuggerFollowPc(bool raise) {
       AddDebugLogLine(why);
     }
   }
+  LastStopLine() = why;
   if (Form1 == nullptr || Form1->debuggerWindow == nullptr) return;
   TDebuggerWindow* debugger = Form1->debuggerWindow;
   debugger->ShowStop(why);
@@ -702,7 +714,10 @@ void TForm1::AddDebuggerEntry() {
 }
 
 void TForm1::OpenDebugger() {
-  if (debuggerWindow == nullptr) debuggerWindow = new TDebuggerWindow(this);
+  if (debuggerWindow == nullptr) {
+    debuggerWindow = new TDebuggerWindow(this);
+    if (!RunTimer->isActive()) debuggerWindow->ShowStop(LastStopLine());
+  }
   debuggerWindow->show();
   debuggerWindow->raise();
   debuggerWindow->activateWindow();
