@@ -18,9 +18,11 @@
 #include "machine/HostMessages.h"
 #include "panel/FileNameBoxes.h"
 #include "panel/HostBoxes.h"
+#include "panel/KeptPerProgram.h"
 #include "panel/KeyboardPlay.h"
 #include "panel/NoBackgroundPanel.h"
 #include "panel/NotesText.h"
+#include "panel/ScreenPicture.h"
 #include "panel/SnapshotMenu.h"
 #include "panel/StartNames.h"
 #include "panel/TimeTravel.h"
@@ -79,6 +81,7 @@ void ShowRegistersHook() {
 
 void InvalidateDisplayPanel() {
   if (Form1 != nullptr) Form1->nbpPanel->update();
+  RepaintScreenViews();
 }
 
 }  // namespace
@@ -112,6 +115,8 @@ TForm1::TForm1(const StartNames& names, QWidget* parent) : QWidget(parent) {
 TForm1::~TForm1() {
   RunTimer->stop();
   Sectimer->stop();
+  LeaveProgram();
+  StopKeeping(QStringLiteral("points"));
   if (registerDisplayHook == ShowRegistersHook) registerDisplayHook = nullptr;
   if (screenInvalidateHook == InvalidateDisplayPanel) screenInvalidateHook = nullptr;
   if (messageHook == ShowQuorbMessage) messageHook = nullptr;
