@@ -50,6 +50,7 @@
 #include "host/gdb/GdbHeadless.h"
 #include "host/inspect/AccessPicture.h"
 #include "host/inspect/AddressText.h"
+#include "host/inspect/LineTable.h"
 #include "host/inspect/PanelSettings.h"
 #include "host/inspect/ScreenText.h"
 #include "host/inspect/SymbolFile.h"
@@ -147,6 +148,15 @@ constexpr const char* kUsage =
     "                        the trace and the stop show them, ADDR and EXPR accept them.\n"
     "                        X.sym beside each image (code.sym for code.bin) is read too\n"
     "  --no-symbols          read no X.sym beside the images; with no --symbols, no names\n"
+    "  --source FILE         read a line table from FILE: SDCC's debug file (X.cdb, from\n"
+    "                        sdcc --debug) or z80asm's listing (X.lst); repeatable.\n"
+    "                        X.cdb and X.lst beside each image are read too (not with\n"
+    "                        --no-symbols). ADDR then accepts FILE:LINE (mul.c:8), the\n"
+    "                        listing and the trace show the source lines\n"
+    "  --source-dir DIR      look for the sources the line tables name in DIR too (they\n"
+    "                        are looked for from the table's folder first); repeatable\n"
+    "  --source-lines WHICH  the source lines --disassemble and --trace show: both (C\n"
+    "                        and assembly, the default), c, asm or none\n"
     "  --print EXPR          after the run, print EXPR's value as a line 'EXPR = 0xHEX =\n"
     "                        DECIMAL' (2 hex digits for a byte, 4 for a word); may be given\n"
     "                        more than once, printed after --registers, in order\n"
@@ -257,6 +267,9 @@ struct Options {
   std::optional<std::string> profileText;
   std::vector<std::string> symbols;
   bool noSymbols = false;
+  std::vector<std::string> lineTables;     // --source
+  std::vector<std::string> sourceFolders;  // --source-dir
+  SourceLines sourceLines = SourceLines::kBoth;
   std::vector<std::pair<std::string, Expression>> prints;  // the text, compiled
   // Read once the names are loaded, after every option is known.
   std::vector<std::string> breakTexts;
@@ -319,12 +332,27 @@ int ParseAddressOption(std::string_view text, std::string_view option) {
   return *reading.address;
 }
 
+SourceLines ParseSourceLines(std::string_view text) {
+  if (text == "both") return SourceLines::kBoth;
+  if (text == "c") return SourceLines::kC;
+  if (text == "asm") return SourceLines::kAssembly;
+  if (text == "none") return SourceLines::kNone;
+  throw UsageError{"--source-lines: '" + std::string(text) + "' is not both, c, asm or none"};
+}
+
 constexpr int kDefaultDisassembleCount = 16;
 
 // START[:COUNT]: COUNT instructions take at least one byte each, so more than fit between
 // START and the end of memory cannot be listed.
 std::pair<int, int> ParseDisassemble(std::string_view text) {
-  const auto colon = text.find(':');
+  // START may itself be FILE:LINE: the count is after a further colon.
+  const AddressReading whole = ReadAddress(text);
+  auto colon = text.rfind(':');
+  if (whole.address || colon == std::string_view::npos) {
+    colon = std::string_view::npos;
+  } else if (text.find(':') == colon && Lines().FindFile(text.substr(0, colon)) >= 0) {
+    colon = std::string_view::npos;  // FILE:LINE: its own words say what is wrong
+  }
   const int start = ParseAddressOption(text.substr(0, colon), "--disassemble");
   if (colon == std::string_view::npos) return {start, kDefaultDisassembleCount};
   const std::string_view countText = text.substr(colon + 1);
@@ -483,9 +511,15 @@ PointSpec ParsePointOption(std::string_view option, const std::string& text, Poi
 
 // The names, then what may use them: --break, --watch, --log, --disassemble and --print.
 void ReadNamedArguments(Options& options) {
-  SetSymbolSources({options.symbols, !options.noSymbols});
+  SetSymbolSources(
+      {options.symbols, !options.noSymbols, options.lineTables, options.sourceFolders});
   const SymbolLoadReport names = LoadSymbols(options.rom, options.program);
-  if (!names.errors.empty()) throw UsageError{"--symbols: " + names.errors.front()};
+  for (const std::string& error : names.errors) {
+    const bool table =
+        std::any_of(options.lineTables.begin(), options.lineTables.end(),
+                    [&](const std::string& file) { return error.rfind(file, 0) == 0; });
+    throw UsageError{(table ? "--source: " : "--symbols: ") + error};
+  }
   for (const std::string& warning : names.warnings) PrintWarning(warning);
   for (const std::string& text : options.breakTexts) {
     options.points.push_back(ParsePointOption("--break", text, PointTextKind::kBreakpoint));
@@ -572,6 +606,12 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.symbols.push_back(fileName());
     } else if (arg == "--no-symbols") {
       options.noSymbols = true;
+    } else if (arg == "--source") {
+      options.lineTables.push_back(fileName());
+    } else if (arg == "--source-dir") {
+      options.sourceFolders.push_back(fileName());
+    } else if (arg == "--source-lines") {
+      options.sourceLines = ParseSourceLines(value());
     } else if (arg == "--print") {
       options.printTexts.emplace_back(value());
     } else if (arg == "--access-png") {
@@ -701,10 +741,11 @@ void GoBack(long long instructions) {
 }
 
 // The listing stops after COUNT instructions or after the one that reaches 0xFFFF.
-void PrintDisassembly(int start, int count) {
+void PrintDisassembly(int start, int count, SourceLines sourceLines) {
   int address = start;
   for (int n = 0; n < count && address <= 0xFFFF; ++n) {
     const DisassembledInstruction instruction = Disassemble(address);
+    for (const std::string& line : SourceLinesAt(address, sourceLines)) std::cout << line << '\n';
     for (const std::string& label : LabelLines(address)) std::cout << label << '\n';
     std::cout << ListingLine(instruction) << '\n';
     address += instruction.length;
@@ -885,7 +926,8 @@ int main(int argc, char** argv) {
       ResetCpu();
     }
     if (options->disassemble) {
-      PrintDisassembly(options->disassemble->first, options->disassemble->second);
+      PrintDisassembly(options->disassemble->first, options->disassemble->second,
+                       options->sourceLines);
       printFailed = !PrintExpressions(*options);
       FlushStandardOutput();
       return printFailed ? 2 : 0;
