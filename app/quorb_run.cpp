@@ -50,6 +50,7 @@
 #include "host/gdb/GdbHeadless.h"
 #include "host/inspect/AccessPicture.h"
 #include "host/inspect/AddressText.h"
+#include "host/inspect/CVariables.h"
 #include "host/inspect/LineTable.h"
 #include "host/inspect/PanelSettings.h"
 #include "host/inspect/ScreenText.h"
@@ -137,6 +138,9 @@ constexpr const char* kUsage =
     "  --stack               print the call stack where the run stopped (or ended): the\n"
     "                        machine's address, then each open CALL or RST, innermost\n"
     "                        first, with the nearest names\n"
+    "  --locals              print the C variables where the run stopped (or ended), from\n"
+    "                        the line table: the parameters and locals of the C function\n"
+    "                        PC is in, then the globals, each with its value and type\n"
     "  --disassemble START[:COUNT]\n"
     "                        list COUNT instructions (default 16) from address START of\n"
     "                        the loaded images without running them, a NAME: line before\n"
@@ -261,6 +265,7 @@ struct Options {
   std::optional<std::string> trace;
   std::vector<PointSpec> points;
   bool stack = false;
+  bool locals = false;
   std::optional<std::pair<int, int>> disassemble;  // start, count
   std::optional<std::string> accessPng;
   std::optional<std::string> profile;
@@ -424,6 +429,7 @@ void RefuseRunOutputsWithDisassemble(const Options& o) {
       {"--watch", !o.watchTexts.empty()},
       {"--log", !o.logTexts.empty()},
       {"--stack", o.stack},
+      {"--locals", o.locals},
       {"--trace", o.trace.has_value()},
       {"--access-map", o.accessMap.has_value()},
       {"--screenshot", o.screenshot.has_value()},
@@ -600,6 +606,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.logTexts.emplace_back(value());
     } else if (arg == "--stack") {
       options.stack = true;
+    } else if (arg == "--locals") {
+      options.locals = true;
     } else if (arg == "--disassemble") {
       options.disassembleText = value();
     } else if (arg == "--symbols") {
@@ -794,7 +802,23 @@ void PrintStop(long long tick) {
     std::cout << "stopped at breakpoint " << AddressWithName(CpuState.pc) << " in tick " << tick
               << '\n';
   }
+  const std::string line = SourceLineOf(listed);
+  if (!line.empty()) std::cout << line << '\n';
   std::cout << ListingLine(Disassemble(listed)) << '\n';
+}
+
+// --locals: the C variables in scope at PC, each with its value and type.
+void PrintLocals() {
+  const int function = Lines().FunctionAt(CpuState.pc);
+  if (function >= 0) {
+    const std::string line = SourceLineOf(CpuState.pc);
+    std::cout << "in " << Lines().Functions()[function].name << "()"
+              << (line.empty() ? "" : ", " + line.substr(0, line.find("  "))) << '\n';
+  }
+  for (const CVariable* variable : CVariablesInScope(CpuState.pc)) {
+    std::cout << (variable->function < 0 ? "global " : "  ") << CVariableText(*variable) << " ("
+              << CTypeName(*variable) << ")\n";
+  }
 }
 
 // The run's points that stop it (logpoints do not), as exit status 3 counts them.
@@ -973,6 +997,7 @@ int main(int argc, char** argv) {
     if (options->back) GoBack(*options->back);
     if (options->registers) PrintRegisters();
     printFailed = !PrintExpressions(*options);
+    if (options->locals) PrintLocals();
     if (options->screen) std::cout << ScreenText();
     const ProfileSource source = ProfileSourceOf(*options, loaded);
     PrintProfile(*options, profile, source);

@@ -130,7 +130,7 @@ std::optional<Scoped> ReadScoped(std::string_view text) {
         std::string(dot == std::string_view::npos ? parts[0] : parts[0].substr(dot + 1));
   } else if (scoped.scope == 'F') {
     scoped.module = std::string(parts[0]);
-  } else if (scoped.scope != 'G' || !parts[0].empty()) {
+  } else if ((scoped.scope != 'G' && scoped.scope != 'S') || !parts[0].empty()) {
     return std::nullopt;
   }
   scoped.name = std::string(parts[1]);
@@ -296,7 +296,6 @@ class CdbReader {
       if (!offset) return Warn("a stack home without its offset");
       variable.home = CVariable::Home::kStack;
       variable.offset = *offset;
-      variable.parameter = *offset > 0;  // above the saved IX and the return address
     } else {
       variable.home = CVariable::Home::kMemory;
       pending_.push_back({Key(scoped->key), std::move(variable)});

@@ -110,10 +110,27 @@ void LineTable::Finish() {
       record.end = end == INT_MAX ? record.address + 1 : end;
     }
   }
+  // A function ends after the code of its last line; where the table does not say which
+  // line that is (SDCC leaves it out of some functions), where the next function starts or,
+  // for the last, where the last C line ends.
   for (CFunction& function : functions_) {
-    if (function.last < 0) continue;
-    const LineRecord* last = At(function.last, SourceKind::kC);
-    function.end = last != nullptr ? std::max(last->end, function.last + 1) : function.last + 1;
+    if (function.start < 0) continue;
+    if (function.last >= 0) {
+      const LineRecord* last = At(function.last, SourceKind::kC);
+      function.end = last != nullptr ? std::max(last->end, function.last + 1) : function.last + 1;
+      continue;
+    }
+    int next = INT_MAX;
+    for (const CFunction& other : functions_) {
+      if (other.start > function.start) next = std::min(next, other.start);
+    }
+    function.end = function.start + 1;
+    for (const std::size_t i : byKind_[0]) {
+      const LineRecord& record = records_[i];
+      if (record.address >= function.start && record.address < next) {
+        function.end = std::max(function.end, std::min(record.end, next));
+      }
+    }
   }
 }
 
@@ -209,6 +226,26 @@ std::string_view LineText(const LineTable& table, const LineRecord& record) {
   return text[record.line - 1];
 }
 
+namespace {
+
+std::string ShownLine(const LineTable& table, const LineRecord& record) {
+  std::string_view text = LineText(table, record);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  std::string line = LineName(table, record);
+  if (!text.empty()) line.append("  ").append(text);
+  return line;
+}
+
+}  // namespace
+
+std::string SourceLineOf(int address) {
+  const LineTable& table = Lines();
+  for (const SourceKind kind : {SourceKind::kC, SourceKind::kAssembly}) {
+    if (const LineRecord* record = table.At(address, kind)) return ShownLine(table, *record);
+  }
+  return "";
+}
+
 std::vector<std::string> SourceLinesAt(int address, SourceLines which) {
   std::vector<std::string> shown;
   const LineTable& table = Lines();
@@ -218,13 +255,17 @@ std::vector<std::string> SourceLinesAt(int address, SourceLines which) {
         (kind == SourceKind::kAssembly && which == SourceLines::kC)) {
       continue;
     }
+    // Every line that starts here: a C line that made no code of its own ("{") shares its
+    // address with the next.
     const LineRecord* record = table.StartingAt(address, kind);
     if (record == nullptr) continue;
-    std::string_view text = LineText(table, *record);
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    std::string line = LineName(table, *record);
-    if (!text.empty()) line.append("  ").append(text);
-    shown.push_back(std::move(line));
+    std::vector<const LineRecord*> starting;
+    for (const LineRecord& other : table.Records()) {
+      if (other.address == address && other.kind == kind) starting.push_back(&other);
+    }
+    std::sort(starting.begin(), starting.end(),
+              [](const LineRecord* a, const LineRecord* b) { return a->line < b->line; });
+    for (const LineRecord* each : starting) shown.push_back(ShownLine(table, *each));
   }
   return shown;
 }

@@ -86,7 +86,6 @@ struct CVariable {
   Home home = Home::kNone;
   int offset = 0;                      // kStack: from IX; kMemory: the address
   std::vector<std::string> registers;  // kRegisters: lowest byte first ("l", "h", "iyl")
-  bool parameter = false;
 };
 
 struct CFunction {
@@ -159,3 +158,6 @@ enum class SourceLines : std::uint8_t { kBoth, kC, kAssembly, kNone };
 // The lines to show before the instruction at the address: "mul.c:7  r += a;" for each
 // record of the kinds asked for that starts there, C first; none without a line table.
 std::vector<std::string> SourceLinesAt(int address, SourceLines which = SourceLines::kBoth);
+// "mul.c:7  r += a;" for the line whose code holds the address (a C line before an assembly
+// line), "" when no line does.
+std::string SourceLineOf(int address);
