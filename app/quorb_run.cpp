@@ -957,7 +957,7 @@ int main(int argc, char** argv) {
       return printFailed ? 2 : 0;
     }
     CheckProfileFiles(*options);
-    if (options->trace) StartTrace(*options->trace);
+    if (options->trace) StartTrace(*options->trace, options->sourceLines);
     if (options->gdb && !(gdb = ListenForGdb(*options->gdb))) {
       StopTrace();
       return 2;
