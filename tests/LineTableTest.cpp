@@ -389,3 +389,30 @@ TEST_F(SdccProgram, TheListingShowsTheSourceLinesAsTheSwitchChooses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The profile names the source file and line of every address that has one.
+TEST_F(SdccProgram, TheProfileIsBySourceFileAndLine) {
+  const fs::path dir = FreshTestFolder("line_profile");
+  const RunResult run = RunBounded(dir,
+                                   {QUORB_RUN, "--rom", DEMO_ROM, "--program", kSteps, "--ticks",
+                                    "30", "--profile", (dir / "p.out").string()},
+                                   30);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = ::Lines(Slurp(dir / "p.out"));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "positions: instr line"), lines.end());
+  const auto scale = std::find(lines.begin(), lines.end(), "fn=scale");
+  ASSERT_NE(scale, lines.end());
+  EXPECT_EQ(*(scale - 1), "fl=" + Beside(kSteps, ".c"));
+  // Each cost line of scale: its address, then the line of its code.
+  char loop[16];
+  std::snprintf(loop, sizeof loop, "0x%04X 18 ", Address("steps.c:18"));
+  EXPECT_NE(std::find_if(scale, lines.end(),
+                         [&](const std::string& line) { return line.rfind(loop, 0) == 0; }),
+            lines.end())
+      << loop;
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -118,6 +118,7 @@ void LineTable::Finish() {
     if (function.last >= 0) {
       const LineRecord* last = At(function.last, SourceKind::kC);
       function.end = last != nullptr ? std::max(last->end, function.last + 1) : function.last + 1;
+      function.end = std::max(function.end, function.start + 1);
       continue;
     }
     int next = INT_MAX;

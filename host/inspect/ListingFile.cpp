@@ -61,7 +61,9 @@ std::vector<std::string> ReadListingText(std::string_view text, const std::strin
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
     if (line.rfind("# File ", 0) == 0) {
-      files.push_back({table.AddFile(std::string(line.substr(7)), SourceKind::kAssembly), 0});
+      std::string_view name = line.substr(7);
+      while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+      files.push_back({table.AddFile(std::string(name), SourceKind::kAssembly), 0});
       continue;
     }
     if (line.rfind("# End of file ", 0) == 0) {
