@@ -43,6 +43,7 @@
 #include "panel/PointListView.h"
 #include "panel/ProfileView.h"
 #include "panel/RunCommands.h"
+#include "panel/SourceView.h"
 #include "panel/WindowPlacement.h"
 
 namespace {
@@ -263,6 +264,8 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   profileView = new TProfileView(*form, lowerTabs);
   profileView->onGoTo = [this](int address) { disassembly->ShowAround(address); };
   lowerTabs->addTab(profileView, QStringLiteral("Profile"));
+  sourceView = MakeDebuggerSourceView(*form, disassembly, lowerTabs);
+  lowerTabs->addTab(sourceView, QStringLiteral("Source"));
 
   splitLeft = new QSplitter(Qt::Vertical, this);
   splitLeft->addWidget(code);
@@ -393,6 +396,7 @@ void TDebuggerWindow::RefreshState(bool fromTimer) {
   // The profile's table, like memory, only while its page is shown; the listing's tints
   // while the profile counts.
   if (profileView->isVisible()) profileView->Refresh();
+  if (sourceView->isVisible()) sourceView->Refresh();
   if (ProfileRunning() && (!fromTimer || refreshCount_ % 2 == 0)) disassembly->RefreshHeat();
   logView->Refresh();
   pointList->Refresh();

@@ -50,6 +50,7 @@ class TDisassemblyView;
 class TForm1;
 class TMemoryView;
 class TProfileView;
+class TSourceView;
 
 class TDebuggerWindow : public QWidget {
  public:
@@ -67,6 +68,7 @@ class TDebuggerWindow : public QWidget {
   QLabel* lStop;  // what stopped the last run, while a breakpoint or watchpoint did
   QLabel* lAccessAddress;
   TProfileView* profileView;
+  TSourceView* sourceView;  // the line table's sources (panel/SourceView.h)
   QLineEdit* eGoTo;
   QLabel* lTStates;
   QLabel* lTicks;

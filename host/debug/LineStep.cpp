@@ -7,18 +7,24 @@
 
 namespace {
 
+constexpr std::int32_t kOneInstruction = 4;
+
+std::int32_t ExecuteOne(std::int32_t budget) {
+  return Execute(budget);
+}
+
 // Runs one instruction, or, stepping over, a whole call; false when the limit ran out.
-bool RunOne(bool over, long long limit, long long& ran) {
+bool RunOne(bool over, long long limit, long long& ran, StepExecute execute) {
   const int after = over ? StepOverAddress(CpuState.pc) : -1;
   const int sp = CpuState.sp;
   const int pc = CpuState.pc;
-  Execute(1);
+  execute(kOneInstruction);
   ++ran;
   // A call not taken, or a block instruction, is past `after` at once or back at pc.
   if (after < 0 || CpuState.pc == after || CpuState.pc == pc) return true;
   while (!(CpuState.pc == after && CpuState.sp >= sp)) {
     if (ran >= limit) return false;
-    Execute(1);
+    execute(kOneInstruction);
     ++ran;
   }
   return true;
@@ -26,7 +32,8 @@ bool RunOne(bool over, long long limit, long long& ran) {
 
 }  // namespace
 
-LineStepResult StepByLine(LineStepKind how, SourceKind kind, long long limit) {
+LineStepResult StepByLine(LineStepKind how, SourceKind kind, long long limit, StepExecute execute) {
+  if (execute == nullptr) execute = ExecuteOne;
   LineStepResult result;
   const LineTable& table = Lines();
   const LineRecord* start = table.At(CpuState.pc, kind);
@@ -36,7 +43,7 @@ LineStepResult StepByLine(LineStepKind how, SourceKind kind, long long limit) {
   bool left = how != LineStepKind::kOut;
   const bool over = how != LineStepKind::kInto;
   while (result.instructions < limit) {
-    if (!RunOne(over, limit, result.instructions)) return result;
+    if (!RunOne(over, limit, result.instructions, execute)) return result;
     const int pc = CpuState.pc;
     if (!left) {
       left = function >= 0 ? table.FunctionAt(pc) != function : CpuState.sp > outSp;

@@ -11,9 +11,13 @@
 // into the middle of a line goes on to the next line start, as the common C debuggers do.
 // The run stops short after `limit` instructions (a loop with no line in it, a HALT idle).
 //
-// Each instruction is Execute(1): the same unit as Step, one repetition of a block
-// instruction, a HALT the end of its slice. Breakpoints are not looked at on the way.
+// Each instruction is one call of `execute` with a budget of 4 T-states (less than any
+// instruction takes): Execute, or a host's own that journals the step for time travel; the
+// same unit as Step, one repetition of a block instruction, a HALT the end of its slice.
+// Breakpoints are not looked at on the way.
 #pragma once
+
+#include <cstdint>
 
 #include "host/inspect/LineTable.h"
 
@@ -26,5 +30,7 @@ struct LineStepResult {
 
 constexpr long long kLineStepLimit = 20'000'000;
 
+using StepExecute = std::int32_t (*)(std::int32_t budget);
+
 LineStepResult StepByLine(LineStepKind how, SourceKind kind = SourceKind::kC,
-                          long long limit = kLineStepLimit);
+                          long long limit = kLineStepLimit, StepExecute execute = nullptr);

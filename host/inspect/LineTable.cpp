@@ -17,7 +17,9 @@ std::string_view LastPart(std::string_view name) {
 }  // namespace
 
 void LineTable::Clear() {
+  const unsigned generation = generation_ + 1;
   *this = LineTable();
+  generation_ = generation;
 }
 
 int LineTable::AddFile(std::string name, SourceKind kind) {

@@ -99,6 +99,8 @@ struct CFunction {
 class LineTable {
  public:
   void Clear();
+  // Counts the Clears, so a view knows the table was read again.
+  unsigned Generation() const { return generation_; }
   bool Empty() const { return records_.empty() && variables_.empty(); }
 
   // The file of that name and kind, added when new.
@@ -144,6 +146,7 @@ class LineTable {
   std::vector<CFunction> functions_;
   std::vector<CVariable> variables_;
   std::vector<CStruct> structs_;
+  unsigned generation_ = 0;
 };
 
 LineTable& Lines();
