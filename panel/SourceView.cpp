@@ -14,6 +14,7 @@
 #include "host/debug/BreakpointRunner.h"
 #include "host/inspect/RunCounts.h"
 #include "host/profile/Profile.h"
+#include "host/travel/LineBack.h"
 #include "machine/Display.h"
 #include "panel/DebuggerWindow.h"
 #include "panel/DisassemblyView.h"
@@ -221,19 +222,35 @@ bool TSourceView::Step(LineStepKind how) {
   return result.reached;
 }
 
+bool TSourceView::StepBack() {
+  if (shown_ < 0) return false;
+  if (hooks_.pause) hooks_.pause();
+  const LineStepResult result = StepBackByLine(Lines().Files()[shown_].kind);
+  note->setText(result.reached ? QString()
+                               : QStringLiteral("Back %1 instructions: no earlier line start kept")
+                                     .arg(result.instructions));
+  if (hooks_.moved) hooks_.moved();
+  Refresh();
+  return result.reached;
+}
+
 bool TSourceView::eventFilter(QObject* watched, QEvent* event) {
   if (watched != lines) return QWidget::eventFilter(watched, event);
   const bool override = event->type() == QEvent::ShortcutOverride;
   if (!override && event->type() != QEvent::KeyPress) return false;
   const auto* key = static_cast<QKeyEvent*>(event);
   const bool shift = (key->modifiers() & Qt::ShiftModifier) != 0;
-  const bool plain = (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0;
-  if (!plain) return false;
+  const Qt::KeyboardModifiers others = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
   int action = -1;
-  if (key->key() == Qt::Key_F9 && !shift) action = 0;
-  if (key->key() == Qt::Key_F11 && !shift) action = 1;
-  if (key->key() == Qt::Key_F10 && !shift) action = 2;
-  if (key->key() == Qt::Key_F11 && shift) action = 3;
+  if (key->key() == Qt::Key_F11 && shift && others == Qt::ControlModifier) action = 4;
+  const bool plain = others == Qt::NoModifier;
+  if (!plain && action < 0) return false;
+  if (plain) {
+    if (key->key() == Qt::Key_F9 && !shift) action = 0;
+    if (key->key() == Qt::Key_F11 && !shift) action = 1;
+    if (key->key() == Qt::Key_F10 && !shift) action = 2;
+    if (key->key() == Qt::Key_F11 && shift) action = 3;
+  }
   if (action < 0) return false;
   // The view's own keys come before the window's shortcuts while it has the focus.
   if (override) {
@@ -244,6 +261,7 @@ bool TSourceView::eventFilter(QObject* watched, QEvent* event) {
     case 0: ToggleBreakpointAtRow(lines->currentRow()); break;
     case 1: Step(LineStepKind::kInto); break;
     case 2: Step(LineStepKind::kOver); break;
+    case 4: StepBack(); break;
     default: Step(LineStepKind::kOut); break;
   }
   return true;

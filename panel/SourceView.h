@@ -7,7 +7,8 @@
 // none). F9 or a double click on a line sets or clears the breakpoints at every start of
 // the line (a for head has two); a line without code says which lines near it have some.
 // With the view focused, F11, F10 and Shift+F11 step by source line (host/debug/LineStep.h)
-// of the file's kind: into, over, out; the machine is paused first. With no line table the
+// of the file's kind: into, over, out, and Ctrl+Shift+F11 steps back by line through the
+// history; the machine is paused first. With no line table the
 // view says so and does nothing.
 #pragma once
 
@@ -41,6 +42,8 @@ class TSourceView : public QWidget {
   void ShowFile(int file);
   // Steps by line as the keys do; false when no line was reached (the limit ran out).
   bool Step(LineStepKind how);
+  // Goes back through the history to the start of the line before (host/travel/LineBack.h).
+  bool StepBack();
   // Sets or clears the breakpoints of the line at the row (0 is line 1); false when the line
   // made no code.
   bool ToggleBreakpointAtRow(int row);

@@ -23,6 +23,7 @@
 #include "panel/DisassemblyView.h"
 #include "panel/Form1.h"
 #include "panel/SourceView.h"
+#include "panel/TimeTravel.h"
 
 namespace {
 
@@ -61,7 +62,8 @@ class SourceViewTest : public WindowFixture {
   static int Address(const char* line) { return ReadAddress(line).address.value_or(-1); }
 
   void RunTo(int address) {
-    for (long long n = 0; n < 3'000'000 && CpuState.pc != address; ++n) Execute(4);
+    // As the main window's Step runs, so that the history keeps every instruction.
+    for (long long n = 0; n < 3'000'000 && CpuState.pc != address; ++n) WindowStep(*form_, 4);
     ASSERT_EQ(CpuState.pc, address);
     DebuggerFollowPc();
     view_->Refresh();
@@ -94,6 +96,16 @@ TEST_F(SourceViewTest, ShowsTheFileWithPcsLineAndStepsByLineFromItsKeys) {
   RunTo(Address("steps.c:28"));
   QTest::keyClick(view_->lines, Qt::Key_F10);  // over the call
   EXPECT_EQ(MarkedLine(), 27);
+  // Back by line through the history: into the end of the call the line made, then back to
+  // the start of the call's line.
+  QTest::keyClick(view_->lines, Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(MarkedLine(), 9);
+  EXPECT_EQ(CpuState.pc, Address("steps.c:9"));
+  for (int line : {8, 28}) {
+    QTest::keyClick(view_->lines, Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(MarkedLine(), line);
+  }
+  EXPECT_EQ(CpuState.pc, Address("steps.c:28"));
 }
 
 TEST_F(SourceViewTest, BreakpointsByLineAtEveryStartAndNoneWhereNoCodeIs) {
