@@ -37,20 +37,31 @@ idle:
 	.area	_HEAP
 
 	.area	_CODE
-; void fw_print_string(const char *text, unsigned int cell)
-_fw_print_string:
-	pop	bc
-	pop	hl
-	pop	de
-	push	de
-	push	hl
-	push	bc
-	call	0x0008
+; The two arguments of a routine that takes them in HL and DE: the caller's first argument
+; into HL, its second into DE (the stack holds this call's return address, the C caller's,
+; then the arguments). Clobbers BC.
+args_hl_de:
+	ld	hl, #4
+	add	hl, sp
+	ld	e, (hl)
+	inc	hl
+	ld	d, (hl)
+	inc	hl
+	ld	c, (hl)
+	inc	hl
+	ld	b, (hl)
+	ex	de, hl
+	ld	d, b
+	ld	e, c
 	ret
+; void fw_print_string(const char *text, unsigned int cell); the routine returns to the
+; C caller itself
+_fw_print_string:
+	call	args_hl_de
+	jp	0x0008
 ; void fw_clear_screen(void)
 _fw_clear_screen:
-	call	0x0010
-	ret
+	jp	0x0010
 ; unsigned char fw_read_key(void): 0 when no key waits
 _fw_read_key:
 	call	0x0018
@@ -58,14 +69,8 @@ _fw_read_key:
 	ret
 ; void fw_print_number(unsigned int value, unsigned int cell)
 _fw_print_number:
-	pop	bc
-	pop	hl
-	pop	de
-	push	de
-	push	hl
-	push	bc
-	call	0x0020
-	ret
+	call	args_hl_de
+	jp	0x0020
 ; void fw_wait_frames(unsigned int frames): 0 waits 256
 _fw_wait_frames:
 	ld	hl, #2

@@ -6,6 +6,7 @@
 #include "host/inspect/AddressText.h"
 #include "host/inspect/FileWarnings.h"
 #include "host/inspect/LineTable.h"
+#include "host/inspect/TextLines.h"
 
 namespace {
 
@@ -377,16 +378,11 @@ std::vector<std::string> ReadCdbText(std::string_view text, const std::string& f
                                      LineTable& table) {
   std::vector<std::string> warnings;
   CdbReader reader(fileName, table, warnings);
-  int number = 0;
-  while (!text.empty()) {
-    ++number;
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  ForEachLine(text, [&](int number, std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
-    if (line.empty()) continue;
+    if (line.empty()) return;
     reader.Line(number, line);
-  }
+  });
   reader.Finish();
   return warnings;
 }

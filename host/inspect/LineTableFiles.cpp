@@ -9,6 +9,7 @@
 #include "host/inspect/ListingFile.h"
 #include "host/inspect/SymbolFile.h"
 #include "host/inspect/SymbolTable.h"
+#include "host/inspect/TextLines.h"
 #include "machine/FileIoError.h"
 #include "machine/HexText.h"
 #include "machine/HostFiles.h"
@@ -51,15 +52,7 @@ std::pair<int, int> ImageExtent(const std::string& fileName, int base) {
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
+  ForEachLine(text, [&](int, std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
 

@@ -4,6 +4,7 @@
 
 #include "host/inspect/FileWarnings.h"
 #include "host/inspect/LineTable.h"
+#include "host/inspect/TextLines.h"
 
 namespace {
 
@@ -52,19 +53,13 @@ std::vector<std::string> ReadListingText(std::string_view text, const std::strin
   bool expansionHasCode = false;
   std::string pendingInclude;
   const int module = table.AddModule(fileName);
-  int number = 0;
-  while (!text.empty()) {
-    ++number;
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty()) continue;
+  ForEachLine(text, [&](int number, std::string_view line) {
+    if (line.empty()) return;
     if (line.rfind("# File ", 0) == 0) {
       std::string_view name = line.substr(7);
       while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
       files.push_back({table.AddFile(std::string(name), SourceKind::kAssembly), 0});
-      continue;
+      return;
     }
     if (line.rfind("# End of file ", 0) == 0) {
       if (!pendingInclude.empty() && pendingInclude == line.substr(14)) {
@@ -74,26 +69,26 @@ std::vector<std::string> ReadListingText(std::string_view text, const std::strin
       } else {
         files.pop_back();
       }
-      continue;
+      return;
     }
     if (line.rfind("# End of macro ", 0) == 0) {
       if (expanding > 0) --expanding;
-      continue;
+      return;
     }
-    if (line[0] == '#') continue;
+    if (line[0] == '#') return;
     if (line.size() < 4 || !IsHex(line[0]) || !IsHex(line[1]) || !IsHex(line[2]) ||
         !IsHex(line[3]) || (line.size() > 4 && line[4] != ' ' && line[4] != '\t')) {
       warn.At(number, "not a listing line (an address first)");
-      continue;
+      return;
     }
-    if (line.size() == 4) continue;  // the address where assembly ended
+    if (line.size() == 4) return;  // the address where assembly ended
     if (!pendingInclude.empty()) {
       files.push_back({table.AddFile(pendingInclude, SourceKind::kAssembly), 0});
       pendingInclude.clear();
     }
     if (files.empty()) {
       warn.At(number, "a line before any '# File'");
-      continue;
+      return;
     }
     const int address = std::stoi(std::string(line.substr(0, 4)), nullptr, 16);
     const std::size_t tab = line.find('\t');
@@ -120,7 +115,7 @@ std::vector<std::string> ReadListingText(std::string_view text, const std::strin
         const Open& open = files.back();
         table.AddRecord({address, address, open.file, open.line, module, SourceKind::kAssembly});
       }
-      continue;
+      return;
     }
     Open& open = files.back();
     ++open.line;
@@ -152,7 +147,7 @@ std::vector<std::string> ReadListingText(std::string_view text, const std::strin
         }
       }
     }
-  }
+  });
   warn.Finish();
   return warnings;
 }

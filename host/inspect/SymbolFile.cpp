@@ -10,6 +10,7 @@
 #include "host/inspect/FileWarnings.h"
 #include "host/inspect/LineTableFiles.h"
 #include "host/inspect/SymbolTable.h"
+#include "host/inspect/TextLines.h"
 #include "machine/FileIoError.h"
 #include "machine/HostFiles.h"
 #include "machine/HostPath.h"
@@ -70,14 +71,9 @@ std::vector<std::string> ReadSymbolText(std::string_view text, const std::string
   FileWarnings warned(fileName, warnings);
   auto warn = [&](int number, const std::string& what) { warned.At(number, what); };
   std::vector<Line> lines;
-  int number = 0;
-  while (!text.empty()) {
-    ++number;
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  ForEachLine(text, [&](int number, std::string_view line) {
     while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
-    if (line.empty() || line.front() == ';') continue;
+    if (line.empty() || line.front() == ';') return;
     std::string_view name = NextField(line);
     // z80asm's label file writes "name:\tequ $c00d".
     if (name.size() > 1 && name.back() == ':') name.remove_suffix(1);
@@ -87,24 +83,24 @@ std::vector<std::string> ReadSymbolText(std::string_view text, const std::string
                        (equ[2] | 0x20) == 'u';
     if (!isEqu || value.empty() || (!line.empty() && line.front() != ';')) {
       warn(number, "not NAME EQU VALUE");
-      continue;
+      return;
     }
-    if (IsLocalLabel(name)) continue;
+    if (IsLocalLabel(name)) return;
     if (!IsName(name)) {
       warn(number, "'" + std::string(name) + "' is not a name");
-      continue;
+      return;
     }
     if (IsReservedName(name)) {
       warn(number, "'" + std::string(name) + "' is a register's or a condition's name");
-      continue;
+      return;
     }
     const std::optional<std::int64_t> parsed = ParseNumberText(value);
     if (!parsed || *parsed > 0xFFFF) {
       warn(number, "'" + std::string(value) + "' is not a number from 0 to 0FFFFH");
-      continue;
+      return;
     }
     lines.push_back({number, std::string(name), static_cast<int>(*parsed)});
-  }
+  });
   // A file that writes every name in capitals gives no sign of which are constants.
   bool anySmall = false;
   for (const Line& line : lines) anySmall = anySmall || HasSmallLetter(line.name);
