@@ -112,7 +112,13 @@ void TSourceView::Reload() {
                                                "z80asm --list, or give --source")
                               : QString());
   Refresh();
-  if (shown_ < 0 && files->count() > 0) ShowFile(files->itemData(0).toInt());
+  // A C file first, where there is one: its lines are the program's own.
+  for (int pass = 0; pass < 2 && shown_ < 0; ++pass) {
+    for (int index = 0; index < files->count() && shown_ < 0; ++index) {
+      const int file = files->itemData(index).toInt();
+      if (pass == 1 || table[file].kind == SourceKind::kC) ShowFile(file);
+    }
+  }
 }
 
 void TSourceView::ShowFile(int file) {
@@ -138,11 +144,11 @@ void TSourceView::Refresh() {
   const LineRecord* pc = PcRecord();
   // PC moved into another file: show that one (a file chosen while PC stays is kept).
   const bool moved = CpuState.pc != followedPc_;
-  followedPc_ = CpuState.pc;
   if (moved && pc != nullptr && pc->file != shown_ && !table.Files()[pc->file].text.empty()) {
-    ShowFile(pc->file);
+    ShowFile(pc->file);  // refreshes again, with PC still to follow
     return;
   }
+  followedPc_ = CpuState.pc;
   if (shown_ < 0) return;
   const std::uint64_t hottest = ProfileHottestTStates();
   std::vector<bool> breakpoint(lines->count(), false);
@@ -179,7 +185,8 @@ void TSourceView::Refresh() {
       if (heat.isValid()) background = QBrush(heat);
     }
     if (item->background() != background) item->setBackground(background);
-    if (atPc && lines->currentRow() != row && !lines->hasFocus()) {
+    // PC's line comes into view when PC has moved; the operator's line stays otherwise.
+    if (atPc && moved && lines->currentRow() != row) {
       lines->setCurrentRow(row);
       lines->scrollToItem(item);
     }
