@@ -416,3 +416,24 @@ TEST_F(SdccProgram, TheProfileIsBySourceFileAndLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A logpoint at a line with the variables in its message, as quorb-run prints them.
+TEST_F(SdccProgram, ALogpointAtALineShowsTheVariablesOfEachRound) {
+  const fs::path dir = FreshTestFolder("line_log");
+  const RunResult run = RunBounded(dir,
+                                   {QUORB_RUN, "--rom", DEMO_ROM, "--program", kSteps, "--ticks",
+                                    "30", "--log", "steps.c:18: i={i:d} acc={acc:d} first={(p):d}"},
+                                   30);
+  std::vector<std::string> logged;
+  for (const std::string& line : ::Lines(run.err)) {
+    if (line.rfind("i=", 0) == 0) logged.push_back(line);
+  }
+  // acc gains data[i] * -2 each round.
+  EXPECT_EQ(logged, (std::vector<std::string>{"i=0 acc=0 first=1", "i=1 acc=-2 first=1",
+                                              "i=2 acc=-6 first=1", "i=3 acc=-12 first=1"}));
+  fs::remove_all(dir);
+}
+
+}  // namespace
