@@ -7,11 +7,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/CpuState.h"
 #include "host/debug/BreakpointRunner.h"
+#include "host/inspect/CVariables.h"
 #include "host/inspect/RunCounts.h"
 #include "host/profile/Profile.h"
 #include "host/travel/LineBack.h"
@@ -57,6 +59,15 @@ TSourceView::TSourceView(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_
   lines->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   lines->setUniformItemSizes(true);
   lines->installEventFilter(this);
+  variables = new QListWidget(this);
+  variables->setFont(lines->font());
+  variables->setUniformItemSizes(true);
+  variables->setToolTip(QStringLiteral("The C variables at PC: the function's, then the globals"));
+  auto* split = new QSplitter(Qt::Vertical, this);
+  split->addWidget(lines);
+  split->addWidget(variables);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 1);
   note = new QLabel(this);
   note->setWordWrap(true);  // a long note must not widen the debugger
   for (QComboBox* box : {files, listing}) {
@@ -69,7 +80,7 @@ TSourceView::TSourceView(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addLayout(top);
-  layout->addWidget(lines, 1);
+  layout->addWidget(split, 1);
   layout->addWidget(note);
   connect(files, &QComboBox::activated, this,
           [this](int index) { ShowFile(files->itemData(index).toInt()); });
@@ -138,9 +149,24 @@ void TSourceView::ShowFile(int file) {
   Refresh();
 }
 
+void TSourceView::RefreshVariables() {
+  const std::vector<const CVariable*> scope = CVariablesInScope(CpuState.pc);
+  while (variables->count() > static_cast<int>(scope.size())) delete variables->takeItem(0);
+  while (variables->count() < static_cast<int>(scope.size())) variables->addItem(QString());
+  for (std::size_t i = 0; i < scope.size(); ++i) {
+    const CVariable& variable = *scope[i];
+    const QString text =
+        QString::fromLatin1(variable.function < 0 ? "global " : "") +
+        QString::fromStdString(CVariableText(variable) + " (" + CTypeName(variable) + ")");
+    QListWidgetItem* item = variables->item(static_cast<int>(i));
+    if (item->text() != text) item->setText(text);
+  }
+}
+
 void TSourceView::Refresh() {
   const LineTable& table = Lines();
   if (table.Generation() != generation_) return Reload();  // the images were loaded again
+  RefreshVariables();
   const LineRecord* pc = PcRecord();
   // PC moved into another file: show that one (a file chosen while PC stays is kept).
   const bool moved = CpuState.pc != followedPc_;

@@ -9,7 +9,8 @@
 // With the view focused, F11, F10 and Shift+F11 step by source line (host/debug/LineStep.h)
 // of the file's kind: into, over, out, and Ctrl+Shift+F11 steps back by line through the
 // history; the machine is paused first. With no line table the
-// view says so and does nothing.
+// view says so and does nothing. Below the lines, the C variables in scope at PC with their
+// values by type, brought up to date with the marks.
 #pragma once
 
 #include <QWidget>
@@ -51,12 +52,17 @@ class TSourceView : public QWidget {
   QComboBox* files;
   QComboBox* listing;
   QListWidget* lines;
+  // The C variables at PC (host/inspect/CVariables.h): the function's parameters and locals,
+  // then the globals, each "name = value (type)".
+  QListWidget* variables;
   QLabel* note;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void RefreshVariables();
+
   Hooks hooks_;
   int shown_ = -1;           // the table's file shown, -1 for none
   unsigned generation_ = 0;  // the line table's, when the files were read

@@ -91,6 +91,12 @@ TEST_F(SourceViewTest, ShowsTheFileWithPcsLineAndStepsByLineFromItsKeys) {
   RunTo(Address("steps.c:28"));
   QTest::keyClick(view_->lines, Qt::Key_F11);  // into add
   EXPECT_EQ(MarkedLine(), 8);
+  // add's parameters in the first round, then the globals.
+  ASSERT_GE(view_->variables->count(), 3);
+  EXPECT_EQ(view_->variables->item(0)->text(), "b = 0 (int)");
+  EXPECT_EQ(view_->variables->item(1)->text(), "a = 0 (int)");
+  EXPECT_EQ(view_->variables->item(view_->variables->count() - 1)->text(),
+            "global counter = 0 (unsigned char)");
   QTest::keyClick(view_->lines, Qt::Key_F11, Qt::ShiftModifier);  // out, to the for head's step
   EXPECT_EQ(MarkedLine(), 27);
   RunTo(Address("steps.c:28"));
