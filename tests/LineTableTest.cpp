@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -85,16 +84,19 @@ class Z80asmProgram : public SdccProgram {
 };
 
 TEST_F(SdccProgram, EveryLineRecordOfTheDebugFileIsItsLineByName) {
-  // The records as SDCC wrote them, read here with a pattern of their own.
-  const std::regex record(R"(L:(C|A)\$([^$]+)\$(\d+)(\$[^:]*)?:([0-9A-F]+))");
+  // The records as SDCC wrote them, L:C$FILE$LINE$...:ADDR and L:A$MODULE$LINE:ADDR, read
+  // here on their own.
   std::map<std::string, std::vector<int>> byLine;
   for (const std::string& line : ::Lines(Slurp(Beside(kSteps, ".cdb")))) {
-    std::smatch m;
-    if (!std::regex_match(line, m, record)) continue;
+    if (line.rfind("L:C$", 0) != 0 && line.rfind("L:A$", 0) != 0) continue;
+    const std::size_t fileEnd = line.find('$', 4);
+    const std::size_t numberEnd = line.find_first_of("$:", fileEnd + 1);
+    std::string file = line.substr(4, fileEnd - 4);
     // An assembly module is its file: SDCC's own steps.asm, the start-up crt0.s.
-    std::string file = m[2];
-    if (m[1] == "A") file += file == "crt0" ? ".s" : ".asm";
-    byLine[file + ":" + std::string(m[3])].push_back(std::stoi(m[5], nullptr, 16));
+    if (line[2] == 'A') file += file == "crt0" ? ".s" : ".asm";
+    const std::string number = line.substr(fileEnd + 1, numberEnd - fileEnd - 1);
+    const int address = std::stoi(line.substr(line.rfind(':') + 1), nullptr, 16);
+    byLine[file + ":" + number].push_back(address);
   }
   ASSERT_GT(byLine.size(), 40u);
   for (const auto& [name, addresses] : byLine) {
