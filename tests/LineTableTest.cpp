@@ -439,3 +439,28 @@ TEST_F(SdccProgram, ALogpointAtALineShowsTheVariablesOfEachRound) {
 }
 
 }  // namespace
+
+namespace {
+
+// The trace marks where each source line begins: the line, then its first instruction.
+TEST_F(SdccProgram, TheTraceMarksWhereEachLineBegins) {
+  const fs::path dir = FreshTestFolder("line_trace");
+  const RunResult run = RunBounded(dir,
+                                   {QUORB_RUN, "--rom", DEMO_ROM, "--program", kSteps, "--ticks",
+                                    "30", "--trace", "-", "--source-lines", "c"},
+                                   60);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = ::Lines(run.out);
+  char first[8];
+  std::snprintf(first, sizeof first, "%04X  ", Address("steps.c:25"));
+  const auto line =
+      std::find(lines.begin(), lines.end(), "steps.c:25  unsigned char data[4] = {1, 2, 3, 4};");
+  ASSERT_NE(line, lines.end());
+  ASSERT_NE(line + 1, lines.end());
+  EXPECT_EQ((line + 1)->rfind(first, 0), 0u) << *(line + 1);
+  // add's line 8 begins once a call: three times.
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "steps.c:8  int sum = a + b;"), 3);
+  fs::remove_all(dir);
+}
+
+}  // namespace
