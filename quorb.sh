@@ -24,10 +24,12 @@ run_packages=(
   qt6-base-dev zlib1g-dev pasmo help2man
   fonts-dejavu-core fonts-liberation2 libqt6svg6
 )
-# The tests, benchmarks and fuzzers, the X server they play the window on, and the tools that
-# check the installation and the package.
+# The tests, benchmarks and fuzzers, the toolchains whose line tables the tests read (SDCC and
+# z80asm), the X server they play the window on, and the tools that check the installation
+# and the package.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libz80ex-dev valgrind
+  sdcc z80asm
   clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool x11-utils imagemagick
   desktop-file-utils appstream lintian dpkg-dev file shared-mime-info xdg-utils
@@ -118,6 +120,8 @@ fuzzers=(
   "gdb fuzz/corpus/gdb"
   "movie fuzz/corpus/movies"
   "symbol fuzz/corpus/symbols"
+  "cdb fuzz/corpus/cdb"
+  "listing fuzz/corpus/listing"
 )
 
 run_fuzzers() {

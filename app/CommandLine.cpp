@@ -24,7 +24,11 @@ const char kHelpStart[] =
     "  --symbols FILE   read names for the debugger from FILE, a symbol file as pasmo\n"
     "                   writes it; may be given more than once. The X.sym beside each\n"
     "                   image (code.sym for code.bin) is read too, at start and at Reset\n"
-    "  --no-symbols     read no X.sym beside the images\n"
+    "  --no-symbols     read no X.sym beside the images (nor X.cdb, X.lst)\n"
+    "  --source FILE    read a line table for source-level debugging from FILE: SDCC's\n"
+    "                   X.cdb or z80asm's X.lst; may be given more than once. X.cdb and\n"
+    "                   X.lst beside each image are read too\n"
+    "  --source-dir DIR look for the sources the line tables name in DIR too\n"
     "  --gdb [HOST:]PORT\n"
     "                   let a gdb remote protocol client (a debugger in an editor)\n"
     "                   drive the machine, on TCP PORT of HOST (default 127.0.0.1;\n"
@@ -100,8 +104,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption dbg(QStringLiteral("dbg"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption symbols(QStringLiteral("symbols"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption noSymbols(QStringLiteral("no-symbols"));
+  const QCommandLineOption source(QStringLiteral("source"), QString(), QStringLiteral("FILE"));
+  const QCommandLineOption sourceDir(QStringLiteral("source-dir"), QString(),
+                                     QStringLiteral("DIR"));
   const QCommandLineOption gdb(QStringLiteral("gdb"), QString(), QStringLiteral("[HOST:]PORT"));
-  parser.addOptions({help, version, rom, program, dbg, symbols, noSymbols, gdb});
+  parser.addOptions({help, version, rom, program, dbg, symbols, noSymbols, source, sourceDir, gdb});
 
   if (!parser.parse(arguments)) return Failure(ParserProblem(parser.errorText()));
 
@@ -139,6 +146,17 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     result.names.symbols.push_back(FileName(file));
   }
   result.names.noSymbols = parser.isSet(noSymbols);
+  // What a line table holds is warned of when it is read, as a symbol file's lines are.
+  for (const auto& [option, into] : {std::pair{&source, &result.names.lineTables},
+                                     std::pair{&sourceDir, &result.names.sourceFolders}}) {
+    for (const QString& file : parser.values(*option)) {
+      if (file.isEmpty()) {
+        return Failure(QStringLiteral("--") + option->names().constFirst() +
+                       QStringLiteral(" needs a name"));
+      }
+      into->push_back(FileName(file));
+    }
+  }
   const QStringList gdbValues = parser.values(gdb);
   if (gdbValues.size() > 1) return Failure(QStringLiteral("--gdb is given more than once"));
   if (gdbValues.size() == 1) {

@@ -66,12 +66,27 @@ int ParseAddressOption(std::string_view text, std::string_view option) {
   return *reading.address;
 }
 
+SourceLines ParseSourceLines(std::string_view text) {
+  if (text == "both") return SourceLines::kBoth;
+  if (text == "c") return SourceLines::kC;
+  if (text == "asm") return SourceLines::kAssembly;
+  if (text == "none") return SourceLines::kNone;
+  throw UsageError{"--source-lines: '" + std::string(text) + "' is not both, c, asm or none"};
+}
+
 constexpr int kDefaultDisassembleCount = 16;
 
 // START[:COUNT]: COUNT instructions take at least one byte each, so more than fit between
 // START and the end of memory cannot be listed.
 std::pair<int, int> ParseDisassemble(std::string_view text) {
-  const auto colon = text.find(':');
+  // START may itself be FILE:LINE: the count is after a further colon.
+  const AddressReading whole = ReadAddress(text);
+  auto colon = text.rfind(':');
+  if (whole.address || colon == std::string_view::npos) {
+    colon = std::string_view::npos;
+  } else if (text.find(':') == colon && Lines().FindFile(text.substr(0, colon)) >= 0) {
+    colon = std::string_view::npos;  // FILE:LINE: its own words say what is wrong
+  }
   const int start = ParseAddressOption(text.substr(0, colon), "--disassemble");
   if (colon == std::string_view::npos) return {start, kDefaultDisassembleCount};
   const std::string_view countText = text.substr(colon + 1);
@@ -143,6 +158,7 @@ void RefuseRunOutputsWithDisassemble(const RunOptions& o) {
       {"--watch", !o.watchTexts.empty()},
       {"--log", !o.logTexts.empty()},
       {"--stack", o.stack},
+      {"--locals", o.locals},
       {"--trace", o.trace.has_value()},
       {"--access-map", o.accessMap.has_value()},
       {"--screenshot", o.screenshot.has_value()},
@@ -255,9 +271,16 @@ PointSpec ParsePointOption(std::string_view option, const std::string& text, Poi
 
 // The names, then what may use them: --break, --watch, --log, --disassemble and --print.
 void ReadNamedArguments(RunOptions& options) {
-  SetSymbolSources({options.symbols, !options.noSymbols});
+  SetSymbolSources(
+      {options.symbols, !options.noSymbols, options.lineTables, options.sourceFolders});
   const SymbolLoadReport names = LoadSymbols(options.rom, options.program);
-  if (!names.errors.empty()) throw UsageError{"--symbols: " + names.errors.front()};
+  if (!names.errors.empty()) {
+    const std::string& error = names.errors.front();
+    const bool table =
+        std::any_of(options.lineTables.begin(), options.lineTables.end(),
+                    [&](const std::string& file) { return error.rfind(file, 0) == 0; });
+    throw UsageError{(table ? "--source: " : "--symbols: ") + error};
+  }
   for (const std::string& warning : names.warnings) PrintWarning(warning);
   for (const std::string& text : options.breakTexts) {
     options.points.push_back(ParsePointOption("--break", text, PointTextKind::kBreakpoint));
@@ -362,9 +385,14 @@ const OptionEntry kOptionTable[] = {
     {"--watch", [](RunOptions& o, Argument& a) { o.watchTexts.emplace_back(a.Value()); }},
     {"--log", [](RunOptions& o, Argument& a) { o.logTexts.emplace_back(a.Value()); }},
     {"--stack", [](RunOptions& o, Argument&) { o.stack = true; }},
+    {"--locals", [](RunOptions& o, Argument&) { o.locals = true; }},
     {"--disassemble", [](RunOptions& o, Argument& a) { o.disassembleText = a.Value(); }},
     {"--symbols", [](RunOptions& o, Argument& a) { o.symbols.push_back(a.FileName()); }},
     {"--no-symbols", [](RunOptions& o, Argument&) { o.noSymbols = true; }},
+    {"--source", [](RunOptions& o, Argument& a) { o.lineTables.push_back(a.FileName()); }},
+    {"--source-dir", [](RunOptions& o, Argument& a) { o.sourceFolders.push_back(a.FileName()); }},
+    {"--source-lines",
+     [](RunOptions& o, Argument& a) { o.sourceLines = ParseSourceLines(a.Value()); }},
     {"--print", [](RunOptions& o, Argument& a) { o.printTexts.emplace_back(a.Value()); }},
     {"--access-png", [](RunOptions& o, Argument& a) { TakePicture(o.accessPng, a); }},
     {"--record", [](RunOptions& o, Argument& a) { a.Output(o.record); }},

@@ -20,6 +20,7 @@
 #include "host/debug/Expression.h"
 #include "host/debug/PointText.h"
 #include "host/gdb/GdbServer.h"
+#include "host/inspect/LineTable.h"
 #include "host/inspect/PanelSettings.h"
 
 // --keys-at TICK:TEXT
@@ -59,12 +60,16 @@ struct RunOptions {
   std::optional<std::string> trace;
   std::vector<PointSpec> points;  // --break, --watch and --log, in that order
   bool stack = false;
+  bool locals = false;
   std::optional<std::pair<int, int>> disassemble;  // start, count
   std::optional<std::string> accessPng;
   std::optional<std::string> profile;
   std::optional<std::string> profileText;
   std::vector<std::string> symbols;
   bool noSymbols = false;
+  std::vector<std::string> lineTables;     // --source
+  std::vector<std::string> sourceFolders;  // --source-dir
+  SourceLines sourceLines = SourceLines::kBoth;
   std::vector<std::pair<std::string, Expression>> prints;  // the text, compiled
   // Read once the names are loaded, after every option is known.
   std::vector<std::string> breakTexts;

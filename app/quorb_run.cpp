@@ -50,6 +50,8 @@
 #include "host/gdb/GdbHeadless.h"
 #include "host/inspect/AccessPicture.h"
 #include "host/inspect/AddressText.h"
+#include "host/inspect/CVariables.h"
+#include "host/inspect/LineTable.h"
 #include "host/inspect/PanelSettings.h"
 #include "host/inspect/ScreenText.h"
 #include "host/profile/Profile.h"
@@ -167,10 +169,11 @@ void GoBack(long long instructions) {
 }
 
 // The listing stops after COUNT instructions or after the one that reaches 0xFFFF.
-void PrintDisassembly(int start, int count) {
+void PrintDisassembly(int start, int count, SourceLines sourceLines) {
   int address = start;
   for (int n = 0; n < count && address <= 0xFFFF; ++n) {
     const DisassembledInstruction instruction = Disassemble(address);
+    for (const std::string& line : SourceLinesAt(address, sourceLines)) std::cout << line << '\n';
     for (const std::string& label : LabelLines(address)) std::cout << label << '\n';
     std::cout << ListingLine(instruction) << '\n';
     address += instruction.length;
@@ -219,7 +222,23 @@ void PrintStop(long long tick) {
     std::cout << "stopped at breakpoint " << AddressWithName(CpuState.pc) << " in tick " << tick
               << '\n';
   }
+  const std::string line = SourceLineOf(listed);
+  if (!line.empty()) std::cout << line << '\n';
   std::cout << ListingLine(Disassemble(listed)) << '\n';
+}
+
+// --locals: the C variables in scope at PC, each with its value and type.
+void PrintLocals() {
+  const int function = Lines().FunctionAt(CpuState.pc);
+  if (function >= 0) {
+    const std::string line = SourceLineOf(CpuState.pc);
+    std::cout << "in " << Lines().Functions()[function].name << "()"
+              << (line.empty() ? "" : ", " + line.substr(0, line.find("  "))) << '\n';
+  }
+  for (const CVariable* variable : CVariablesInScope(CpuState.pc)) {
+    std::cout << (variable->function < 0 ? "global " : "  ") << CVariableText(*variable) << " ("
+              << CTypeName(*variable) << ")\n";
+  }
 }
 
 // The run's points that stop it (logpoints do not), as exit status 3 counts them.
@@ -334,7 +353,7 @@ bool Load(const RunOptions& options, Run& run) {
 
 // --disassemble: the listing of what was loaded and the --print lines; the exit status.
 int List(const RunOptions& options) {
-  PrintDisassembly(options.disassemble->first, options.disassemble->second);
+  PrintDisassembly(options.disassemble->first, options.disassemble->second, options.sourceLines);
   const bool printed = PrintExpressions(options);
   FlushStandardOutput();
   return printed ? 0 : 2;
@@ -344,7 +363,7 @@ int List(const RunOptions& options) {
 // False when the gdb port could not be had (status 2).
 bool RunMachine(const RunOptions& options, Run& run) {
   CheckProfileFiles(options);
-  if (options.trace) StartTrace(*options.trace);
+  if (options.trace) StartTrace(*options.trace, options.sourceLines);
   if (options.gdb && !(run.gdb = ListenForGdb(*options.gdb))) {
     StopTrace();
     return false;
@@ -392,6 +411,7 @@ int Write(const RunOptions& options, const Run& run) {
   if (options.back) GoBack(*options.back);
   if (options.registers) PrintRegisters();
   const bool printed = PrintExpressions(options);
+  if (options.locals) PrintLocals();
   if (options.screen) std::cout << ScreenText();
   const ProfileSource source = ProfileSourceOf(options, run.loaded);
   PrintProfile(options, run.profile, source);

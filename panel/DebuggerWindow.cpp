@@ -45,6 +45,7 @@
 #include "panel/ProfileView.h"
 #include "panel/RunCommands.h"
 #include "panel/ScreenPane.h"
+#include "panel/SourceView.h"
 #include "panel/WindowPlacement.h"
 
 namespace {
@@ -109,6 +110,10 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QMainWindow(form, Qt::Window), 
   AddPane(MakePointsPage(), QStringLiteral("Breakpoints"), Qt::BottomDockWidgetArea);
   AddPane(MakeLogPage(), QStringLiteral("Log"), Qt::BottomDockWidgetArea);
   AddPane(MakeProfilePage(), QStringLiteral("Profile"), Qt::BottomDockWidgetArea);
+  sourceView = MakeDebuggerSourceView(*form_, disassembly, this);
+  // Tabbed with the pages below the code, it may be as low as they are: its lines scroll.
+  sourceView->setMinimumHeight(fontMetrics().height() * 4);
+  AddPane(sourceView, QStringLiteral("Source"), Qt::BottomDockWidgetArea);
   resize(kPreferredSize);
   RestoreLayout();
 
@@ -582,6 +587,7 @@ void TDebuggerWindow::RefreshState(bool fromTimer) {
   // The profile's table, like memory, only while its page is shown; the listing's tints
   // while the profile counts.
   if (Seen(profileView)) profileView->Refresh();
+  if (Seen(sourceView)) sourceView->Refresh();
   if (ProfileRunning() && (!fromTimer || refreshCount_ % 2 == 0)) disassembly->RefreshHeat();
   logView->Refresh();
   pointList->Refresh();

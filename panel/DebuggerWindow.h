@@ -58,6 +58,7 @@ class TForm1;
 class TMemoryView;
 class TProfileView;
 class TScreenPane;
+class TSourceView;
 
 class TDebuggerWindow : public QMainWindow {
  public:
@@ -76,6 +77,7 @@ class TDebuggerWindow : public QMainWindow {
   TScreenPane* screenPane;
   QLabel* lAccessAddress;
   TProfileView* profileView;
+  TSourceView* sourceView;  // the line table's sources (panel/SourceView.h)
   QLineEdit* eGoTo;
   QLabel* lTStates;
   QLabel* lTicks;

@@ -9,6 +9,7 @@
 #include "core/CpuState.h"
 #include "host/debug/BreakpointRunner.h"
 #include "host/debug/Disassembler.h"
+#include "host/inspect/LineTable.h"
 #include "host/profile/Profile.h"
 #include "panel/ProfileColours.h"
 
@@ -17,6 +18,7 @@ namespace {
 const QColor kPcBackground(0xC8, 0xDC, 0xFF);
 const QColor kBreakpointForeground(0xC0, 0x00, 0x00);
 const QColor kLabelForeground(0x00, 0x60, 0x00);
+const QColor kSourceForeground(0x20, 0x30, 0xA0);
 
 // PC's line keeps its own background; the others show the profile's tint, if any.
 QBrush LineBackground(int address, bool atPc, std::uint64_t hottest) {
@@ -102,7 +104,7 @@ void TDisassemblyView::Fill(const std::vector<DisassembledInstruction>& lines) {
   int row = 0;
   const std::uint64_t hottest = ProfileHottestTStates();
   auto put = [this, &row, hottest](const QString& text, int address, bool label, bool atPc,
-                                   bool breakpoint, const QString& times) {
+                                   bool breakpoint, const QString& times, bool source = false) {
     QListWidgetItem* line = item(row);
     if (line == nullptr) {
       line = new QListWidgetItem;
@@ -117,7 +119,8 @@ void TDisassemblyView::Fill(const std::vector<DisassembledInstruction>& lines) {
     // A label line: the keys and the pointer pass over it.
     const Qt::ItemFlags flags = label ? Qt::NoItemFlags : Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     if (line->flags() != flags) line->setFlags(flags);
-    const QBrush foreground = label        ? QBrush(kLabelForeground)
+    const QBrush foreground = source       ? QBrush(kSourceForeground)
+                              : label      ? QBrush(kLabelForeground)
                               : breakpoint ? QBrush(kBreakpointForeground)
                                            : QBrush();
     if (line->foreground() != foreground) line->setForeground(foreground);
@@ -126,7 +129,12 @@ void TDisassemblyView::Fill(const std::vector<DisassembledInstruction>& lines) {
   };
   for (const DisassembledInstruction& instruction : lines) {
     const int address = instruction.address;
-    // A label line: past the marks' columns, not a line of its own for the cursor.
+    // The source lines that start here, then the label lines: past the marks' columns, not
+    // lines of their own for the cursor.
+    for (const std::string& source : SourceLinesAt(address, sourceLines_)) {
+      put(QStringLiteral("    ") + QString::fromStdString(source), -1, true, false, false, {},
+          true);
+    }
     for (const std::string& label : LabelLines(address))
       put(QStringLiteral("    ") + QString::fromStdString(label), -1, true, false, false, {});
     const bool atPc = address == CpuState.pc;
@@ -232,5 +240,10 @@ void TDisassemblyView::ToggleBreakpointAtCursor() {
   const int address = CursorAddress();
   if (address < 0) return;
   ToggleBreakpoint(address);
+  Refresh();
+}
+
+void TDisassemblyView::SetSourceLines(SourceLines which) {
+  sourceLines_ = which;
   Refresh();
 }

@@ -6,7 +6,9 @@
 // line (the current item) for F9 and Run to cursor; a double click toggles the breakpoint of the
 // line clicked. Each instruction's T-states stand in a column against the right edge ("12/7"
 // for a conditional one, the time taken first; host/debug/InstructionTimes.h), beside its
-// text, which they never cover.
+// text, which they never cover. With a line table (host/inspect/LineTable.h) each source line
+// that starts at an address comes before its label lines ("mul.c:7  r += a;"), C and assembly
+// lines both or as SetSourceLines chooses; like a label line it holds -1.
 //
 // FollowPc() keeps the lines where they are while PC stays well inside them, and otherwise
 // starts the list a few instructions before PC (DisassembleAround lines them up on PC), and
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "host/debug/Disassembler.h"
+#include "host/inspect/LineTable.h"
 
 class TDisassemblyView : public QListWidget {
  public:
@@ -52,6 +55,9 @@ class TDisassemblyView : public QListWidget {
   static int AddressOf(const QListWidgetItem* item);
 
   void ToggleBreakpointAtCursor();
+  // Which source lines the listing shows (both kinds at first).
+  void SetSourceLines(SourceLines which);
+  SourceLines ShownSourceLines() const { return sourceLines_; }
   // The lines' profile tints read again (the profile goes on while the lines stay).
   void RefreshHeat();
 
@@ -73,4 +79,5 @@ class TDisassemblyView : public QListWidget {
   int start_ = 0;
   bool following_ = true;
   int pcShown_ = -1;
+  SourceLines sourceLines_ = SourceLines::kBoth;
 };

@@ -95,7 +95,7 @@ TForm1::TForm1(const StartNames& names, QWidget* parent) : QWidget(parent) {
   if (!names.rom.empty()) SetBoxFileName(eROMFileName, names.rom);
   if (!names.program.empty()) SetBoxFileName(eExecFileName, names.program);
   if (!names.dbg.empty()) SetBoxFileName(eDbgFileName, names.dbg);
-  SetSymbolSources({names.symbols, !names.noSymbols});
+  SetSymbolSources({names.symbols, !names.noSymbols, names.lineTables, names.sourceFolders});
   ConnectHandlers();
   CreateDisplayMenu();
   AttachKeyboardPlay(*this);

@@ -3,7 +3,8 @@
 // keeps the box's own default (host/inspect/PanelSettings.h), so a window given no names opens
 // exactly as it always has. Beside them, where the debugger's names come from
 // (host/inspect/SymbolFile.h):
-// --symbols files and --no-symbols.
+// --symbols files and --no-symbols, and the line tables' --source files and --source-dir
+// folders.
 #pragma once
 
 #include <string>
@@ -16,4 +17,6 @@ struct StartNames {
   std::vector<std::string> symbols;  // --symbols FILE, in the order given
   bool noSymbols = false;            // --no-symbols: no X.sym beside the images
   std::string snapshot;              // a snapshot to start from instead of the images, if any
+  std::vector<std::string> lineTables = {};     // --source FILE, in the order given
+  std::vector<std::string> sourceFolders = {};  // --source-dir DIR
 };

@@ -170,7 +170,7 @@ TEST_F(DebuggerLayoutTest, TheDefaultArrangementCutsNothingAtEachScreensSize) {
 TEST_F(DebuggerLayoutTest, TheViewMenuShowsAndHidesEachPane) {
   TDebuggerWindow& debugger = Debugger({1024, 740});
   const QList<QDockWidget*> panes = debugger.findChildren<QDockWidget*>();
-  ASSERT_EQ(panes.size(), 8);
+  ASSERT_EQ(panes.size(), 9);
   for (QDockWidget* pane : panes) {
     SCOPED_TRACE(pane->windowTitle().toStdString());
     QAction* entry = pane->toggleViewAction();

@@ -6,7 +6,9 @@
 
 #include "core/CpuState.h"
 #include "host/inspect/AddressText.h"
+#include "host/inspect/CVariables.h"
 #include "host/inspect/DebugMemory.h"
+#include "host/inspect/LineTable.h"
 #include "host/inspect/RegisterEdit.h"
 #include "host/inspect/SymbolTable.h"
 
@@ -19,6 +21,7 @@ enum Kind : std::uint8_t {
   kReadByte,
   kReadWord,
   kReadByteAt,  // the byte at a constant address: pushes it
+  kVariable,    // a C variable's value: the index of a variable of that name in Lines()
   kNegate,
   kNot,
   kComplement,
@@ -99,6 +102,26 @@ int ReadRegister(int id) {
     case kIYL: return CpuState.iy & 0xFF;
     default: return RegisterValue(static_cast<CpuRegister>(id));
   }
+}
+
+// A C variable of the line table by its name: the one in scope at PC when evaluated
+// (host/inspect/CVariables.h). Reads without allocating.
+const CVariable* AnyCVariable(std::string_view name) {
+  for (const CVariable& variable : Lines().Variables()) {
+    if (variable.name == name) return &variable;
+  }
+  return nullptr;
+}
+
+const char* ReadVariable(std::int64_t index, std::int64_t& value) {
+  const std::vector<CVariable>& variables = Lines().Variables();
+  if (index < 0 || index >= static_cast<std::int64_t>(variables.size())) {
+    return "the line table has changed";
+  }
+  const CVariable* variable = FindCVariable(variables[index].name, CpuState.pc);
+  if (variable == nullptr) return "the variable is not in scope here";
+  if (!ReadCVariableNumber(*variable, value)) return "the variable has no single value";
+  return nullptr;
 }
 
 int ReadFlag(int letter) {
@@ -237,7 +260,10 @@ class ExpressionCompiler {
     expression_.code_.push_back(
         {static_cast<std::uint8_t>(kind), static_cast<std::int32_t>(column + 1), value});
     // A value pushed; a value taken by a binary operator, or by a jump when it falls through.
-    if (kind == kConstant || kind == kRegister || kind == kFlag || kind == kReadByteAt) ++depth_;
+    if (kind == kConstant || kind == kRegister || kind == kFlag || kind == kReadByteAt ||
+        kind == kVariable) {
+      ++depth_;
+    }
     if (kind >= kAndThen) --depth_;
     if (depth_ > maxDepth_) maxDepth_ = depth_;
   }
@@ -482,6 +508,12 @@ class ExpressionCompiler {
     }
     at_ = end;
     Skip();
+    // A C program's variable, spelt exactly as the program does, before a register of that
+    // name (a loop's i, a parameter a): the registers are read in capitals then.
+    if (const CVariable* variable = AnyCVariable(name)) {
+      Emit(kVariable, column, variable - Lines().Variables().data());
+      return variable->type.size == 1 ? Shape::kByte : Shape::kValue;
+    }
     for (const NamedRegister& r : kRegisters) {
       if (SameIgnoringCase(name, r.name)) {
         Emit(kRegister, column, r.id);
@@ -569,6 +601,12 @@ ExpressionValue Expression::Evaluate() const {
       case kRegister: stack[top++] = ReadRegister(static_cast<int>(step.value)); break;
       case kFlag: stack[top++] = ReadFlag(static_cast<int>(step.value)); break;
       case kReadByteAt: stack[top++] = DebugPeekByte(static_cast<int>(step.value & 0xFFFF)); break;
+      case kVariable: {
+        const char* error = ReadVariable(step.value, stack[top]);
+        if (error != nullptr) return {0, error, step.column};
+        ++top;
+        break;
+      }
       case kReadByte:
         stack[top - 1] = DebugPeekByte(static_cast<int>(stack[top - 1] & 0xFFFF));
         break;

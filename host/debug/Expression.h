@@ -13,6 +13,13 @@
 //              (IX+5), (lives), so brackets group: [A & 0x0F] == 3
 //   unary      - + ! ~
 //   binary     * / %, + -, << >>, < <= > >=, == !=, &, ^, |, &&, || (tightest first)
+//              C variables of the line table (host/inspect/CVariables.h) by value, as
+//              a C debugger shows them: the local or parameter of the C function PC is
+//              in, else the global (a pointer's value is the address it holds, so
+//              (count) reads what it points to); spelt exactly as the program spells
+//              it, a variable comes before a register of that name (a loop's i, a
+//              parameter a), whose capitals (I, A) still read the register. One not in
+//              scope when evaluated is an evaluation error.
 // Register, flag and W names are read in either case; a name of the symbol table only as
 // it is written. A flag is always F. and its letter, so C is the register and F.C the
 // carry, H the register and F.H the half carry; the conditions NZ, Z, NC, PO, PE, P, M are

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "host/inspect/AddressText.h"
+#include "host/inspect/LineTable.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ std::optional<ExpressionError> ReadWhere(const Piece& where, bool range, PointSp
   const AddressReading whole = ReadAddress(where.text);
   if (whole.address) {
     given.first = given.last = *whole.address;
+    if (!range) given.alsoAt = whole.also;
     return std::nullopt;
   }
   if (range) {
@@ -87,6 +89,18 @@ std::optional<ExpressionError> ReadWhere(const Piece& where, bool range, PointSp
     }
   }
   return ErrorAt(where, whole.error);
+}
+
+// The ':' a logpoint's message follows: the first, unless it is the one of FILE:LINE.
+std::size_t MessageColon(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon + 1 >= text.size() || !IsDigit(text[colon + 1])) {
+    return colon;
+  }
+  std::size_t start = colon;
+  while (start > 0 && !IsSpace(text[start - 1])) --start;
+  if (Lines().FindFile(text.substr(start, colon - start)) < 0) return colon;
+  return text.find(':', colon + 1);
 }
 
 // r:, w:, rw: or key at the start; nullopt when none is there.
@@ -155,7 +169,7 @@ std::variant<PointSpec, ExpressionError> ParsePointText(std::string_view text, P
   given.kind = watch.value_or(PointKind::kBreakpoint);
 
   if (what == PointTextKind::kLogpoint) {
-    const std::size_t colon = rest.text.find(':');
+    const std::size_t colon = MessageColon(rest.text);
     if (colon == std::string_view::npos) {
       return ExpressionError{static_cast<int>(text.size()) + 1,
                              "a logpoint ends with ':' and its message"};
@@ -196,5 +210,11 @@ int AddPoint(const PointSpec& given) {
   if (!given.condition.empty()) SetPointCondition(id, given.condition);
   if (given.hitCount > 0) SetPointHitCount(id, given.hitCount);
   if (!given.message.empty()) SetPointMessage(id, given.message);
+  for (const int address : given.alsoAt) {
+    PointSpec again = given;
+    again.first = again.last = address;
+    again.alsoAt.clear();
+    AddPoint(again);
+  }
   return id;
 }

@@ -10,7 +10,9 @@
 //   w:lives                       rw:B000-B0FF if A != 0       key #2
 //   GameLoop: lives {(lives)}     w:lives if (lives) < 3: lost one at {PC}
 //
-// WHERE and END are addresses as host/inspect/AddressText.h reads them (C0B5, GameLoop, lives+1);
+// WHERE and END are addresses as host/inspect/AddressText.h reads them (C0B5, GameLoop, lives+1,
+// mul.c:8: a source line of several ranges is a breakpoint at each; a logpoint's message then
+// starts at the ':' after the line);
 // a range may be all of memory (w:0-FFFF), and where a name minus an offset could also be
 // read as a range (Start-1), the one address is meant. #N is the hit count, decimal, 1 or
 // more: the point fires on its Nth hit. EXPR is a condition (host/debug/Expression.h) and the
@@ -23,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "host/debug/DebugPoints.h"
 #include "host/debug/Expression.h"
@@ -35,8 +38,9 @@ struct PointSpec {
   int first = 0;
   int last = 0;
   long long hitCount = 0;
-  std::string condition;  // "" for none
-  std::string message;    // "" for none
+  std::string condition;    // "" for none
+  std::string message;      // "" for none
+  std::vector<int> alsoAt;  // a breakpoint on a source line of several ranges: the others
 };
 
 // The point, or what is wrong and where: column (from 1) in the text. A text that is only an

@@ -7,6 +7,7 @@
 
 #include "core/CpuState.h"
 #include "host/debug/BreakpointRunner.h"
+#include "host/inspect/LineTable.h"
 #include "host/inspect/RegisterText.h"
 #include "machine/FileIoError.h"
 #include "machine/HostFiles.h"
@@ -22,6 +23,7 @@ std::string traceName;
 std::string pendingText;
 int traceError = 0;  // WriteAll's result of the first failed write; 0 while all is well
 DisassembledInstruction pending;
+SourceLines traceSourceLines = SourceLines::kBoth;
 
 void WritePending() {
   if (traceError == 0) traceError = WriteAll(traceFd, pendingText.data(), pendingText.size());
@@ -30,6 +32,13 @@ void WritePending() {
 
 void BeforeInstruction() {
   pending = Disassemble(CpuState.pc);
+  // Where a source line begins, the line goes before its first instruction.
+  if (traceError == 0 && !Lines().Records().empty()) {
+    for (const std::string& line : SourceLinesAt(CpuState.pc, traceSourceLines)) {
+      pendingText += line;
+      pendingText += '\n';
+    }
+  }
 }
 
 void AfterInstruction() {
@@ -48,7 +57,8 @@ std::string TraceLine(const DisassembledInstruction& instruction) {
   return line + RegisterLine();
 }
 
-void StartTrace(const std::string& fileName) {
+void StartTrace(const std::string& fileName, SourceLines sourceLines) {
+  traceSourceLines = sourceLines;
   const bool standardOutput = fileName == "-";
   traceName = standardOutput ? "standard output" : fileName;
   // A FIFO without a reader fails at once instead of waiting for one.

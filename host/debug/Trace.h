@@ -15,6 +15,7 @@
 #include <string>
 
 #include "host/debug/Disassembler.h"
+#include "host/inspect/LineTable.h"
 
 constexpr int kTraceRegisterColumn = 38;
 
@@ -22,8 +23,10 @@ constexpr int kTraceRegisterColumn = 38;
 std::string TraceLine(const DisassembledInstruction& instruction);
 
 // Opens the file for writing ("-" is standard output, named so in errors) and starts the
-// trace. Throws FileIoError when it cannot be opened.
-void StartTrace(const std::string& fileName);
+// trace. Throws FileIoError when it cannot be opened. With a line table (host/inspect/
+// LineTable.h), each source line of those asked for is a line of its own before the first
+// instruction of its code ("mul.c:7  r += a;").
+void StartTrace(const std::string& fileName, SourceLines sourceLines = SourceLines::kBoth);
 // Removes the watch, writes what is left and closes the file (standard output is not
 // closed). Throws FileIoError if any line could not be written, or at the close.
 void StopTrace();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "host/inspect/LineTable.h"
 #include "host/inspect/SymbolTable.h"
 #include "machine/HexText.h"
 
@@ -42,6 +43,42 @@ std::string UnknownName(std::string_view name, const SymbolTable& names) {
   return error;
 }
 
+// FILE:LINE of the line table.
+AddressReading ReadSourceLine(std::string_view file, std::string_view lineText) {
+  const LineTable& lines = Lines();
+  const std::string name = std::string(file) + ":" + std::string(lineText);
+  const std::optional<std::int64_t> line = Digits(lineText, 10);
+  if (file.empty() || !line || *line < 1) {
+    return {std::nullopt, "not FILE:LINE: '" + name + "'"};
+  }
+  if (lines.Files().empty()) return {std::nullopt, name + ": no line table is loaded"};
+  const int found = lines.FindFile(file);
+  if (found < 0) {
+    std::string error = "no line table names the file '" + std::string(file) + "' (";
+    for (std::size_t i = 0; i < lines.Files().size(); ++i) {
+      error += (i == 0 ? "" : ", ") + lines.Files()[i].name;
+    }
+    return {std::nullopt, error + ")"};
+  }
+  const int number = *line > 1000000 ? 1000000 : static_cast<int>(*line);
+  std::vector<int> addresses = lines.AddressesOf(found, number);
+  if (addresses.empty()) {
+    const auto [before, after] = lines.NearestLines(found, number);
+    const std::string& shown = lines.Files()[found].name;
+    std::string error = name + " made no code";
+    if (before != 0 && after != 0) {
+      error += " (the nearest lines that did: " + shown + ":" + std::to_string(before) + " and " +
+               shown + ":" + std::to_string(after) + ")";
+    } else if (before != 0 || after != 0) {
+      error += " (the nearest line that did: " + shown + ":" + std::to_string(before + after) + ")";
+    }
+    return {std::nullopt, error};
+  }
+  AddressReading reading{addresses.front(), "", {}};
+  reading.also.assign(addresses.begin() + 1, addresses.end());
+  return reading;
+}
+
 }  // namespace
 
 std::optional<int> ParseAddress(std::string_view text) {
@@ -60,6 +97,9 @@ AddressReading ReadAddress(std::string_view text, const SymbolTable& names) {
   text = Trimmed(text);
   const std::string quoted = "'" + std::string(text) + "'";
   if (text.empty()) return {std::nullopt, "empty address"};
+  if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
+    return ReadSourceLine(Trimmed(text.substr(0, colon)), Trimmed(text.substr(colon + 1)));
+  }
   if (const Symbol* symbol = names.Find(text)) return {symbol->value, ""};
   if (const std::optional<int> address = ParseAddress(text)) return {*address, ""};
   if (text[0] >= '0' && text[0] <= '9') {

@@ -10,6 +10,11 @@
 // as every address the program shows is; 0x and H spell the same in an expression. A text
 // that is both a name and hexadecimal digits (a label called BEEF) is the name.
 //
+// A source line of the line table (host/inspect/LineTable.h) also serves: FILE:LINE (mul.c:8,
+// crt0.s:12, FILE by its name or path as the table writes it) is the line's first address;
+// a line several ranges make (a C for head) has the further starts in `also`. A line that
+// made no code is refused with the nearest lines that did.
+//
 // ParseNumberText: a number as the assembler and expressions write it (host/debug/Expression.h).
 //
 // Callers: quorb-run --break and --disassemble, the debugger window's address boxes, the
@@ -20,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class SymbolTable;
 
@@ -31,6 +37,7 @@ std::optional<int> ParseAddress(std::string_view text);
 struct AddressReading {
   std::optional<int> address;
   std::string error;
+  std::vector<int> also = {};  // FILE:LINE: the starts of the line's further ranges
 };
 AddressReading ReadAddress(std::string_view text, const SymbolTable& names);
 AddressReading ReadAddress(std::string_view text);  // with Symbols()

@@ -7,14 +7,15 @@
 #include <memory>
 
 #include "host/inspect/AddressText.h"
+#include "host/inspect/FileWarnings.h"
+#include "host/inspect/LineTableFiles.h"
 #include "host/inspect/SymbolTable.h"
+#include "host/inspect/TextLines.h"
 #include "machine/FileIoError.h"
 #include "machine/HostFiles.h"
 #include "machine/HostPath.h"
 
 namespace {
-
-constexpr int kMaxWarningsPerFile = 10;
 
 SymbolSources sources;
 
@@ -58,51 +59,53 @@ struct Line {
 std::vector<std::string> ReadSymbolText(std::string_view text, const std::string& fileName,
                                         SymbolTable& table) {
   std::vector<std::string> warnings;
-  int refused = 0;
-  auto warn = [&](int number, const std::string& what) {
-    if (++refused <= kMaxWarningsPerFile) {
-      warnings.push_back(fileName + ":" + std::to_string(number) + ": " + what);
-    }
-  };
+  // SDCC's assembler leaves its own listing of a module's names beside the image, with
+  // values from the start of each area rather than addresses: the linked names are in the
+  // X.cdb line table.
+  if (text.find("ASxxxx Assembler") < 200) {
+    warnings.push_back(fileName +
+                       ": SDCC's assembler symbol listing, passed over (its values "
+                       "are not linked addresses; the .cdb gives the names)");
+    return warnings;
+  }
+  FileWarnings warned(fileName, warnings);
+  auto warn = [&](int number, const std::string& what) { warned.At(number, what); };
   std::vector<Line> lines;
-  int number = 0;
-  while (!text.empty()) {
-    ++number;
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  ForEachLine(text, [&](int number, std::string_view line) {
     while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
-    if (line.empty() || line.front() == ';') continue;
-    const std::string_view name = NextField(line);
+    if (line.empty() || line.front() == ';') return;
+    std::string_view name = NextField(line);
+    // z80asm's label file writes "name:\tequ $c00d".
+    if (name.size() > 1 && name.back() == ':') name.remove_suffix(1);
     const std::string_view equ = NextField(line);
     const std::string_view value = NextField(line);
     const bool isEqu = equ.size() == 3 && (equ[0] | 0x20) == 'e' && (equ[1] | 0x20) == 'q' &&
                        (equ[2] | 0x20) == 'u';
     if (!isEqu || value.empty() || (!line.empty() && line.front() != ';')) {
       warn(number, "not NAME EQU VALUE");
-      continue;
+      return;
     }
-    if (IsLocalLabel(name)) continue;
+    if (IsLocalLabel(name)) return;
     if (name.size() > kMaxSymbolName) {  // said without the name, which would not fit either
       warn(number, "a name of " + std::to_string(name.size()) + " bytes is longer than " +
                        std::to_string(kMaxSymbolName) + ", not used");
-      continue;
+      return;
     }
     if (!IsName(name)) {
       warn(number, "'" + std::string(name) + "' is not a name");
-      continue;
+      return;
     }
     if (IsReservedName(name)) {
       warn(number, "'" + std::string(name) + "' is a register's or a condition's name");
-      continue;
+      return;
     }
     const std::optional<std::int64_t> parsed = ParseNumberText(value);
     if (!parsed || *parsed > 0xFFFF) {
       warn(number, "'" + std::string(value) + "' is not a number from 0 to 0FFFFH");
-      continue;
+      return;
     }
     lines.push_back({number, std::string(name), static_cast<int>(*parsed)});
-  }
+  });
   // A file that writes every name in capitals gives no sign of which are constants.
   bool anySmall = false;
   for (const Line& line : lines) anySmall = anySmall || HasSmallLetter(line.name);
@@ -114,10 +117,7 @@ std::vector<std::string> ReadSymbolText(std::string_view text, const std::string
                             " already; " + AssemblerNumber(line.value) + " is not used");
     }
   }
-  if (refused > kMaxWarningsPerFile) {
-    warnings.push_back(fileName + ": " + std::to_string(refused - kMaxWarningsPerFile) +
-                       " more lines could not be used");
-  }
+  warned.Finish();
   return warnings;
 }
 
@@ -133,12 +133,23 @@ std::vector<std::string> ReadSymbolFile(const std::string& fileName, SymbolTable
 }
 
 std::string SymbolFileBeside(const std::string& imageFileName) {
+  return FileBeside(imageFileName, ".sym");
+}
+
+std::string FileBeside(const std::string& imageFileName, std::string_view extension) {
   if (imageFileName.empty()) return "";
   const std::size_t folder = imageFileName.find_last_of("/\\");
   const std::size_t start = folder == std::string::npos ? 0 : folder + 1;
   const std::size_t dot = imageFileName.rfind('.');
-  const bool extension = dot != std::string::npos && dot > start;
-  return (extension ? imageFileName.substr(0, dot) : imageFileName) + ".sym";
+  const bool hasExtension = dot != std::string::npos && dot > start;
+  return (hasExtension ? imageFileName.substr(0, dot) : imageFileName) + std::string(extension);
+}
+
+bool FileMayExist(const std::string& fileName) {
+  struct stat info {};
+  if (fileName.empty()) return false;
+  // Any other failure is for the reader to report.
+  return ::stat(HostPath(fileName).c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 void SetSymbolSources(SymbolSources given) {
@@ -156,13 +167,10 @@ std::vector<SymbolFileToRead> SymbolFilesToRead(const SymbolSources& from,
   for (const std::string& fileName : from.files) files.push_back({fileName, true});
   if (!from.besideImages) return files;
   for (const std::string* image : {&programFileName, &firmwareFileName}) {
-    const std::string fileName = SymbolFileBeside(*image);
-    struct stat info {};
-    if (fileName.empty()) continue;
-    if (::stat(HostPath(fileName).c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-      continue;  // no symbol file: the usual case
+    for (const char* extension : {".sym", ".lbl"}) {
+      const std::string fileName = FileBeside(*image, extension);
+      if (FileMayExist(fileName)) files.push_back({fileName, false});
     }
-    files.push_back({fileName, false});
   }
   return files;
 }
@@ -186,5 +194,6 @@ SymbolLoadReport LoadSymbols(const std::string& firmwareFileName,
        SymbolFilesToRead(sources, firmwareFileName, programFileName)) {
     read(file.fileName, file.given ? report.errors : report.warnings);
   }
+  LoadLineTables(sources, firmwareFileName, programFileName, table, report);
   return report;
 }

@@ -8,6 +8,9 @@
 // than kMaxSymbolName bytes (no listing or stop could show it), a value that is not a number
 // of 16 bits, a register's name, a name given another value before (the first value stays). After
 // ten warnings a file's further ones are counted in one more line.
+// z80asm's label file (X.lbl, "name:\tequ $c00d") is read the same way. SDCC's assembler
+// also writes an X.sym, a listing of one module's names whose values are not addresses: it
+// is passed over with one note.
 //
 // Files are read as images are (machine/HostFiles.h): a FIFO or a device never makes the
 // program wait. A file larger than 4 MiB is refused.
@@ -43,17 +46,28 @@ std::vector<std::string> ReadSymbolFile(const std::string& fileName, SymbolTable
 // The symbol file the assembler writes beside an image: the image's name with its
 // extension, if any, replaced by ".sym" (".\code.bin" -> ".\code.sym"); "" for "".
 std::string SymbolFileBeside(const std::string& imageFileName);
+// The same with another extension (".cdb", ".lst", ".lbl").
+std::string FileBeside(const std::string& imageFileName, std::string_view extension);
+
+// Whether a file of that name is there to read (a missing one is no error: most images have
+// no symbol file or line table).
+bool FileMayExist(const std::string& fileName);
 
 struct SymbolSources {
   std::vector<std::string> files;  // --symbols FILE, in the order given
   bool besideImages = true;        // false: --no-symbols
+  // Line tables (host/inspect/LineTableFiles.h): --source FILE, in the order given, and the
+  // folders --source-dir names to find sources in.
+  std::vector<std::string> lineTables = {};
+  std::vector<std::string> sourceFolders = {};
 };
 void SetSymbolSources(SymbolSources sources);
 // The sources set last.
 const SymbolSources& CurrentSymbolSources();
 
 // The files LoadSymbols reads from these sources for these image names, in its order: the
-// --symbols files (given), then those beside the program and the firmware image that exist.
+// --symbols files (given), then those beside the program and the firmware image that exist
+// (X.sym, and z80asm's X.lbl).
 struct SymbolFileToRead {
   std::string fileName;
   bool given;
@@ -70,6 +84,8 @@ struct SymbolLoadReport {
   std::vector<std::string> errors;
 };
 
-// Empties Symbols() and fills it from the sources for these two image names.
+// Empties Symbols() and fills it from the sources for these two image names; empties Lines()
+// and fills it from the line tables (host/inspect/LineTableFiles.h), whose functions and
+// globals are names too.
 SymbolLoadReport LoadSymbols(const std::string& firmwareFileName,
                              const std::string& programFileName);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/inspect/AddressText.h"
+#include "host/inspect/LineTable.h"
 #include "machine/HexText.h"
 #include "machine/HostPath.h"
 
@@ -37,6 +38,31 @@ std::string PaddedRight(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
+// The source line of an address for the profile: the C line where there is one, else the
+// assembly line; nullptr where no line table says.
+const LineRecord* ProfileLine(int address) {
+  const LineTable& table = Lines();
+  const LineRecord* record = table.At(address, SourceKind::kC);
+  return record != nullptr ? record : table.At(address, SourceKind::kAssembly);
+}
+
+// A source file as the viewers open it: where it was read from, else its name in the table.
+std::string SourceFileName(const LineRecord* record) {
+  if (record == nullptr) return "???";
+  const SourceFile& file = Lines().Files()[record->file];
+  return ShownName(file.path.empty() ? file.name : file.path);
+}
+
+// The positions of a cost line: the address, and with a line table its line (0 for none).
+struct Positions {
+  bool lines = false;
+  std::string operator()(int address) const {
+    if (!lines) return Position(address);
+    const LineRecord* record = ProfileLine(address);
+    return Position(address) + " " + std::to_string(record == nullptr ? 0 : record->line);
+  }
+};
+
 }  // namespace
 
 std::string HottestText(int address) {
@@ -60,7 +86,9 @@ std::string CallgrindText(const ProfileReport& report, const ProfileSource& sour
   std::string text = "# callgrind format\nversion: 1\n";
   text += "creator: " + ShownName(source.creator) + "\n";
   text += "cmd: " + ShownName(source.program) + "\n";
-  text += "positions: instr\n";
+  // With a line table the costs are by source line too, so a viewer annotates the sources.
+  const Positions at{!Lines().Records().empty()};
+  text += at.lines ? "positions: instr line\n" : "positions: instr\n";
   text += "event: Tstates : T-states\n";
   text += "event: Instructions : Instructions\n";
   text += "events: Tstates Instructions\n";
@@ -70,17 +98,27 @@ std::string CallgrindText(const ProfileReport& report, const ProfileSource& sour
   for (std::size_t i = 0; i < report.routines.size(); ++i) {
     const ProfileRoutine& routine = report.routines[i];
     const std::string ob = object(routine);
-    text += "\nob=" + ob + "\nfl=???\nfn=" + routine.name + "\n";
+    std::string file = at.lines ? SourceFileName(ProfileLine(routine.entry)) : "???";
+    text += "\nob=" + ob + "\nfl=" + file + "\nfn=" + routine.name + "\n";
+    // Code of another file inside the routine (the start-up code it jumps to, an include).
+    const auto inFile = [&](int address) {
+      if (!at.lines) return;
+      const std::string here = SourceFileName(ProfileLine(address));
+      if (here != file) text += "fi=" + (file = here) + "\n";
+    };
     for (const auto& [address, cost] : routine.lines) {
-      text += Position(address) + " " + Costs(cost) + "\n";
+      inFile(address);
+      text += at(address) + " " + Costs(cost) + "\n";
     }
     for (const ProfileCall* call : callsFrom[i]) {
       const ProfileRoutine& callee = report.routines[call->callee];
       // A callee in the other image names its object; the viewers take the caller's otherwise.
       if (object(callee) != ob) text += "cob=" + object(callee) + "\n";
+      inFile(call->site);
+      if (at.lines) text += "cfi=" + SourceFileName(ProfileLine(callee.entry)) + "\n";
       text += "cfn=" + callee.name + "\n";
-      text += "calls=" + std::to_string(call->calls) + " " + Position(callee.entry) + "\n";
-      text += Position(call->site) + " " + Costs(call->inclusive) + "\n";
+      text += "calls=" + std::to_string(call->calls) + " " + at(callee.entry) + "\n";
+      text += at(call->site) + " " + Costs(call->inclusive) + "\n";
     }
   }
   text += "\ntotals: " + Costs(report.total) + "\n";
