@@ -53,6 +53,8 @@
 #include "host/inspect/PanelSettings.h"
 #include "host/inspect/ScreenText.h"
 #include "host/inspect/SymbolFile.h"
+#include "host/profile/Coverage.h"
+#include "host/profile/LcovFile.h"
 #include "host/profile/Profile.h"
 #include "host/profile/ProfileFiles.h"
 #include "host/travel/History.h"
@@ -178,6 +180,12 @@ constexpr const char* kUsage =
     "  --profile-text FILE   the same profile as a table ('-' for standard output): each\n"
     "                        routine's T-states, share, inclusive T-states, calls,\n"
     "                        instructions and hottest address, most T-states first\n"
+    "  --coverage FILE       write which instructions ran to FILE as an lcov tracefile\n"
+    "                        (lcov, genhtml): the count of each, both ways of each\n"
+    "                        conditional jump, call, return and DJNZ, and the routines\n"
+    "                        as --profile names them; its source is the listing\n"
+    "                        quorb-coverage.asm beside FILE, one line an address, which\n"
+    "                        keeps the lines of earlier runs, so lcov -a adds runs up\n"
     "  --gdb [HOST:]PORT     wait for a gdb remote protocol client (a debugger in an\n"
     "                        editor) on TCP PORT of HOST (default 127.0.0.1; PORT 0\n"
     "                        picks a free one), then run as it says: the machine\n"
@@ -255,6 +263,7 @@ struct Options {
   std::optional<std::string> accessPng;
   std::optional<std::string> profile;
   std::optional<std::string> profileText;
+  std::optional<std::string> coverage;
   std::vector<std::string> symbols;
   bool noSymbols = false;
   std::vector<std::pair<std::string, Expression>> prints;  // the text, compiled
@@ -380,6 +389,7 @@ std::vector<FileUse> FileUses(const Options& o) {
   add(FileUse::kOutput, "--trace", o.trace == "-" ? std::nullopt : o.trace);
   add(FileUse::kOutput, "--profile", o.profile == "-" ? std::nullopt : o.profile);
   add(FileUse::kOutput, "--profile-text", o.profileText == "-" ? std::nullopt : o.profileText);
+  add(FileUse::kOutput, "--coverage", o.coverage);
   add(FileUse::kOutput, "--save-state", o.saveState, "snapshot");
   add(FileUse::kOutput, "--record", o.record);
   return uses;
@@ -406,6 +416,7 @@ void RefuseRunOutputsWithDisassemble(const Options& o) {
       {"--back", o.back.has_value()},
       {"--profile", o.profile.has_value()},
       {"--profile-text", o.profileText.has_value()},
+      {"--coverage", o.coverage.has_value()},
   };
   for (const auto& [option, given] : runOutputs) {
     if (given) {
@@ -591,6 +602,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.profile = fileName();
     } else if (arg == "--profile-text") {
       options.profileText = fileName();
+    } else if (arg == "--coverage") {
+      options.coverage = fileName();
     } else if (arg == "--gdb") {
       std::string error;
       options.gdb = ParseGdbEndpoint(value(), error);
@@ -774,6 +787,7 @@ void CheckProfileFiles(const Options& options) {
   for (const auto* name : {&options.profile, &options.profileText}) {
     if (*name && **name != "-") CheckWritableAtomically(**name);
   }
+  if (options.coverage) CheckWritableAtomically(*options.coverage);
 }
 
 // The images the profiled code came from: a loaded snapshot's, else the options'.
@@ -903,7 +917,7 @@ int main(int argc, char** argv) {
     for (const PointSpec& given : options->points) AddPoint(given);
     SetLogSink(PrintLogLine);
     SetCallStackTracking(options->stack);
-    const bool profiled = options->profile || options->profileText;
+    const bool profiled = options->profile || options->profileText || options->coverage;
     if (profiled) StartProfile();
     const long long stoppedIn =
         player ? ReplayTicks(*options, *player, diverged) : RunTicks(*options, gdb.get());
@@ -913,6 +927,7 @@ int main(int argc, char** argv) {
     // The profile is of the run: what --back runs again to rebuild an earlier moment is not.
     if (profiled) StopProfile();
     const ProfileReport profile = profiled ? MakeProfileReport() : ProfileReport{};
+    const CoverageReport coverage = options->coverage ? MakeCoverageReport() : CoverageReport{};
     if (stoppedIn > 0) {
       PrintRegisters();
       PrintStop(stoppedIn);
@@ -947,6 +962,11 @@ int main(int argc, char** argv) {
     if (options->saveState) SaveSnapshot(*options->saveState, HostStateToSave(*options, loaded));
     if (options->record) SaveMovie(*options->record, recorded);
     SaveProfileFiles(*options, profile, source);
+    if (options->coverage) {
+      const CoverageFiles files = MakeCoverageFiles(coverage, *options->coverage);
+      WriteFileAtomically(files.listingName, files.listing);
+      WriteFileAtomically(files.tracefileName, files.tracefile);
+    }
   } catch (const FileIoError& error) {
     try {
       StopTrace();  // close it; the first failure is the one reported

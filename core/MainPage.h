@@ -241,6 +241,7 @@ inline void SkipOperand(auto& s, int bytes) {
 // JR cc has room for only the first four conditions (NZ Z NC C), in bits 4..3.
 inline int JumpRelativeIf(auto& s, int op) {
   if (Condition(s, (op >> 3) & 3)) {
+    NoteBranchTaken(s);
     JumpRelative(s);
     return 12;
   }
@@ -253,6 +254,7 @@ inline int JumpRelativeIf(auto& s, int op) {
 inline int DecrementJumpNonZero(auto& s) {
   s.b = Dec8NoFlags(s.b);
   if (s.b != 0) {
+    NoteBranchTaken(s);
     JumpRelative(s);
     return 13;
   }
@@ -262,6 +264,7 @@ inline int DecrementJumpNonZero(auto& s) {
 
 inline int JumpIf(auto& s, int op) {
   if (Condition(s, op >> 3)) {
+    NoteBranchTaken(s);
     s.pc = FetchWord(s);
   } else {
     SkipOperand(s, 2);
@@ -280,7 +283,10 @@ inline int Call(auto& s) {
 }
 
 inline int CallIf(auto& s, int op) {
-  if (Condition(s, op >> 3)) return Call(s);
+  if (Condition(s, op >> 3)) {
+    NoteBranchTaken(s);
+    return Call(s);
+  }
   SkipOperand(s, 2);
   return 10;
 }
@@ -293,6 +299,7 @@ inline int Return(auto& s) {
 
 inline int ReturnIf(auto& s, int op) {
   if (Condition(s, op >> 3)) {
+    NoteBranchTaken(s);
     PopPC(s);
     NoteReturn(s, 11);
     return 11;
