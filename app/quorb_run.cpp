@@ -486,8 +486,7 @@ void CheckOptions(const Options& options) {
 PointSpec ParsePointOption(std::string_view option, const std::string& text, PointTextKind what) {
   auto parsed = ParsePointText(text, what);
   if (const auto* error = std::get_if<ExpressionError>(&parsed)) {
-    if (error->column == 0) throw UsageError{std::string(option) + ": " + error->message};
-    throw UsageError{std::string(option) + " '" + text + "': " + ErrorText(*error)};
+    throw UsageError{PointTextError(option, text, *error)};
   }
   return std::get<PointSpec>(std::move(parsed));
 }
@@ -754,19 +753,9 @@ void PrintLogLine(const std::string& line) {
   }
 }
 
-// Where the run stopped, after the register line: what stopped it, then the instruction at
-// PC, or for a watchpoint the instruction that made the access (PC is past it).
+// Where the run stopped, after the register line.
 void PrintStop(long long tick) {
-  const RunStop& stop = LastStop();
-  int listed = CpuState.pc;
-  if (stop.kind == StopKind::kWatchpoint) {
-    std::cout << "stopped at watchpoint in tick " << tick << ": " << StopDetails(stop) << '\n';
-    listed = stop.hits.front().access->instruction;
-  } else {
-    std::cout << "stopped at breakpoint " << AddressWithName(CpuState.pc) << " in tick " << tick
-              << '\n';
-  }
-  std::cout << ListingLine(Disassemble(listed)) << '\n';
+  std::cout << StopLines(LastStop(), tick);
 }
 
 // The run's points that stop it (logpoints do not), as exit status 3 counts them.

@@ -5,6 +5,7 @@
 
 #include "core/modZ80.h"
 #include "host/debug/CallStack.h"
+#include "host/debug/Disassembler.h"
 #include "host/inspect/AddressText.h"
 #include "host/inspect/DebugMemory.h"
 #include "machine/HexText.h"
@@ -183,6 +184,11 @@ void StepOut() {
   checkedRun.returnSlot = checkedRun.frameCount > 0
                               ? checkedRun.frames[checkedRun.frameCount - 1].slot
                               : CpuState.sp & 0xFFFF;
+}
+
+void StepOutOf(int slot) {
+  DropLeftCallFrames(slot);
+  checkedRun.returnSlot = slot & 0xFFFF;
 }
 
 void CancelStepOut() {
@@ -377,4 +383,16 @@ int StepOverAddress(int pc) {
     if ((second & 0xF4) == 0xB0) return (pc + 2) & 0xFFFF;
   }
   return -1;
+}
+
+std::string StopLines(const RunStop& stop, long long tick) {
+  std::string text;
+  int listed = stop.pc;
+  if (stop.kind == StopKind::kWatchpoint) {
+    text = "stopped at watchpoint in tick " + std::to_string(tick) + ": " + StopDetails(stop);
+    listed = stop.hits.front().access->instruction;
+  } else {
+    text = "stopped at breakpoint " + AddressWithName(stop.pc) + " in tick " + std::to_string(tick);
+  }
+  return text + '\n' + ListingLine(Disassemble(listed)) + '\n';
 }
