@@ -25,13 +25,14 @@ run_packages=(
   fonts-dejavu-core fonts-liberation2 libqt6svg6
 )
 # The tests, benchmarks and fuzzers, the X server they play the window on, and the tools that
-# check the installation and the package.
+# check the installation and the package; Python, pybind11, pytest and lcov for the quorb module.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libz80ex-dev valgrind
   clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool x11-utils imagemagick
   desktop-file-utils appstream lintian dpkg-dev file shared-mime-info xdg-utils
   libfile-mimeinfo-perl
+  python3-dev pybind11-dev python3-pytest python3-pytest-xdist lcov
 )
 
 install_missing() {

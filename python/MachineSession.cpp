@@ -1,5 +1,6 @@
 #include "python/MachineSession.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -414,4 +415,27 @@ void BeginProfile() {
 
 void EndProfile() {
   LeaveProfile();
+}
+
+std::vector<std::string> ListingAroundSession(int address, int before, int after) {
+  const ListingAround around = DisassembleAround(address & 0xFFFF, before, after);
+  std::vector<std::string> lines;
+  for (std::size_t k = 0; k < around.lines.size(); ++k) {
+    const char* mark = static_cast<int>(k) == around.current ? "> " : "  ";
+    lines.push_back(mark + ListingLine(around.lines[k]));
+  }
+  return lines;
+}
+
+std::vector<std::string> LastInstructions(int count) {
+  std::vector<std::string> lines;
+  if (!HistoryOn()) return lines;
+  const HistoryPosition standing = HistoryStanding();
+  for (int k = 0; k < count; ++k) {
+    if (StepBack(1).steps == 0) break;
+    lines.push_back(ListingLine(Disassemble(CpuState.pc)));
+  }
+  GoToPosition(standing);
+  std::reverse(lines.begin(), lines.end());
+  return lines;
 }

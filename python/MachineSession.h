@@ -97,6 +97,11 @@ std::int64_t EvaluateSession(const std::string& text);
 // quorb-run's name for the address `where` gives ("MovePlayer", "C0B5", "GameLoop+3").
 int AddressOf(const std::string& where, const char* option);
 
+// The listing round an address, "> " before the line at it; the instructions that ran last,
+// oldest first, from the history (the machine is put back where it stood).
+std::vector<std::string> ListingAroundSession(int address, int before, int after);
+std::vector<std::string> LastInstructions(int count);
+
 // The budget of a tick of m.run when none is given.
 std::int32_t DefaultBudget();
 

@@ -182,6 +182,9 @@ py::object StopObject(const SessionStop& stop) {
 
 int RoutineAddress(const py::object& routine) {
   if (py::isinstance<py::str>(routine)) return AddressOf(routine.cast<std::string>(), "call");
+  if (!py::isinstance<py::int_>(routine)) {
+    throw py::type_error("call: a routine is a name or an address (int)");
+  }
   const long long address = routine.cast<long long>();
   if (address < 0 || address > 0xFFFF) {
     throw ArgumentError("call: out of range: '" + std::to_string(address) + "' (0 to 65535)");
@@ -536,6 +539,16 @@ PYBIND11_MODULE(_quorb, module) {
            [](const Machine& m, const std::string& text) {
              m.Check();
              return EvaluateSession(text);
+           })
+      .def("listing_around",
+           [](const Machine& m, int address, int before, int after) {
+             m.Check();
+             return ListingAroundSession(address, before, after);
+           })
+      .def("last_instructions",
+           [](const Machine& m, int count) {
+             m.Check();
+             return LastInstructions(count);
            })
       .def("address_of",
            [](const Machine& m, const std::string& where) {

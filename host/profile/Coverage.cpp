@@ -43,7 +43,10 @@ CoverageReport MakeCoverageReport() {
     }
   }
   for (const ProfileRoutine& routine : profile.routines) {
-    report.routines[routine.name] = {routine.entry, routine.calls};
+    // Code below every label has no entry of its own (the profiler gives the lowest address
+    // it ran at): address 0 keeps it in one place for every run.
+    const bool topLevel = routine.name == "top_level";
+    report.routines[routine.name] = {topLevel ? 0 : routine.entry, routine.calls};
   }
   return report;
 }
