@@ -183,9 +183,9 @@ struct CheckedRunRecord {
   // Per CALL or RST site, by profiled runs: the calls counted there (see above). The host
   // clears them when it likes.
   CallCounts callCounts[0x10000];
-  // Per conditional instruction (JP cc, JR cc, CALL cc, RET cc, DJNZ), by profiled runs: the
-  // times it went to its target; the other times it began there it went on to the next
-  // instruction. The host clears them when it likes.
+  // Per JP cc, by profiled runs: the times it went to its target; the other times it began
+  // there it went on to the next instruction. (The other conditional instructions take
+  // different T-states each way: core/BranchTimes.h.) The host clears them when it likes.
   std::uint64_t takenCounts[0x10000];
 
   // ---- the outcome of the last call --------------------------------------------------------
@@ -436,7 +436,7 @@ inline void NoteCall(S& s, int returnAddress, int t) {
   if constexpr (S::kProfiled) s.routine = run.routine;
 }
 
-// A profiled run counts the ways its conditional instructions go, for coverage.
+// A profiled run counts the ways JP cc goes, for coverage.
 template <CheckedSet S>
 inline void NoteBranchTaken(S& s) {
   if constexpr (S::kProfiled) ++checkedRun.takenCounts[s.start];

@@ -63,7 +63,7 @@ LIST
   for module in "$build"/python/quorb/_quorb*.so; do
     [ -e "$module" ] || continue
     site=lib/python3/dist-packages
-    version=$(sed -n 's/^Version: //p' "$build"/python/quorb-*.dist-info/METADATA)
+    version=$(sed -n 's/^Version: //p' "$build"/python/metadata/quorb-*.dist-info/METADATA)
     printf '%s\n' "$site/quorb/__init__.py" "$site/quorb/pytest_plugin.py" \
       "$site/quorb/$(basename "$module")" "$site/quorb-$version.dist-info/METADATA" \
       "$site/quorb-$version.dist-info/entry_points.txt"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/BranchTimes.h"
 #include "core/CheckedRun.h"
 #include "host/debug/Disassembler.h"
 #include "host/inspect/SymbolTable.h"
@@ -18,6 +19,21 @@ std::string LineText(int address) {
     text += (k == 0 ? "  ; " : ", ") + labels[k]->name;
   }
   return text;
+}
+
+// The times the conditional instruction at the address went to its target: counted for JP cc,
+// else told by its T-states, which are the taken way's for those times and the other way's for
+// the rest.
+std::uint64_t TakenCount(int opcode, int address) {
+  if ((opcode & 0xC7) == 0xC2) return checkedRun.takenCounts[address];
+  const BranchTimes times = opcode == 0x10            ? kDecrementJumpTimes
+                            : (opcode & 0xC7) == 0xC0 ? kReturnIfTimes
+                            : (opcode & 0xC7) == 0xC4 ? kCallIfTimes
+                                                      : kJumpRelativeIfTimes;
+  const std::uint64_t count = checkedRun.instructionCounts[address];
+  const std::uint64_t tStates = checkedRun.tStateCounts[address];
+  const std::uint64_t beyond = tStates - count * static_cast<std::uint64_t>(times.notTaken);
+  return beyond / static_cast<std::uint64_t>(times.taken - times.notTaken);
 }
 
 }  // namespace
@@ -38,7 +54,7 @@ CoverageReport MakeCoverageReport() {
     report.lines[address] = {count, LineText(address)};
     const DisassembledInstruction instruction = Disassemble(address);
     if (instruction.length > 0 && IsConditionalOpcode(instruction.bytes[0])) {
-      const std::uint64_t taken = checkedRun.takenCounts[address];
+      const std::uint64_t taken = TakenCount(instruction.bytes[0], address);
       report.branches[address] = {taken, count > taken ? count - taken : 0};
     }
   }
