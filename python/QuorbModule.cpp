@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/CpuState.h"
+#include "core/modZ80.h"
 #include "host/debug/CallStack.h"
 #include "host/files/AtomicFile.h"
 #include "host/inspect/AddressText.h"
@@ -612,6 +613,13 @@ PYBIND11_MODULE(_quorb, module) {
         EndProfile();
         return profile;
       });
+
+  // The plain tick, outside the journal: bench/PythonSpeed.py's reference for m.run.
+  module.def("_execute_ticks", [](long long ticks, std::int32_t budget) {
+    std::int64_t ran = 0;
+    for (long long tick = 0; tick < ticks; ++tick) ran += Execute(budget);
+    return ran;
+  });
 
   // Defined last: StopObject finds it by name.
   py::exec(R"(
