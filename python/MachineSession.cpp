@@ -224,10 +224,11 @@ SessionStop RunSession(long long ticks, std::optional<std::int32_t> budget) {
   return RunTicks(ticks, budget.value_or(kStartBudget));
 }
 
-// One instruction, as the window's Step runs it.
+// One instruction a step, as the window's Step runs it (a tick of 4 T-states runs exactly
+// one), as a run tick so that the call frames are kept while they are tracked.
 SessionStop StepSession(long long count) {
   CheckTicks(count, "step");
-  for (long long n = 0; n < count; ++n) JournalExecute(4);
+  for (long long n = 0; n < count; ++n) JournalRunTick(4, true);
   session.ranSinceStart = true;
   return {"step", CpuState.pc, ListingLine(Disassemble(CpuState.pc))};
 }

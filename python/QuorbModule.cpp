@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/CpuState.h"
@@ -65,12 +66,14 @@ struct Machine {
   void Check() const { CheckSession(generation); }
 };
 
+// Views of the machine: they hold its generation, not the object, so a view outliving its
+// machine's Python object still says which machine it was.
 struct Memory {
-  Machine* machine;
+  Machine machine;
 };
 
 struct Flags {
-  Machine* machine;
+  Machine machine;
 };
 
 struct Point {
@@ -125,9 +128,15 @@ std::pair<int, int> MemoryRange(const py::object& key, bool& single) {
     single = false;
     return {static_cast<int>(first), static_cast<int>(last)};
   }
-  const long long address = key.cast<long long>();
+  if (!py::isinstance<py::int_>(key)) throw py::type_error("mem: an index is an int or a slice");
+  long long address = -1;
+  try {
+    address = key.cast<long long>();
+  } catch (const py::cast_error&) {
+    address = -1;  // past any address
+  }
   if (address < 0 || address > 0xFFFF) {
-    throw py::index_error("mem[" + std::to_string(address) + "]: an address is 0..0xFFFF");
+    throw py::index_error("mem[" + py::str(key).cast<std::string>() + "]: an address is 0..0xFFFF");
   }
   single = true;
   return {static_cast<int>(address), static_cast<int>(address) + 1};
@@ -174,6 +183,15 @@ py::object ReadMemory(const py::object& key) {
     bytes[address - first] = static_cast<char>(DebugPeekByte(address));
   }
   return py::bytes(bytes);
+}
+
+// The errno whose text the description is, EIO for one of the program's own ("not a Quorb
+// snapshot").
+int ErrnoOf(const std::string& description) {
+  for (int code = 1; code < 200; ++code) {
+    if (description == std::strerror(code)) return code;
+  }
+  return EIO;
 }
 
 py::object StopObject(const SessionStop& stop) {
@@ -223,8 +241,10 @@ PYBIND11_MODULE(_quorb, module) {
           ENOENT, error.what(), error.fileName);
       PyErr_SetObject(PyExc_FileNotFoundError, exception.ptr());
     } catch (const FileIoError& error) {
+      // OSError with the failure's errno becomes its subclass (FileNotFoundError, ...).
       py::object exception = py::reinterpret_borrow<py::object>(PyExc_OSError)(
-          EIO, error.fileName() + ": " + error.description(), error.fileName());
+          ErrnoOf(error.description()), error.fileName() + ": " + error.description(),
+          error.fileName());
       PyErr_SetObject(PyExc_OSError, exception.ptr());
     } catch (const RetiredMachine& error) {
       PyErr_SetString(PyExc_RuntimeError, error.what());
@@ -330,12 +350,12 @@ PYBIND11_MODULE(_quorb, module) {
   py::class_<Memory>(module, "Memory")
       .def("__getitem__",
            [](const Memory& m, const py::object& key) {
-             m.machine->Check();
+             m.machine.Check();
              return ReadMemory(key);
            })
       .def("__setitem__",
            [](const Memory& m, const py::object& key, const py::object& value) {
-             m.machine->Check();
+             m.machine.Check();
              WriteMemory(key, value);
            })
       .def("__len__", [](const Memory&) { return 0x10000; });
@@ -347,11 +367,11 @@ PYBIND11_MODULE(_quorb, module) {
     flags.def_property(
         name,
         [mask](const Flags& f) {
-          f.machine->Check();
+          f.machine.Check();
           return (RegisterValue(CpuRegister::kF) & mask) != 0 ? 1 : 0;
         },
         [mask, flagName](const Flags& f, long long value) {
-          f.machine->Check();
+          f.machine.Check();
           if (value != 0 && value != 1) {
             throw ArgumentError(std::string("flags.") + flagName + ": out of range: '" +
                                 std::to_string(value) + "' (0 to 1)");
@@ -418,10 +438,8 @@ PYBIND11_MODULE(_quorb, module) {
             m.Check();
             tStateTotal = value;
           })
-      .def_property_readonly(
-          "flags", [](Machine& m) { return Flags{&m}; }, py::keep_alive<0, 1>())
-      .def_property_readonly(
-          "mem", [](Machine& m) { return Memory{&m}; }, py::keep_alive<0, 1>())
+      .def_property_readonly("flags", [](const Machine& m) { return Flags{m}; })
+      .def_property_readonly("mem", [](const Machine& m) { return Memory{m}; })
       .def("screen_text",
            [](const Machine& m) {
              m.Check();

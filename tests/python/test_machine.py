@@ -180,3 +180,56 @@ def test_a_snapshot_that_cannot_be_written_is_an_os_error(tmp_path):
     with pytest.raises(OSError) as raised:
         m.save(str(tmp_path / "no" / "such" / "folder.qsn"))
     assert "folder.qsn" in str(raised.value)
+
+
+def test_a_missing_snapshot_is_not_found(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        quorb.Machine.load(str(tmp_path / "none.qsnap"))
+
+
+def test_an_address_past_any_int_is_an_index_error():
+    with pytest.raises(IndexError):
+        quorb.Machine().mem[2 ** 70]
+
+
+# RET at 8010; a CALL 8010 at 8000 followed by JR $
+CALLER = bytes([0xCD, 0x10, 0x80, 0x18, 0xFE]) + bytes(11) + bytes([0xC9])
+
+
+def test_step_out_stops_after_the_return():
+    m = quorb.Machine()
+    m.mem[0x8000:0x8000 + len(CALLER)] = CALLER
+    m.pc, m.sp = 0x8000, 0xF000
+    m.track_calls = True
+    m.step()  # into the CALL
+    assert m.pc == 0x8010
+    assert [address for address, _ in m.stack()] == [0x8010, 0x8000]
+    stop = m.step_out()
+    assert (stop.reason, stop.address) == ("return", 0x8003)
+
+
+def test_step_over_runs_the_call():
+    m = quorb.Machine()
+    m.mem[0x8000:0x8000 + len(CALLER)] = CALLER
+    m.pc, m.sp = 0x8000, 0xF000
+    stop = m.step_over()
+    assert (stop.reason, stop.address) == ("step", 0x8003)
+
+
+@pytest.mark.parametrize("latch, address, held", [("fire", 0x1C00, 0xFB), ("left", 0x1C01, 0x00),
+                                                  ("right", 0x1C1D, 0x00)])
+def test_press_and_release_move_the_latches(latch, address, held):
+    m = quorb.Machine()
+    m.press(latch)
+    assert m.mem[address] == held
+    m.release(latch)
+    assert m.mem[address] == 0xFF
+
+
+def test_logpoints_print_to_the_log():
+    m = quorb.Machine()
+    m.mem[0x8000:0x8000 + len(LOOP)] = LOOP
+    m.pc, m.sp = 0x8000, 0xF000
+    m.log("8005: A is {A:d}")
+    m.run(ticks=1)
+    assert m.logged()[:1] == ["A is 1"]
