@@ -76,10 +76,6 @@ void ClearDebugging() {
   session.profileUsers = 0;
 }
 
-std::string PointOption(const std::string& option) {
-  return option;
-}
-
 SessionStop StopOf(const RunStop& stop, long long tick) {
   switch (stop.kind) {
     case StopKind::kBreakpoint:
@@ -298,7 +294,7 @@ int AddSessionPoint(const std::string& option, const std::string& text) {
                                                    : PointTextKind::kLogpoint;
   auto parsed = ParsePointText(text, what);
   if (const auto* error = std::get_if<ExpressionError>(&parsed)) {
-    throw ArgumentError(PointTextError(PointOption(option), text, *error));
+    throw ArgumentError(PointTextError(option, text, *error));
   }
   return AddPoint(std::get<PointSpec>(parsed));
 }
