@@ -118,6 +118,7 @@ fuzzers=(
   "expression fuzz/corpus/expression"
   "gdb fuzz/corpus/gdb"
   "movie fuzz/corpus/movies"
+  "symbol fuzz/corpus/symbols"
 )
 
 run_fuzzers() {

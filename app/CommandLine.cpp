@@ -52,7 +52,7 @@ const char kHelpEnd[] =
     "\n"
     "Exit status:\n"
     "  0   the window was closed (or after --help, --version)\n"
-    "  1   no display could be opened\n"
+    "  1   no display could be opened, or the program ran out of memory\n"
     "  2   a bad command line, or a --gdb port that cannot be listened on\n";
 
 QString HelpText() {

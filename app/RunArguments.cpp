@@ -11,7 +11,7 @@ std::string_view OptionValue(int argc, char** argv, int& i) {
 }
 
 std::string FileNameValue(std::string_view option, std::string_view text) {
-  if (text.empty()) throw UsageError{std::string(option) + ": empty file name"};
+  if (text.empty()) throw UsageError{std::string(option) + " needs a file name"};
   return std::string(text);
 }
 

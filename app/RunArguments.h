@@ -16,7 +16,8 @@ struct UsageError {
 // The value after option argv[i]; moves i onto it. Throws "OPTION needs a value".
 std::string_view OptionValue(int argc, char** argv, int& i);
 
-// A file name given to option; throws "OPTION: empty file name" for "".
+// A file name given to option; throws "OPTION needs a file name" for "", as the window
+// program words it.
 std::string FileNameValue(std::string_view option, std::string_view text);
 
 // Throws "OPTION: out of range: 'TEXT' (MIN to MAX)".

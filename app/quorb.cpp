@@ -5,7 +5,8 @@
 // window is closed.
 //
 // Where no display can be opened the toolkit would end the program with an abort and a
-// screenful of advice; instead the program says so in one line and exits with status 1.
+// screenful of advice; instead the program says so in one line and exits with status 1, as
+// it does when it runs out of memory (app/GuardedMain.h).
 #include <QApplication>
 #include <QIcon>
 #include <QStringList>
@@ -17,6 +18,7 @@
 #include <memory>
 
 #include "app/CommandLine.h"
+#include "app/GuardedMain.h"
 #include "host/gdb/GdbServer.h"
 #include "panel/Form1.h"
 #include "panel/GdbLink.h"
@@ -54,9 +56,7 @@ void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QS
   std::_Exit(1);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   // A file-size limit (ulimit -f) then fails a save with its error box instead of killing
   // the window.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -108,4 +108,10 @@ int main(int argc, char** argv) {
   form.show();
   HintIfImagesMissing(form, commandLine.names);
   return application.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return GuardedMain("quorb", [&] { return Main(argc, argv); });
 }

@@ -350,7 +350,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {"4002 if B / [B - 3] == 9"},
                   -1,
                   {"breakpoint ID at 4002 if B / [B - 3] == 9: the condition fails at column 3: "
-                   "division by zero"}}),
+                   "division by zero"}},
+        // Failing at all five hits: three lines, then one with the count, then silence.
+        PointCase{"condition that cannot be evaluated at any hit",
+                  {"4002 if 1 / [B - B]"},
+                  -1,
+                  {"breakpoint ID at 4002 if 1 / [B - B]: the condition fails at column 3: "
+                   "division by zero",
+                   "breakpoint ID at 4002 if 1 / [B - B]: the condition fails at column 3: "
+                   "division by zero",
+                   "breakpoint ID at 4002 if 1 / [B - B]: the condition fails at column 3: "
+                   "division by zero",
+                   "breakpoint ID at 4002 if 1 / [B - B]: the condition fails at column 3: "
+                   "division by zero (4 times now; its later failures are not logged)"}}),
     NameOfCase{});
 
 // Going on from a watchpoint's stop with `resume` passes the breakpoint on the next

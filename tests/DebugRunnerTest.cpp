@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "quorb-run: --symbols: missing.sym: No such file or directory"},
         BadInput{
             "symbols a folder", {"--symbols", "."}, 2, "quorb-run: --symbols: .: Is a directory"},
-        BadInput{"symbols empty", {"--symbols", ""}, 2, "quorb-run: --symbols: empty file name"},
+        BadInput{"symbols empty", {"--symbols", ""}, 2, "quorb-run: --symbols needs a file name"},
         BadInput{"print malformed",
                  {"--print", "1 +"},
                  2,

@@ -16,9 +16,7 @@ demo=$(cd "$2" && pwd)
 . "$(dirname "$0")/XServerSupport.sh"
 
 if [ -z "${DEBUGGER_SMOKE_INNER:-}" ]; then
-  need_tools xvfb-run xdotool import convert
-  folder=$(mktemp -d)
-  trap 'rm -rf "$folder"' EXIT
+  begin_rounds
   pictures="$(pwd)/debugger-smoke"
   rm -rf "$pictures"
   mkdir -p "$pictures"
@@ -48,13 +46,8 @@ fail() {
   exit 1
 }
 
-"$quorb" "$demo/rom.bin" "$demo/code.bin" > quorb.log 2>&1 &
-pid=$!
-trap 'kill $pid 2>/dev/null' EXIT
-main=$(wait_window 30 --all --pid $pid --name "1978 homebrew")
-[ -n "$main" ] || { cat quorb.log; fail "the main window did not open within 30 s"; }
-sleep 0.5  # the window checks its place once more when shown
-eval "$(xdotool getwindowgeometry --shell "$main")"
+start_quorb "$demo/rom.bin" "$demo/code.bin"
+main=$window
 mainX=$X mainY=$Y mainW=$WIDTH mainH=$HEIGHT
 # The game's picture: the display panel at the client's (8, 8).
 picX=$((mainX + 8)) picY=$((mainY + 8))

@@ -267,6 +267,62 @@ TEST_F(ExpressionTest, EvaluationFailuresAreReportedNotRaised) {
             "column 5: division by zero");
 }
 
+// A constant that cannot be worked out is an error only where it is certain to be
+// evaluated: the right side of && and || is not, unless a constant left side leaves it to
+// decide. Elsewhere the error is the evaluation's, if it ever comes to it.
+TEST_F(ExpressionTest, ShortCircuitDecidesWhichConstantErrorsCount) {
+  enum Outcome { kValue, kEvaluationError, kCompileError };
+  const struct {
+    const char* text;
+    Outcome outcome;
+    std::int64_t value;  // the value, or the column of the error
+    const char* error;
+  } cases[] = {
+      {"0 && 1/0", kValue, 0, nullptr},
+      {"1 || 1/0", kValue, 1, nullptr},
+      {"0 && 1 << 64", kValue, 0, nullptr},
+      {"1 || [1 % 0] == 3", kValue, 1, nullptr},
+      {"0 && [1 && 1/0]", kValue, 0, nullptr},
+      {"A || 0 && 1/0", kValue, 1, nullptr},
+      // a left side known only when evaluated: A is 2AH, S clear, Z set
+      {"A == 99 && 1/0", kValue, 0, nullptr},
+      {"F.S && 1/0", kValue, 0, nullptr},
+      {"F.Z || 1/0", kValue, 1, nullptr},
+      {"A == 99 && 1/0 || 1", kValue, 1, nullptr},
+      {"A == 42 && 1/0", kEvaluationError, 13, "division by zero"},
+      {"F.Z && -1 >> -1", kEvaluationError, 11, "shift count outside 0 to 63"},
+      // certain to be evaluated: still errors, with their column
+      {"1 && 1/0", kCompileError, 7, "division by zero"},
+      {"0 || 1/0", kCompileError, 7, "division by zero"},
+      {"1/0 && 0", kCompileError, 2, "division by zero"},
+      {"1/0 || A", kCompileError, 2, "division by zero"},
+      {"1 && [0 || 1 << 64]", kCompileError, 14, "shift count outside 0 to 63"},
+      // what is not an expression is refused wherever it stands
+      {"0 && 1 +", kCompileError, 9, "a value is expected, found the end"},
+      {"0 && nosuch", kCompileError, 6, "unknown name 'nosuch'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto compiled = Compile(c.text);
+    if (c.outcome == kCompileError) {
+      ASSERT_TRUE(std::holds_alternative<ExpressionError>(compiled));
+      EXPECT_EQ(std::get<ExpressionError>(compiled).column, c.value);
+      EXPECT_EQ(std::get<ExpressionError>(compiled).message, c.error);
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<Expression>(compiled))
+        << ErrorText(std::get<ExpressionError>(compiled));
+    const ExpressionValue value = std::get<Expression>(compiled).Evaluate();
+    if (c.outcome == kValue) {
+      EXPECT_TRUE(value.ok()) << ErrorText(value);
+      EXPECT_EQ(value.value, c.value);
+    } else {
+      EXPECT_STREQ(value.error, c.error);
+      EXPECT_EQ(value.column, c.value);
+    }
+  }
+}
+
 TEST_F(ExpressionTest, ACompiledExpressionFollowsTheMachine) {
   const Expression condition = std::get<Expression>(Compile("PC == GameLoop && (lives) == 2"));
   EXPECT_EQ(condition.Evaluate().value, 0);

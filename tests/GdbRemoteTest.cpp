@@ -202,6 +202,30 @@ TEST_F(GdbRemote, TheEditorsDebuggerSequenceOnTheDemo) {
   EXPECT_NE(run_->Out().find("PC=" + shown), std::string::npos) << run_->Out();
 }
 
+// A client that floods the interrupt while the machine runs: one stop reply, then the next
+// packet's reply after the one wait of an interrupt, not one wait for each byte (2,000 of
+// them would be 40 s). The bound is the client's usual five seconds.
+TEST_F(GdbRemote, AnInterruptBurstIsAnsweredAsOneInterrupt) {
+  const int port = Start({"--keys", "NN"});
+  GdbTestClient client(port);
+  ASSERT_TRUE(client.Connected());
+  client.Send("c");
+  EXPECT_EQ(client.Next(), "+");
+  client.SendRaw(std::string(2000, '\x03') + GdbTestClient::Frame("p0b"));
+  const std::string interrupted = client.Next();
+  std::smatch stopped;
+  ASSERT_TRUE(std::regex_match(interrupted, stopped,
+                               std::regex(R"(\$T020a:[0-9a-f]{4};0b:([0-9a-f]{4});)")))
+      << interrupted;
+  EXPECT_EQ(client.Next(), "+");
+  EXPECT_EQ(client.Next(), "$" + std::string(stopped[1]));
+  // More of it while the machine is paused changes nothing.
+  client.SendRaw(std::string(500, '\x03'));
+  EXPECT_EQ(client.Exchange("p0b"), std::string(stopped[1]));
+  client.Send("k");
+  EXPECT_EQ(run_->Wait(), 0) << run_->Err();
+}
+
 TEST_F(GdbRemote, ReadsLeaveNoMarkAndWritesReachTheDisplay) {
   const int port = Start({"--screen", "--access-map", "map.txt"});
   GdbTestClient client(port);

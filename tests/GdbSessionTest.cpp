@@ -4,6 +4,7 @@
 // description read in pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,8 @@ TEST_F(GdbSessionTest, TheTargetDescriptionReadsInPages) {
   }
   EXPECT_EQ(document, GdbTargetDescription());
   EXPECT_EQ(Reply("qXfer:features:read:target.xml:4000,40"), "l");
+  // A document it does not have: the protocol's E00, as the README lists it.
+  EXPECT_EQ(Reply("qXfer:features:read:other.xml:0,40"), "E00");
 }
 
 TEST_F(GdbSessionTest, ContinueAndStepTakeAnAddressAndInterruptStopsOnlyARun) {
@@ -220,6 +223,41 @@ TEST_F(GdbSessionTest, ContinueAndStepTakeAnAddressAndInterruptStopsOnlyARun) {
   EXPECT_EQ(Reply("vCont;s:1;c"), "T050a:0000;0b:3412;");  // the first action applies
   EXPECT_EQ(Reply("s0100"), "T050a:0000;0b:0001;");
   EXPECT_EQ(Reply("vCont?"), "vCont;c;C;s;S");
+}
+
+// A client may send the interrupt again and again while it waits for the stop: the burst is
+// one interrupt, one stop reply and one wait, and the packet after it is answered at the
+// first release, whether the burst came in one read or in several.
+TEST_F(GdbSessionTest, AnInterruptBurstIsOneInterrupt) {
+  for (const bool split : {false, true}) {
+    SCOPED_TRACE(split ? "in several reads" : "in one read");
+    EXPECT_EQ(Send("c"), "+");
+    const int pauses = control_.pauses;
+    if (split) {
+      for (int n = 0; n < 100; ++n) session_.Received(std::string(20, '\x03'));
+      session_.Received(GdbTestClient::Frame("g"));
+    } else {
+      session_.Received(std::string(2000, '\x03') + GdbTestClient::Frame("g"));
+    }
+    EXPECT_EQ(control_.pauses, pauses + 1);
+    EXPECT_EQ(session_.Output(), GdbTestClient::Frame("T020a:0000;0b:0000;"));
+    session_.Output().clear();
+    EXPECT_TRUE(session_.InputHeld());
+    session_.ReleaseInput();
+    EXPECT_FALSE(session_.InputHeld());
+    EXPECT_FALSE(session_.HasPending());
+    EXPECT_EQ(session_.Output().substr(0, 2), "+$");
+    session_.Output().clear();
+  }
+  // Paused, an interrupt between packets holds nothing back; a run's next interrupt does.
+  session_.Received(GdbTestClient::Frame("g") + "\x03" + GdbTestClient::Frame("g"));
+  EXPECT_FALSE(session_.InputHeld());
+  EXPECT_EQ(std::count(session_.Output().begin(), session_.Output().end(), '$'), 2);
+  session_.Output().clear();
+  EXPECT_EQ(Send("c"), "+");
+  session_.Received("\x03\x03" + GdbTestClient::Frame("g"));
+  EXPECT_TRUE(session_.InputHeld());
+  EXPECT_TRUE(session_.HasPending());
 }
 
 }  // namespace

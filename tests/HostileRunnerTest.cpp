@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -156,14 +158,18 @@ const HostileCase kCases[] = {
      "quorb-run: --disassemble: out of range: '99999999999999999999' (1 to 16)"},
     {"TicksNotANumber", Ok({"--ticks", "ten"}), "", 2, "quorb-run: --ticks: not a number: 'ten'"},
     // Empty names name their option.
-    {"EmptyRomName", {"--rom", ""}, "", 2, "quorb-run: --rom: empty file name"},
-    {"EmptyProgramName", {"--program", ""}, "", 2, "quorb-run: --program: empty file name"},
-    {"EmptyAccessMapName", {"--access-map", ""}, "", 2, "quorb-run: --access-map: empty file name"},
+    {"EmptyRomName", {"--rom", ""}, "", 2, "quorb-run: --rom needs a file name"},
+    {"EmptyProgramName", {"--program", ""}, "", 2, "quorb-run: --program needs a file name"},
+    {"EmptyAccessMapName",
+     {"--access-map", ""},
+     "",
+     2,
+     "quorb-run: --access-map needs a file name"},
     {"EmptyScreenshotName",
      {"--screenshot", ""},
      "",
      2,
-     "quorb-run: --screenshot: empty file name"},
+     "quorb-run: --screenshot needs a file name"},
     // A named image that is missing ends the run, unless allowed; a missing default does not.
     {"NamedRomMissing",
      {"--rom", "nosuch.bin", "--program", "ok.bin"},
@@ -243,6 +249,34 @@ TEST(HostileRunnerScreenshot, FormatFollowsTheName) {
     EXPECT_EQ(Slurp(folder.path() / format.name).substr(0, format.magic.size()), format.magic)
         << format.name;
   }
+}
+#endif
+
+// Under a memory limit too small for what a file asks (a movie of 20 MB whose operations
+// would take several times that), the run ends with one line and status 1, never an abort.
+// The sanitizers reserve more address space than any such limit allows, so not under them.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(HostileRunnerMemory, TooLittleMemoryIsOneLineAndStatusOne) {
+  const Folder folder;
+  std::string movie = "QUORBMOV";
+  const auto u32 = [&movie](std::uint32_t value) {
+    for (int k = 0; k < 4; ++k) movie += static_cast<char>((value >> (8 * k)) & 0xFF);
+  };
+  const std::size_t size = 20u << 20;
+  u32(1);                                                          // version
+  u32(1);                                                          // a check after every run
+  u32(0);                                                          // an empty start
+  u32(static_cast<std::uint32_t>((size - movie.size() - 4) / 9));  // as many as could fit
+  movie.resize(size, '\0');
+  std::ofstream(folder.path() / "big.qmov", std::ios::binary) << movie;
+  const RunResult r =
+      RunBounded(folder.path(),
+                 {"/bin/sh", "-c",
+                  "ulimit -v 400000 && exec " + ShellQuote(QUORB_RUN_PATH) + " --replay big.qmov"},
+                 30);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err.rfind("quorb-run: ", 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 #endif
 

@@ -561,14 +561,9 @@ TEST_F(IndexPages, ExecutedOpcodesUnderBothPrefixes) {
     for (const IndexCase& c : kIndexCases) {
       SCOPED_TRACE(std::string(prefix == 0xDD ? "DD " : "FD ") + c.name);
       SetUp();
+      PutRegisters({.a = c.a, .f = c.f, .bc = c.bc, .de = c.de, .hl = c.hl, .sp = c.sp});
       Named(prefix) = c.idx;
       Other(prefix) = kBystander;
-      CpuState.a = c.a;
-      UnpackFlags(c.f);
-      SetBC(c.bc);
-      CpuState.de = c.de;
-      CpuState.hl = c.hl;
-      CpuState.sp = c.sp;
       for (const Poke& p : c.memIn) {
         if (p.address != kSame) memory[p.address] = static_cast<std::uint8_t>(p.value);
       }

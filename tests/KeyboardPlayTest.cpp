@@ -37,25 +37,16 @@ namespace {
 // JR $ : the machine idles while the tests drive the window.
 const char kIdle[] = {0x18, char(0xFE)};
 
-class KeyboardPlayTest : public WindowFixture {
+class KeyboardPlayTest : public PausedWindowFixture {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
+    ASSERT_NO_FATAL_FAILURE(PausedWindowFixture::SetUp());
     WriteFile("rom.bin", QByteArray(kIdle, sizeof kIdle));
     WriteFile("code.bin", QByteArray("\x00", 1));
-    boxCloser_.Start();
-    form_ = std::make_unique<TForm1>();
-    form_->btnRunClick();  // paused: nothing runs unless a test asks
-    form_->show();
+    OpenPaused();
     form_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
     keyQueue.clear();
-  }
-
-  void TearDown() override {
-    form_.reset();
-    boxCloser_.Stop();
-    WindowFixture::TearDown();
   }
 
   // A key event as the host delivers it to the focused panel.
@@ -83,10 +74,6 @@ class KeyboardPlayTest : public WindowFixture {
     }
     return nullptr;
   }
-
-  std::vector<QString> boxTexts_;
-  BoxCloser boxCloser_{[this](QMessageBox* box) { boxTexts_.push_back(box->text()); }};
-  std::unique_ptr<TForm1> form_;
 };
 
 using Latches3 = std::array<int, 3>;  // Fire, Left, Right
@@ -434,10 +421,10 @@ TEST_F(KeyboardPlayTest, ContextMenuCopiesTheScreenAsTextAndSavesItsPicture) {
   for (const QPoint at : {QPoint(3, 2), QPoint(0, 0), QPoint(511, 255), QPoint(2, 17)}) {
     EXPECT_EQ(shot.pixel(at), GetPixel(*screenBitmap, at.x(), at.y()));
   }
-  EXPECT_TRUE(boxTexts_.empty());
+  EXPECT_TRUE(boxes_.empty());
   SaveScreenshotAs(form, QStringLiteral("no/such/folder/shot.png"));
-  ASSERT_EQ(boxTexts_.size(), 1u) << "a failed write is shown in the error box";
-  EXPECT_TRUE(boxTexts_[0].contains("no/such/folder/shot.png")) << boxTexts_[0].toStdString();
+  ASSERT_EQ(boxes_.size(), 1) << "a failed write is shown in the error box";
+  EXPECT_TRUE(boxes_[0].contains("no/such/folder/shot.png")) << boxes_[0].toStdString();
 }
 
 TEST_F(KeyboardPlayTest, SpeedLabelAndButtonCaptionsFit) {

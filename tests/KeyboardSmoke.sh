@@ -29,9 +29,7 @@ demo=$(cd "$2" && pwd)
 . "$(dirname "$0")/XServerSupport.sh"
 
 if [ -z "${KEYBOARD_SMOKE_INNER:-}" ]; then
-  need_tools xvfb-run xdotool import convert
-  folder=$(mktemp -d)
-  trap 'rm -rf "$folder"' EXIT
+  begin_rounds
   status=0
   for round in demo echo; do
     size=1024x768
@@ -45,11 +43,7 @@ if [ -z "${KEYBOARD_SMOKE_INNER:-}" ]; then
       mkdir -p "$QUORB_SMOKE_PICTURES/$round" && cp "$folder/$round"/*.png "$QUORB_SMOKE_PICTURES/$round/"
     fi
     # Keep the pictures of a failed round where they can be looked at.
-    if [ $result -ne 0 ]; then
-      kept="${TMPDIR:-/tmp}/quorb-keyboard-smoke-$round"
-      mkdir -p "$kept" && cp "$folder/$round"/*.png "$kept/" 2>/dev/null
-      echo "pictures kept in $kept"
-    fi
+    [ $result -eq 0 ] || keep_pictures "$folder/$round" "quorb-keyboard-smoke-$round"
   done
   exit $status
 fi
@@ -69,13 +63,7 @@ fail() {
 # open_window ARGS...: starts quorb, waits for its window and gives it the keyboard (there is
 # no window manager to do it). Sets pid, window, X, Y, WIDTH, HEIGHT and the panel's corner.
 open_window() {
-  "$quorb" "$@" > quorb.log 2>&1 &
-  pid=$!
-  trap 'kill $pid ${pid2:-} 2>/dev/null' EXIT
-  window=$(wait_window 30 --all --pid $pid --name "1978 homebrew")
-  [ -n "$window" ] || { cat quorb.log; fail "the window did not open within 30 s"; }
-  sleep 0.5  # the window checks its place once more when shown
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+  start_quorb "$@"
   xdotool windowfocus --sync "$window"
   panelX=$((X + 8))
   panelY=$((Y + 8))

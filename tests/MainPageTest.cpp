@@ -13,10 +13,6 @@ namespace {
 // F bits as PackFlags builds them.
 constexpr int S = 0x80, Z = 0x40, F5 = 0x20, H = 0x10, F3 = 0x08, PV = 0x04, N = 0x02, C = 0x01;
 
-struct Registers {
-  int a = 0, f = 0, bc = 0, de = 0, hl = 0, sp = 0;
-};
-
 struct MemoryByte {
   int address;
   int value;
@@ -25,23 +21,14 @@ struct MemoryByte {
 struct InstructionCase {
   const char* name;
   std::vector<int> code;  // placed at pc
-  Registers in;
+  TestRegisters in;
   std::vector<MemoryByte> memoryIn;
-  Registers out;
+  TestRegisters out;
   std::vector<MemoryByte> memoryOut;
   int tStates;
   int pcOut;  // relative to pcIn, modulo 65536
   int pcIn = 0;
 };
-
-void PutRegisters(const Registers& r) {
-  CpuState.a = r.a;
-  UnpackFlags(r.f);
-  SetBC(r.bc);
-  CpuState.de = r.de;
-  CpuState.hl = r.hl;
-  CpuState.sp = r.sp;
-}
 
 // clang-format off
 const InstructionCase kInstructions[] = {

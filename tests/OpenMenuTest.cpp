@@ -37,25 +37,17 @@ QString FakeDialog(QWidget*, const FileKind&, const QString& start) {
   return answers.isEmpty() ? QString() : answers.takeFirst();
 }
 
-class OpenMenuTest : public WindowFixture {
+class OpenMenuTest : public PausedWindowFixture {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
+    ASSERT_NO_FATAL_FAILURE(PausedWindowFixture::SetUp());
     QSettings(QStringLiteral("Quorb"), QStringLiteral("quorb")).clear();
     answers.clear();
     starts.clear();
-    boxCloser_.Start();
-  }
-  void TearDown() override {
-    form_.reset();
-    boxCloser_.Stop();
-    fileDialogRunner = RunFileDialog;
-    WindowFixture::TearDown();
   }
 
   void Open(const StartNames& names = {}) {
-    form_ = std::make_unique<TForm1>(names);
-    form_->show();
+    PausedWindowFixture::Open(names);
     HintIfImagesMissing(*form_, names);
   }
 
@@ -70,10 +62,6 @@ class OpenMenuTest : public WindowFixture {
     auto* note = qobject_cast<QLabel*>(DisplayNoteOf(form_.get()));
     return note != nullptr && note->isVisible() ? note->text() : QString();
   }
-
-  std::unique_ptr<TForm1> form_;
-  QStringList boxes_;
-  BoxCloser boxCloser_{[this](QMessageBox* box) { boxes_.append(box->text()); }};
 };
 
 TEST_F(OpenMenuTest, OpeningNamesBothImagesAndResetsWithThem) {

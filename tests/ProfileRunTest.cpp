@@ -183,7 +183,7 @@ TEST_F(ProfileRun, BadInput) {
     int status;
     std::string err;
   } kCases[] = {
-      {{"--profile", ""}, 2, "quorb-run: --profile: empty file name\n"},
+      {{"--profile", ""}, 2, "quorb-run: --profile needs a file name\n"},
       {{"--profile-text"}, 2, "quorb-run: --profile-text needs a value\n"},
       {{"--profile", "rom.bin"},
        2,

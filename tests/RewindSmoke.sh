@@ -14,16 +14,10 @@ demo=$(cd "$2" && pwd)
 . "$(dirname "$0")/XServerSupport.sh"
 
 if [ -z "${REWIND_SMOKE_INNER:-}" ]; then
-  need_tools xvfb-run xdotool import convert
-  folder=$(mktemp -d)
-  trap 'rm -rf "$folder"' EXIT
+  begin_rounds
   under_xvfb "$folder" 1280x1024x24 100 env REWIND_SMOKE_INNER="$folder" sh "$0" "$quorb" "$demo"
   result=$?
-  if [ $result -ne 0 ]; then
-    kept="${TMPDIR:-/tmp}/quorb-rewind-smoke"
-    mkdir -p "$kept" && cp "$folder"/*.png "$kept/" 2>/dev/null
-    echo "pictures kept in $kept"
-  fi
+  [ $result -eq 0 ] || keep_pictures "$folder" quorb-rewind-smoke
   exit $result
 fi
 
@@ -39,13 +33,7 @@ fail() {
   exit 1
 }
 
-"$quorb" "$demo/rom.bin" "$demo/code.bin" > quorb.log 2>&1 &
-pid=$!
-trap 'kill $pid 2>/dev/null' EXIT
-window=$(wait_window 30 --all --pid $pid --name "1978 homebrew")
-[ -n "$window" ] || { cat quorb.log; fail "the window did not open within 30 s"; }
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$window")"
+start_quorb "$demo/rom.bin" "$demo/code.bin"
 xdotool windowfocus --sync "$window"
 panelX=$((X + 8))
 panelY=$((Y + 8))

@@ -79,6 +79,26 @@ TEST(SymbolFile, AFileAllInCapitalsIsAllLabelsAndManyFaultsAreCounted) {
   EXPECT_EQ(warnings[10], "junk.sym: 15 more lines could not be used");
 }
 
+// A name longer than a listing or a stop can show is warned of, without it, and not used;
+// the longest that may be kept still is.
+TEST(SymbolFile, NamesPastTheirLengthAreWarnedOfAndPassedOver) {
+  SymbolTable table;
+  const std::string longest = "l" + std::string(kMaxSymbolName - 1, 'x');
+  const std::string tooLong = "t" + std::string(kMaxSymbolName, 'x');
+  const std::string huge = "h" + std::string(1 << 20, 'x');
+  const std::vector<std::string> warnings =
+      ReadSymbolText(longest + " EQU 1\n" + tooLong + " EQU 2\n" + huge + " EQU 3\nafter EQU 4\n",
+                     "long.sym", table);
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "long.sym:2: a name of 256 bytes is longer than 255, not used",
+                          "long.sym:3: a name of 1048577 bytes is longer than 255, not used"}));
+  ASSERT_NE(table.Find(longest), nullptr);
+  EXPECT_EQ(table.Find(longest)->value, 1);
+  EXPECT_EQ(table.Find(tooLong), nullptr);
+  EXPECT_EQ(table.Find(huge), nullptr);
+  EXPECT_NE(table.Find("after"), nullptr);
+}
+
 TEST(SymbolTable, SeveralNamesOfOneValuePreferTheFirstLabel) {
   SymbolTable table;
   EXPECT_EQ(table.Preferred(0xC000), nullptr);

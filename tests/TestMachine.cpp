@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/modZ80.h"
 #include "machine/HostMessages.h"
 
 namespace {
@@ -94,4 +95,15 @@ MachineState MachineState::Take() {
   m.total = tStateTotal;
   m.keys = keyQueue;
   return m;
+}
+
+void PutRegisters(const TestRegisters& r) {
+  CpuState.a = r.a;
+  UnpackFlags(r.f);
+  SetBC(r.bc);
+  CpuState.de = r.de;
+  CpuState.hl = r.hl;
+  CpuState.sp = r.sp;
+  CpuState.ix = r.ix;
+  CpuState.iy = r.iy;
 }

@@ -57,6 +57,13 @@ struct NameOfCase {
 
 std::vector<std::string>& TestMachine_Messages();
 
+// The registers a core test sets before an instruction and compares after it; F as its byte.
+struct TestRegisters {
+  int a = 0, f = 0, bc = 0, de = 0, hl = 0, sp = 0, ix = 0, iy = 0;
+};
+// Puts them into the processor (F unpacked into the flags).
+void PutRegisters(const TestRegisters& r);
+
 // Everything an instruction or a tick can change, copied out for comparison.
 struct MachineState {
   std::vector<std::int32_t> registers;

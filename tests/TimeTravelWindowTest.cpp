@@ -49,31 +49,21 @@ QString FakeDialog(QWidget*, const FileKind&, const QString&) {
   return dialogAnswer;
 }
 
-class TimeTravelWindowTest : public WindowFixture {
+class TimeTravelWindowTest : public PausedWindowFixture {
  protected:
   void Open(const char* rom, std::size_t size) {
     ASSERT_NO_FATAL_FAILURE(WriteFile("rom.bin", QByteArray(rom, static_cast<int>(size))));
     ASSERT_NO_FATAL_FAILURE(WriteFile("code.bin", QByteArray()));
     fileDialogRunner = FakeDialog;
-    boxCloser_.Start();
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    Pause();
+    OpenPaused();
   }
 
   void TearDown() override {
-    form_.reset();
-    boxCloser_.Stop();
-    fileDialogRunner = RunFileDialog;
+    PausedWindowFixture::TearDown();
     ClearBreakpoints();
-    WindowFixture::TearDown();
   }
 
   TForm1& Form() { return *form_; }
-
-  void Pause() {
-    if (Form().RunTimer->isActive()) Form().btnRunClick();
-  }
 
   QAction* Entry(const char* text) {
     for (QAction* action : Form().displayMenu->actions()) {
@@ -87,10 +77,6 @@ class TimeTravelWindowTest : public WindowFixture {
     auto* note = qobject_cast<QLabel*>(DisplayNoteOf(form_.get()));
     return note != nullptr && note->isVisible() ? note->text() : QString();
   }
-
-  std::unique_ptr<TForm1> form_;
-  QStringList boxes_;
-  BoxCloser boxCloser_{[this](QMessageBox* box) { boxes_.append(box->text()); }};
 };
 
 TEST_F(TimeTravelWindowTest, TheHistoryIsKeptFromTheStartAndItsEntryTurnsItOff) {

@@ -55,13 +55,7 @@ TEST_P(Watchpoints, StopAfterTheAccessingInstruction) {
   const WatchCase& c = GetParam();
   for (std::size_t i = 0; i < c.code.size(); ++i) memory[kCode + i] = c.code[i];
   const Registers& r = c.registers;
-  CpuState.a = r.a;
-  SetBC(r.bc);
-  CpuState.de = r.de;
-  CpuState.hl = r.hl;
-  CpuState.sp = r.sp;
-  CpuState.ix = r.ix;
-  CpuState.iy = r.iy;
+  PutRegisters({.a = r.a, .bc = r.bc, .de = r.de, .hl = r.hl, .sp = r.sp, .ix = r.ix, .iy = r.iy});
   CpuState.pc = kCode;
   for (const auto& [address, value] : c.bytes) WriteByteUnmarked(address, value);
   keyQueue = "N";

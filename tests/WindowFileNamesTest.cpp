@@ -29,31 +29,15 @@ namespace fs = std::filesystem;
 // LD A,42H / JR $
 const char kProgram[] = {0x3E, 0x42, 0x18, char(0xFE)};
 
-class WindowFileNames : public WindowFixture {
+class WindowFileNames : public PausedWindowFixture {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
+    ASSERT_NO_FATAL_FAILURE(PausedWindowFixture::SetUp());
     WriteFile("rom.bin", QByteArray(kProgram, sizeof kProgram));
     WriteFile("code.bin", QByteArray("\x01\x02", 2));
-    boxCloser_.Start();
-  }
-  void TearDown() override {
-    form_.reset();
-    boxCloser_.Stop();
-    WindowFixture::TearDown();
   }
 
-  // The window, paused, so that nothing runs unless a test asks.
-  TForm1& Form(const StartNames& names = {}) {
-    form_ = std::make_unique<TForm1>(names);
-    form_->show();
-    form_->btnRunClick();
-    return *form_;
-  }
-
-  std::unique_ptr<TForm1> form_;
-  QStringList boxes_;
-  BoxCloser boxCloser_{[this](QMessageBox* box) { boxes_.append(box->text()); }};
+  TForm1& Form(const StartNames& names = {}) { return OpenPaused(names); }
 };
 
 TEST_F(WindowFileNames, ANameThatIsNotUtf8OpensIsReloadedAndIsShownEscaped) {

@@ -39,35 +39,16 @@ const char kStepProgram[] = {0x3E, 0x12, 0x06, 0x01, 0x0E, char(0xFF), 0x18, cha
 // ED 77 / INC HL / JR back.
 const char kUnknownOpcodeLoop[] = {char(0xED), 0x77, 0x23, 0x18, char(0xFB)};
 
-struct SeenBox {
-  QString title;
-  QString text;
-  QMessageBox::Icon icon;
-  int buttonCount;
-};
-
-class WindowTest : public WindowFixture {
+// Every box the window opens is noted and closed with OK, as an operator would.
+class WindowTest : public PausedWindowFixture {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
+    ASSERT_NO_FATAL_FAILURE(PausedWindowFixture::SetUp());
     WriteFile("rom.bin", QByteArray(kStepProgram, sizeof kStepProgram));
     WriteFile("code.bin", QByteArray("\x01\x02", 2));
-    boxCloser_.Start();
   }
 
-  void TearDown() override {
-    form_.reset();
-    boxCloser_.Stop();
-    WindowFixture::TearDown();
-  }
-
-  TForm1& Form() {
-    if (!form_) {
-      form_ = std::make_unique<TForm1>();
-      form_->show();
-    }
-    return *form_;
-  }
+  TForm1& Form() { return form_ ? *form_ : Open(); }
 
   // A window whose run timer is stopped, so nothing runs unless a test asks.
   TForm1& PausedForm() {
@@ -75,14 +56,6 @@ class WindowTest : public WindowFixture {
     form.btnRunClick();
     return form;
   }
-
-  std::unique_ptr<TForm1> form_;
-  std::vector<SeenBox> seen_;
-  // Every box the window opens is noted and closed with OK, as an operator would.
-  BoxCloser boxCloser_{[this](QMessageBox* box) {
-    seen_.push_back(
-        {box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())});
-  }};
 };
 
 TEST_F(WindowTest, OpensWithTheControlsOfTheForm) {

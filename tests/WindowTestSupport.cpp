@@ -10,6 +10,7 @@
 
 #include "TestMachine.h"
 #include "machine/Display.h"
+#include "panel/FileDialogs.h"
 
 void WriteFile(const QString& name, const QByteArray& bytes) {
   QFile file(name);
@@ -46,6 +47,34 @@ void WindowFixture::SetUp() {
 
 void WindowFixture::TearDown() {
   QDir::setCurrent(previousFolder_);
+}
+
+void PausedWindowFixture::SetUp() {
+  ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
+  boxCloser_.Start();
+}
+
+void PausedWindowFixture::TearDown() {
+  form_.reset();
+  boxCloser_.Stop();
+  fileDialogRunner = RunFileDialog;
+  WindowFixture::TearDown();
+}
+
+TForm1& PausedWindowFixture::Open(const StartNames& names) {
+  form_ = std::make_unique<TForm1>(names);
+  form_->show();
+  return *form_;
+}
+
+TForm1& PausedWindowFixture::OpenPaused(const StartNames& names) {
+  Open(names);
+  Pause();
+  return *form_;
+}
+
+void PausedWindowFixture::Pause() {
+  if (form_->RunTimer->isActive()) form_->btnRunClick();
 }
 
 int RunWindowTests(int argc, char** argv) {

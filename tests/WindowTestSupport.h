@@ -11,10 +11,16 @@
 #include <QList>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
+#include <vector>
+
+#include "panel/Form1.h"
+#include "panel/StartNames.h"
 
 // Writes the file (a name relative to the current folder); fails the test if it cannot.
 void WriteFile(const QString& name, const QByteArray& bytes);
@@ -59,6 +65,40 @@ class WindowFixture : public ::testing::Test {
 
   QTemporaryDir folder_;
   QString previousFolder_;
+};
+
+// A message box the window opened, as the closer saw it before closing it.
+struct SeenBox {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon;
+  int buttonCount;
+};
+
+// The window tests' fixture: WindowFixture's folder and cleared machine, a closer that notes
+// every message box (in seen_, and its text in boxes_) and closes it with OK, and the window
+// (form_), opened by Open or OpenPaused over whatever images the test has written. TearDown
+// closes the window first, then stops the closer and puts the real file dialog back.
+class PausedWindowFixture : public WindowFixture {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Makes and shows the window with these names, running as a window starts.
+  TForm1& Open(const StartNames& names = {});
+  // The same, then paused: its run timer stopped, so nothing runs unless a test asks.
+  TForm1& OpenPaused(const StartNames& names = {});
+  // Stops the run timer if it is running.
+  void Pause();
+
+  std::unique_ptr<TForm1> form_;
+  std::vector<SeenBox> seen_;
+  QStringList boxes_;
+  BoxCloser boxCloser_{[this](QMessageBox* box) {
+    seen_.push_back(
+        {box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())});
+    boxes_.append(box->text());
+  }};
 };
 
 // Makes the QApplication (on the offscreen platform unless one is set) and runs the tests,

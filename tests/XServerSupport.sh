@@ -1,5 +1,5 @@
 # Sourced by the tests that drive the quorb window under a real X server (WindowSmoke.sh,
-# KeyboardSmoke.sh, InstallCheck.sh's menu check). Such a script runs twice: once outside,
+# KeyboardSmoke.sh, DebuggerSmoke.sh, RewindSmoke.sh, InstallCheck.sh's menu check). Such a script runs twice: once outside,
 # where it checks its tools and starts itself again under Xvfb (under_xvfb), and once
 # inside, where it first calls x_started and then plays the window.
 
@@ -8,6 +8,22 @@ need_tools() {
   for tool in "$@"; do
     command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
   done
+}
+
+# begin_rounds: the outside run's start: skips the test unless xvfb-run, xdotool and
+# ImageMagick are at hand, and sets folder to a scratch folder removed when the script exits.
+begin_rounds() {
+  need_tools xvfb-run xdotool import convert
+  folder=$(mktemp -d)
+  trap 'rm -rf "$folder"' EXIT
+}
+
+# keep_pictures FOLDER NAME: copies a failed round's screenshots where they can be looked at,
+# ${TMPDIR:-/tmp}/NAME, and says so.
+keep_pictures() {
+  kept="${TMPDIR:-/tmp}/$2"
+  mkdir -p "$kept" && cp "$1"/*.png "$kept/" 2>/dev/null
+  echo "pictures kept in $kept"
 }
 
 # under_xvfb FOLDER SCREEN SECONDS COMMAND...: runs COMMAND under an X server of its own
@@ -46,6 +62,20 @@ wait_window() {
     sleep 0.2
   done
   return 1
+}
+
+# start_quorb ARGS...: starts the window ($quorb) with ARGS, its output in quorb.log, to be
+# killed when the script exits (with pid2, a second one, if the script started one), and
+# waits up to 30 s for its main window: sets pid, window and the window's X, Y, WIDTH and
+# HEIGHT, or calls the script's own fail.
+start_quorb() {
+  "$quorb" "$@" > quorb.log 2>&1 &
+  pid=$!
+  trap 'kill $pid ${pid2:-} 2>/dev/null' EXIT
+  window=$(wait_window 30 --all --pid $pid --name "1978 homebrew")
+  [ -n "$window" ] || { cat quorb.log; fail "the main window did not open within 30 s"; }
+  sleep 0.5  # the window checks its place once more when shown
+  eval "$(xdotool getwindowgeometry --shell "$window")"
 }
 
 # until_true WHAT SECONDS COMMAND...: retries the test command every 0.2 s for up to SECONDS;

@@ -71,13 +71,19 @@ int Add(DebugPoint point) {
 }
 
 // Whether the point is hit now: its condition holds. One that cannot be evaluated is not met;
-// a live hit says so.
-bool ConditionHolds(const DebugPoint& point, HitMode mode) {
+// a live hit says so, the first few times: a condition that fails at every hit of a point in
+// a loop would otherwise bury the log.
+bool ConditionHolds(DebugPoint& point, HitMode mode) {
   if (!point.compiledCondition) return true;
   const ExpressionValue value = point.compiledCondition->Evaluate();
   if (value.ok()) return value.value != 0;
-  if (mode == HitMode::kLive) {
-    Log(PointText(point) + ": the condition fails at " + ErrorText(value));
+  if (mode == HitMode::kLive && ++point.conditionFailures <= kLoggedConditionFailures + 1) {
+    std::string line = PointText(point) + ": the condition fails at " + ErrorText(value);
+    if (point.conditionFailures > kLoggedConditionFailures) {
+      line += " (" + std::to_string(point.conditionFailures) +
+              " times now; its later failures are not logged)";
+    }
+    Log(line);
   }
   return false;
 }
@@ -164,7 +170,9 @@ bool EnablePoint(int id, bool on) {
 std::optional<ExpressionError> SetPointCondition(int id, std::string_view text) {
   DebugPoint* point = Find(id);
   if (point == nullptr) return ExpressionError{1, "no such point"};
-  return SetCompiled(text, point->condition, point->compiledCondition);
+  const auto error = SetCompiled(text, point->condition, point->compiledCondition);
+  if (!error) point->conditionFailures = 0;
+  return error;
 }
 
 bool SetPointHitCount(int id, long long count) {

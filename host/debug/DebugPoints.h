@@ -11,7 +11,8 @@
 //   a condition    an expression (host/debug/Expression.h), compiled once when it is set and
 //                  evaluated only when the point is reached: the point is hit only where its
 //                  value is not 0. One that cannot be evaluated there (a division by zero)
-//                  counts as not met, and says so through the log sink.
+//                  counts as not met, and says so through the log sink: the first
+//                  kLoggedConditionFailures times, then once more with the count.
 //   a hit count N  the point fires on its Nth hit alone (0: on every hit). Hits are counted
 //                  from when the count is set.
 //   a message      (host/debug/MessageTemplate.h) makes it a logpoint: when it fires, the message
@@ -37,6 +38,8 @@
 
 enum class PointKind { kBreakpoint, kRead, kWrite, kReadWrite, kKeyPort };
 
+constexpr long long kLoggedConditionFailures = 3;
+
 struct DebugPoint {
   int id = 0;
   PointKind kind = PointKind::kBreakpoint;
@@ -45,9 +48,10 @@ struct DebugPoint {
   bool enabled = true;
   std::string condition;  // as given; "" for none
   std::optional<Expression> compiledCondition;
-  long long hitCount = 0;  // N, or 0
-  long long hits = 0;      // since the hit count was set (or the point added)
-  std::string message;     // as given; "" for none: not a logpoint
+  long long conditionFailures = 0;  // live hits where it could not be evaluated, since set
+  long long hitCount = 0;           // N, or 0
+  long long hits = 0;               // since the hit count was set (or the point added)
+  std::string message;              // as given; "" for none: not a logpoint
   std::optional<MessageTemplate> compiledMessage;
 
   bool IsWatchpoint() const { return kind != PointKind::kBreakpoint; }

@@ -251,7 +251,12 @@ class ExpressionCompiler {
       std::int64_t result = 0;
       const char* error = nullptr;
       if (!Apply(kind, code[code.size() - 2].value, code.back().value, result, error)) {
-        Fail(column, error);
+        // Where it may never be evaluated the error is the evaluation's, if it comes to it.
+        if (unsure_ > 0) {
+          Emit(kind, column);
+        } else {
+          Fail(column, error);
+        }
         return;
       }
       code.pop_back();
@@ -269,15 +274,22 @@ class ExpressionCompiler {
     Emit(kind, column);
   }
   // && and ||: a jump over the right side when the left side decides, to where the value
-  // is 0 or 1 either way.
+  // is 0 or 1 either way. The right side is evaluated for certain only after a constant left
+  // side that does not decide (1 && ..., 0 || ...); anywhere else a constant in it that
+  // cannot be worked out (0 && 1/0) is no error until it is evaluated.
   Shape ShortCircuit(std::string_view token, int kind, Shape (ExpressionCompiler::*next)()) {
     Shape shape = (this->*next)();
     while (!failed_ && Peek(token)) {
       const std::size_t column = at_;
       Take(token);
+      const bool certain =
+          LastIsConstant(0) && (expression_.code_.back().value != 0) == (kind == kAndThen);
       const std::size_t jump = expression_.code_.size();
       Emit(kind, column);
-      if ((this->*next)() != Shape::kTruth) Emit(kTruth, column);  // a comparison is 0 or 1
+      if (!certain) ++unsure_;
+      const Shape right = (this->*next)();
+      if (!certain) --unsure_;
+      if (right != Shape::kTruth) Emit(kTruth, column);  // a comparison is 0 or 1
       expression_.code_[jump].value = static_cast<std::int64_t>(expression_.code_.size());
       fence_ = expression_.code_.size();  // the jump lands here: nothing before it may fold
       shape = Shape::kTruth;
@@ -534,6 +546,7 @@ class ExpressionCompiler {
   int maxDepth_ = 0;
   int nesting_ = 0;
   std::size_t fence_ = 0;
+  int unsure_ = 0;  // right sides of && and || around here that may never be evaluated
 };
 
 std::variant<Expression, ExpressionError> Expression::Compile(std::string_view text,

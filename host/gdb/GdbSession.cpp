@@ -153,8 +153,12 @@ void GdbSession::ProcessPending() {
 
 void GdbSession::Take(char byte) {
   const GdbInput input = reader_.Take(byte);
+  // Only an interrupt that stops a run sends a stop reply, which must go in a read of its own;
+  // the same byte again (a client repeats it while it waits) stops nothing and waits for
+  // nothing.
+  const bool stops = input == GdbInput::kInterrupt && awaitingStop_;
   Handle(input);
-  if (input == GdbInput::kInterrupt) held_ = true;
+  if (stops) held_ = true;
 }
 
 void GdbSession::Handle(GdbInput input) {

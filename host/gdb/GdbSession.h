@@ -20,12 +20,15 @@
 // Stop replies: "T05" (breakpoint, step) or "T02" (interrupt), a "watch:A;", "rwatch:A;" or
 // "awatch:A;" for a watchpoint first, then "0a:SP;0b:PC;" as four hex digits low byte first.
 // Errors: E01 a packet that does not parse (or a refused watchpoint), E02 an address or range
-// past the end of memory, E03 a packet longer than kGdbMaxPacket.
+// past the end of memory, E03 a packet longer than kGdbMaxPacket; and, as the protocol has it
+// for qXfer, E00 for a document it does not know.
 //
 // Bytes are answered in the order they came, but some wait (HasPending):
-// - those after an interrupt byte, until ReleaseInput. A client may send the interrupt and its
-//   next packet in one go, and must read the stop reply before that packet's reply, not in
-//   the same read (GdbServer lets them through kGdbInterruptGap after the interrupt);
+// - those after an interrupt byte that stopped a run, until ReleaseInput. A client may send
+//   the interrupt and its next packet in one go, and must read the stop reply before that
+//   packet's reply, not in the same read (GdbServer lets them through kGdbInterruptGap after
+//   the interrupt). An interrupt byte that stops nothing (the machine is paused: a burst of
+//   them is one interrupt) makes nothing wait;
 // - those after replies of kGdbMostOutput bytes or more that are still in Output(), until
 //   ProcessPending after the carrier has sent them: a flood of requests never makes more than
 //   about that much reply at once.

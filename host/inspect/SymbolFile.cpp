@@ -83,6 +83,11 @@ std::vector<std::string> ReadSymbolText(std::string_view text, const std::string
       continue;
     }
     if (IsLocalLabel(name)) continue;
+    if (name.size() > kMaxSymbolName) {  // said without the name, which would not fit either
+      warn(number, "a name of " + std::to_string(name.size()) + " bytes is longer than " +
+                       std::to_string(kMaxSymbolName) + ", not used");
+      continue;
+    }
     if (!IsName(name)) {
       warn(number, "'" + std::string(name) + "' is not a name");
       continue;

@@ -4,9 +4,10 @@
 // the gaps tabs or spaces, EQU in either case. Blank lines and lines starting with ';' are
 // passed over; so are pasmo's local labels, which it writes as 8 hexadecimal digits and no
 // program can name. Any other line that cannot be used is warned of, "FILE:LINE: what is
-// wrong", and the rest of the file is read: a line that is not NAME EQU VALUE, a value that
-// is not a number of 16 bits, a register's name, a name given another value before (the
-// first value stays). After ten warnings a file's further ones are counted in one more line.
+// wrong", and the rest of the file is read: a line that is not NAME EQU VALUE, a name longer
+// than kMaxSymbolName bytes (no listing or stop could show it), a value that is not a number
+// of 16 bits, a register's name, a name given another value before (the first value stays). After
+// ten warnings a file's further ones are counted in one more line.
 //
 // Files are read as images are (machine/HostFiles.h): a FIFO or a device never makes the
 // program wait. A file larger than 4 MiB is refused.
@@ -29,6 +30,7 @@
 class SymbolTable;
 
 constexpr std::size_t kMaxSymbolFileBytes = 4u << 20;
+constexpr std::size_t kMaxSymbolName = 255;
 
 // Adds the names of the text to the table; returns the warnings, each naming fileName.
 std::vector<std::string> ReadSymbolText(std::string_view text, const std::string& fileName,
