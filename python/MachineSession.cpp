@@ -145,6 +145,21 @@ void UseProfile() {
   }
 }
 
+// For the length of a call: the step out of the routine whose return address is at `slot`,
+// and each instruction counted; both undone however the call ends.
+struct CallWatch {
+  explicit CallWatch(int slot) {
+    StepOutOf(slot);
+    SetInstructionWatch(nullptr, CountInstruction);
+  }
+  ~CallWatch() {
+    SetInstructionWatch(nullptr, nullptr);
+    CancelStepOut();
+  }
+  CallWatch(const CallWatch&) = delete;
+  CallWatch& operator=(const CallWatch&) = delete;
+};
+
 void LeaveProfile() {
   if (--session.profileUsers == 0) StopProfile();
 }
@@ -195,6 +210,7 @@ void ResetSession() {
     const JournalExternalChange change;
     ResetCpu();
   }
+  ClearCallFrames();  // a reset leaves every call
   session.ranSinceStart = false;
 }
 
@@ -326,24 +342,23 @@ SessionCall CallSession(int address, std::int64_t maxTStates) {
   EditMemoryByte((slot + 1) & 0xFFFF, returnAddress >> 8);
   CpuState.sp = slot;
   CpuState.pc = address & 0xFFFF;
-  StepOutOf(slot);
   session.instructions = 0;
-  SetInstructionWatch(nullptr, CountInstruction);
   std::int64_t ran = 0;
   RunStop stop;
-  while (ran < maxTStates) {
-    const std::int64_t left = maxTStates - ran;
-    const std::int32_t budget =
-        left < kStartBudget ? static_cast<std::int32_t>(left) : kStartBudget;
-    const TickOutcome outcome = JournalRunTick(budget, true);
-    ran += outcome.tStates;
-    if (outcome.stopped) {
-      stop = LastStop();
-      break;
+  {
+    const CallWatch watch(slot);
+    while (ran < maxTStates) {
+      const std::int64_t left = maxTStates - ran;
+      const std::int32_t budget =
+          left < kStartBudget ? static_cast<std::int32_t>(left) : kStartBudget;
+      const TickOutcome outcome = JournalRunTick(budget, true);
+      ran += outcome.tStates;
+      if (outcome.stopped) {
+        stop = LastStop();
+        break;
+      }
     }
   }
-  SetInstructionWatch(nullptr, nullptr);
-  CancelStepOut();
   session.ranSinceStart = true;
   const SessionCall call{ran, session.instructions};
   const std::string routine = AddressWithName(address);
@@ -408,6 +423,10 @@ void BeginProfile() {
   GatherCoverage();
   if (session.profileUsers++ == 0) StartProfile();
   ClearProfile();
+}
+
+ProfileSource SessionProfileSource() {
+  return {"quorb module " QUORB_VERSION, session.host.romFileName, session.host.programFileName};
 }
 
 void EndProfile() {

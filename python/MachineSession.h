@@ -18,6 +18,7 @@
 
 #include "host/debug/BreakpointRunner.h"
 #include "host/profile/Coverage.h"
+#include "host/profile/ProfileFiles.h"
 
 struct ArgumentError : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
@@ -111,3 +112,5 @@ int BeginCoverage();
 CoverageReport EndCoverage(int block);
 void BeginProfile();
 void EndProfile();
+// The images the profiled code came from, for the callgrind file.
+ProfileSource SessionProfileSource();

@@ -627,7 +627,7 @@ PYBIND11_MODULE(_quorb, module) {
            })
       .def("_end_profile", [](const Machine& m) {
         m.Check();
-        Profile profile{MakeProfileReport(), {"quorb module", "", ""}};
+        Profile profile{MakeProfileReport(), SessionProfileSource()};
         EndProfile();
         return profile;
       });

@@ -74,3 +74,12 @@ def test_quorb_run_writes_the_same_records(tmp_path, request):
     text = (tmp_path / "run.info").read_text()
     assert "SF:" + str(tmp_path / "quorb-coverage.asm") in text
     assert "BRDA:5,0,0,2" in text and "BRDA:5,0,1,1" in text  # JR NZ at 0004
+
+
+def test_a_profile_block_counts_what_it_ran(covered, tmp_path):
+    with covered.profile() as p:
+        call = covered.call(0x8000)
+    assert sum(self_tstates for _, self_tstates, _, _ in p.routines) == call.tstates
+    path = tmp_path / "p.cg"
+    p.write_callgrind(str(path))
+    assert f"summary: {call.tstates} {call.instructions}" in path.read_text()
