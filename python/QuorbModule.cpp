@@ -383,30 +383,29 @@ PYBIND11_MODULE(_quorb, module) {
 
   py::class_<Machine> machine(module, "Machine");
   machine
+      // `snapshot`: start from that snapshot instead of the images (Machine.load).
       .def(py::init([](std::optional<std::string> rom, std::optional<std::string> program,
-                       std::vector<std::string> symbols, bool noSymbols) {
-             for (const auto* name : {&rom, &program}) {
+                       std::vector<std::string> symbols, bool noSymbols,
+                       std::optional<std::string> snapshot) {
+             const std::pair<const char*, const std::optional<std::string>*> names[] = {
+                 {"--rom", &rom}, {"--program", &program}, {"--load-state", &snapshot}};
+             for (const auto& [option, name] : names) {
                if (*name && (*name)->empty()) {
-                 throw ArgumentError(std::string(name == &rom ? "--rom" : "--program") +
-                                     ": empty file name");
+                 throw ArgumentError(std::string(option) + " needs a file name");
                }
              }
-             return Machine{StartSession({rom, program, symbols, noSymbols}, std::nullopt)};
+             for (const std::string& file : symbols) {
+               if (file.empty()) throw ArgumentError("--symbols needs a file name");
+             }
+             return Machine{StartSession({rom, program, symbols, noSymbols}, snapshot)};
            }),
            py::arg("rom") = py::none(), py::arg("program") = py::none(),
-           py::arg("symbols") = std::vector<std::string>{}, py::arg("no_symbols") = false)
-      .def_static(
-          "load",
-          [](const std::string& path, std::vector<std::string> symbols, bool noSymbols) {
-            if (path.empty()) throw ArgumentError("--load-state: empty file name");
-            return Machine{StartSession({std::nullopt, std::nullopt, symbols, noSymbols}, path)};
-          },
-          py::arg("path"), py::arg("symbols") = std::vector<std::string>{},
-          py::arg("no_symbols") = false)
+           py::arg("symbols") = std::vector<std::string>{}, py::arg("no_symbols") = false,
+           py::kw_only(), py::arg("snapshot") = py::none())
       .def("save",
            [](const Machine& m, const std::string& path) {
              m.Check();
-             if (path.empty()) throw ArgumentError("--save-state: empty file name");
+             if (path.empty()) throw ArgumentError("--save-state needs a file name");
              SaveSession(path);
            })
       .def("reset", [](const Machine& m) {

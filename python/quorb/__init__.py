@@ -15,6 +15,11 @@ __all__ = ["Machine", "Stop", "Call", "Point", "Coverage", "Profile", "Timeout",
 class Machine(_Machine):
     """The machine: registers as attributes, m.mem, runs, calls (see the README)."""
 
+    @classmethod
+    def load(cls, path, symbols=(), no_symbols=False):
+        """The machine of the snapshot at path, as quorb-run --load-state starts it."""
+        return cls(symbols=list(symbols), no_symbols=no_symbols, snapshot=path)
+
     @contextlib.contextmanager
     def preserves(self, *registers):
         """Fails the block when any named register or pair changed in it."""

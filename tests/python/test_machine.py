@@ -233,3 +233,23 @@ def test_logpoints_print_to_the_log():
     m.log("8005: A is {A:d}")
     m.run(ticks=1)
     assert m.logged()[:1] == ["A is 1"]
+
+
+@pytest.mark.parametrize("arguments, message", [
+    ({"rom": ""}, "--rom needs a file name"),
+    ({"program": ""}, "--program needs a file name"),
+    ({"symbols": [""]}, "--symbols needs a file name"),
+    ({"snapshot": ""}, "--load-state needs a file name"),
+])
+def test_empty_names_are_worded_as_quorb_run_words_them(arguments, message):
+    with pytest.raises(ValueError, match=re.escape(message)):
+        quorb.Machine(**arguments)
+
+
+def test_a_loaded_machine_has_the_packages_methods(tmp_path):
+    path = str(tmp_path / "s.qsnap")
+    quorb.Machine().save(path)
+    m = quorb.Machine.load(path)
+    assert isinstance(m, quorb.Machine)
+    with m.preserves("bc"):
+        pass
