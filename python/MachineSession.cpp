@@ -47,6 +47,13 @@ struct Session {
 
 Session session;
 
+InterruptCheck interruptCheck = nullptr;
+
+// Asked every so many ticks or steps of a long run.
+bool Interrupted(long long count) {
+  return count % 1024 == 0 && interruptCheck != nullptr && interruptCheck();
+}
+
 void CollectMessage(const std::string& text) {
   session.messages.push_back(text);
 }
@@ -101,6 +108,7 @@ SessionStop RunTicks(long long ticks, std::int32_t budget) {
     session.ranSinceStart = true;
     const TickOutcome outcome = JournalRunTick(budget, resume);
     if (outcome.stopped) return StopOf(LastStop(), tick);
+    if (Interrupted(tick)) return StopOf(RunStop{}, tick);
   }
   return StopOf(RunStop{}, ticks);
 }
@@ -165,6 +173,10 @@ void LeaveProfile() {
 }
 
 }  // namespace
+
+void SetInterruptCheck(InterruptCheck check) {
+  interruptCheck = check;
+}
 
 long StartSession(const SessionImages& images, const std::optional<std::string>& snapshot) {
   ++session.generation;
@@ -240,7 +252,10 @@ SessionStop RunSession(long long ticks, std::optional<std::int32_t> budget) {
 // one), as a run tick so that the call frames are kept while they are tracked.
 SessionStop StepSession(long long count) {
   CheckTicks(count, "step");
-  for (long long n = 0; n < count; ++n) JournalRunTick(4, true);
+  for (long long n = 1; n <= count; ++n) {
+    JournalRunTick(4, true);
+    if (Interrupted(n)) break;
+  }
   session.ranSinceStart = true;
   return {"step", CpuState.pc, ListingLine(Disassemble(CpuState.pc))};
 }
@@ -347,7 +362,8 @@ SessionCall CallSession(int address, std::int64_t maxTStates) {
   RunStop stop;
   {
     const CallWatch watch(slot);
-    while (ran < maxTStates) {
+    for (long long tick = 1; ran < maxTStates; ++tick) {
+      if (Interrupted(tick)) throw RunInterrupted("call interrupted");
       const std::int64_t left = maxTStates - ran;
       const std::int32_t budget =
           left < kStartBudget ? static_cast<std::int32_t>(left) : kStartBudget;

@@ -37,6 +37,10 @@ struct StackMismatch : std::runtime_error {
 struct WriteGuarded : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// A long run that the host's interrupt check ended (its error, a KeyboardInterrupt, is set).
+struct RunInterrupted : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 struct RetiredMachine : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -64,6 +68,10 @@ struct SessionImages {
 // Makes the new machine: the images loaded and the processor reset as quorb-run does, or,
 // with a snapshot name, the snapshot loaded. Returns the session's generation.
 long StartSession(const SessionImages& images, const std::optional<std::string>& snapshot);
+// Asked every 1,024 ticks (or steps) of a run: true ends it there, a call with RunInterrupted.
+using InterruptCheck = bool (*)();
+void SetInterruptCheck(InterruptCheck check);
+
 // Throws RetiredMachine unless `generation` is the machine's.
 void CheckSession(long generation);
 

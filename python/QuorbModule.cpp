@@ -194,7 +194,14 @@ int ErrnoOf(const std::string& description) {
   return EIO;
 }
 
+// Python's signal handlers run here, so Ctrl+C (or any handler that raises) ends a long run.
+bool SignalRaised() {
+  return PyErr_CheckSignals() != 0;
+}
+
+// The run's stop; or, when a signal handler raised while it ran, that error.
 py::object StopObject(const SessionStop& stop) {
+  if (PyErr_Occurred() != nullptr) throw py::error_already_set();
   static py::object type = py::module_::import("quorb._quorb").attr("Stop");
   return type(stop.reason, stop.address, stop.text);
 }
@@ -221,6 +228,7 @@ py::dict CoverageLines(const CoverageReport& report) {
 
 PYBIND11_MODULE(_quorb, module) {
   module.doc() = "The Quorb machine, for scripts and tests";
+  SetInterruptCheck(SignalRaised);
 
   static py::exception<CallTimeout> timeout(module, "Timeout", PyExc_AssertionError);
   static py::exception<StackMismatch> mismatch(module, "StackMismatch", PyExc_AssertionError);
@@ -246,6 +254,8 @@ PYBIND11_MODULE(_quorb, module) {
           ErrnoOf(error.description()), error.fileName() + ": " + error.description(),
           error.fileName());
       PyErr_SetObject(PyExc_OSError, exception.ptr());
+    } catch (const RunInterrupted&) {
+      // The signal handler's error is set already.
     } catch (const RetiredMachine& error) {
       PyErr_SetString(PyExc_RuntimeError, error.what());
     }

@@ -1,5 +1,6 @@
 """The module's machine: register and memory round trips, stop reasons, errors."""
 import re
+import signal
 
 import pytest
 
@@ -253,3 +254,25 @@ def test_a_loaded_machine_has_the_packages_methods(tmp_path):
     assert isinstance(m, quorb.Machine)
     with m.preserves("bc"):
         pass
+
+
+class Interrupt(Exception):
+    pass
+
+
+@pytest.mark.parametrize("run", [lambda m: m.run(ticks=10 ** 12), lambda m: m.step(10 ** 15),
+                                 lambda m: m.call(0x8005, max_tstates=10 ** 18)])
+def test_a_signal_handler_ends_a_long_run(looping, run):
+    """Ctrl+C in a script: the handler's exception ends the run, which stops in between."""
+    def interrupt(signum, frame):
+        raise Interrupt()
+    previous = signal.signal(signal.SIGALRM, interrupt)
+    signal.setitimer(signal.ITIMER_REAL, 0.05)
+    try:
+        with pytest.raises(Interrupt):
+            run(looping)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    assert looping.pc in (0x8005, 0x8006)
+    looping.run(ticks=1)  # the machine goes on
