@@ -26,7 +26,7 @@ run_packages=(
 )
 # The tests, benchmarks and fuzzers, the toolchains whose line tables the tests read (SDCC and
 # z80asm), the X server they play the window on, and the tools that check the installation
-# and the package.
+# and the package; Python, pybind11, pytest and lcov for the quorb module.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libz80ex-dev valgrind
   sdcc z80asm
@@ -34,6 +34,7 @@ test_packages=(
   xvfb xauth xdotool x11-utils imagemagick
   desktop-file-utils appstream lintian dpkg-dev file shared-mime-info xdg-utils
   libfile-mimeinfo-perl
+  python3-dev pybind11-dev python3-pytest python3-pytest-xdist lcov
 )
 
 install_missing() {

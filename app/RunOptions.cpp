@@ -142,6 +142,7 @@ std::vector<FileUse> FileUses(const RunOptions& o) {
   add(FileUse::kOutput, "--trace", o.trace == "-" ? std::nullopt : o.trace);
   add(FileUse::kOutput, "--profile", o.profile == "-" ? std::nullopt : o.profile);
   add(FileUse::kOutput, "--profile-text", o.profileText == "-" ? std::nullopt : o.profileText);
+  add(FileUse::kOutput, "--coverage", o.coverage);
   add(FileUse::kOutput, "--save-state", o.saveState, "snapshot");
   add(FileUse::kOutput, "--record", o.record);
   return uses;
@@ -169,6 +170,7 @@ void RefuseRunOutputsWithDisassemble(const RunOptions& o) {
       {"--back", o.back.has_value()},
       {"--profile", o.profile.has_value()},
       {"--profile-text", o.profileText.has_value()},
+      {"--coverage", o.coverage.has_value()},
   };
   for (const auto& [option, given] : runOutputs) {
     if (given) {
@@ -263,8 +265,7 @@ void CheckOptions(const RunOptions& options) {
 PointSpec ParsePointOption(std::string_view option, const std::string& text, PointTextKind what) {
   auto parsed = ParsePointText(text, what);
   if (const auto* error = std::get_if<ExpressionError>(&parsed)) {
-    if (error->column == 0) throw UsageError{std::string(option) + ": " + error->message};
-    throw UsageError{std::string(option) + " '" + text + "': " + ErrorText(*error)};
+    throw UsageError{PointTextError(option, text, *error)};
   }
   return std::get<PointSpec>(std::move(parsed));
 }
@@ -403,6 +404,15 @@ const OptionEntry kOptionTable[] = {
      }},
     {"--profile", [](RunOptions& o, Argument& a) { a.Output(o.profile); }},
     {"--profile-text", [](RunOptions& o, Argument& a) { a.Output(o.profileText); }},
+    {"--coverage",
+     [](RunOptions& o, Argument& a) {
+       a.Output(o.coverage);
+       if (*o.coverage == "-") {
+         throw UsageError{
+             "--coverage: the tracefile's listing is written beside it, so it "
+             "cannot be standard output ('-')"};
+       }
+     }},
     {"--gdb",
      [](RunOptions& o, Argument& a) {
        std::string error;

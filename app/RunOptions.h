@@ -65,6 +65,7 @@ struct RunOptions {
   std::optional<std::string> accessPng;
   std::optional<std::string> profile;
   std::optional<std::string> profileText;
+  std::optional<std::string> coverage;
   std::vector<std::string> symbols;
   bool noSymbols = false;
   std::vector<std::string> lineTables;     // --source

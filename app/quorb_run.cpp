@@ -54,6 +54,8 @@
 #include "host/inspect/LineTable.h"
 #include "host/inspect/PanelSettings.h"
 #include "host/inspect/ScreenText.h"
+#include "host/profile/Coverage.h"
+#include "host/profile/LcovFile.h"
 #include "host/profile/Profile.h"
 #include "host/profile/ProfileFiles.h"
 #include "host/travel/History.h"
@@ -210,21 +212,9 @@ void PrintLogLine(const std::string& line) {
   }
 }
 
-// Where the run stopped, after the register line: what stopped it, then the instruction at
-// PC, or for a watchpoint the instruction that made the access (PC is past it).
+// Where the run stopped, after the register line.
 void PrintStop(long long tick) {
-  const RunStop& stop = LastStop();
-  int listed = CpuState.pc;
-  if (stop.kind == StopKind::kWatchpoint) {
-    std::cout << "stopped at watchpoint in tick " << tick << ": " << StopDetails(stop) << '\n';
-    listed = stop.hits.front().access->instruction;
-  } else {
-    std::cout << "stopped at breakpoint " << AddressWithName(CpuState.pc) << " in tick " << tick
-              << '\n';
-  }
-  const std::string line = SourceLineOf(listed);
-  if (!line.empty()) std::cout << line << '\n';
-  std::cout << ListingLine(Disassemble(listed)) << '\n';
+  std::cout << StopLines(LastStop(), tick);
 }
 
 // --locals: the C variables in scope at PC, each with its value and type.
@@ -259,6 +249,7 @@ void CheckProfileFiles(const RunOptions& options) {
   for (const auto* name : {&options.profile, &options.profileText}) {
     if (*name && **name != "-") CheckWritableAtomically(**name);
   }
+  if (options.coverage) CheckWritableAtomically(*options.coverage);
 }
 
 // The images the profiled code came from: a loaded snapshot's, else the options'.
@@ -329,6 +320,7 @@ struct Run {
   bool diverged = false;
   Movie recorded;
   ProfileReport profile;
+  CoverageReport coverage;
 };
 
 // The inputs, before any output is opened: a movie's start, a snapshot, or the images and a
@@ -375,7 +367,7 @@ bool RunMachine(const RunOptions& options, Run& run) {
   for (const PointSpec& given : options.points) AddPoint(given);
   SetLogSink(PrintLogLine);
   SetCallStackTracking(options.stack);
-  const bool profiled = options.profile || options.profileText;
+  const bool profiled = options.profile || options.profileText || options.coverage;
   if (profiled) StartProfile();
   run.stoppedIn = run.player ? ReplayTicks(options, *run.player, run.diverged)
                              : RunTicks(options, run.gdb.get());
@@ -386,6 +378,7 @@ bool RunMachine(const RunOptions& options, Run& run) {
   if (profiled) {
     StopProfile();
     run.profile = MakeProfileReport();
+    if (options.coverage) run.coverage = MakeCoverageReport();
   }
   return true;
 }
@@ -428,6 +421,11 @@ int Write(const RunOptions& options, const Run& run) {
   if (options.saveState) SaveSnapshot(*options.saveState, HostStateToSave(options, run.loaded));
   if (options.record) SaveMovie(*options.record, run.recorded);
   SaveProfileFiles(options, run.profile, source);
+  if (options.coverage) {
+    const CoverageFiles files = MakeCoverageFiles(run.coverage, *options.coverage);
+    WriteFileAtomically(files.listingName, files.listing);
+    WriteFileAtomically(files.tracefileName, files.tracefile);
+  }
   if (run.diverged) return 4;
   if (!printed) return 2;
   if (breakMissed) {

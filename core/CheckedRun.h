@@ -183,6 +183,10 @@ struct CheckedRunRecord {
   // Per CALL or RST site, by profiled runs: the calls counted there (see above). The host
   // clears them when it likes.
   CallCounts callCounts[0x10000];
+  // Per JP cc, by profiled runs: the times it went to its target; the other times it began
+  // there it went on to the next instruction. (The other conditional instructions take
+  // different T-states each way: core/BranchTimes.h.) The host clears them when it likes.
+  std::uint64_t takenCounts[0x10000];
 
   // ---- the outcome of the last call --------------------------------------------------------
   std::uint8_t stops;
@@ -430,6 +434,12 @@ inline void NoteCall(S& s, int returnAddress, int t) {
     if (CallMade(s.pc, returnAddress, s.sp, ClockAfter(s, t))) s.limit = CheckedRegisters::kStopNow;
   }
   if constexpr (S::kProfiled) s.routine = run.routine;
+}
+
+// A profiled run counts the ways JP cc goes, for coverage.
+template <CheckedSet S>
+inline void NoteBranchTaken(S& s) {
+  if constexpr (S::kProfiled) ++checkedRun.takenCounts[s.start];
 }
 
 template <CheckedSet S>

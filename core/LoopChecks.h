@@ -16,6 +16,7 @@
 //   NoteCall(s, ret, t)        a CALL or RST of t T-states has pushed the return address `ret`
 //                              and moved pc to its target
 //   NoteReturn(s, t)           a RET, RETI or RETN of t T-states has popped pc
+//   NoteBranchTaken(s)         a JP cc goes to its target (not to the instruction after it)
 //
 // Every place where one instruction ends and the next begins asks: each handler of the loop
 // (GoesOn), and each repetition of a block instruction that the extended page's fast path
@@ -41,3 +42,5 @@ inline constexpr void FinishRun(auto&, std::int32_t, std::int64_t) {}
 inline constexpr void NoteCall(auto&, int, int) {}
 
 inline constexpr void NoteReturn(auto&, int) {}
+
+inline constexpr void NoteBranchTaken(auto&) {}

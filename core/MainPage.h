@@ -20,6 +20,7 @@
 
 #include "core/Arithmetic.h"
 #include "core/BitPage.h"
+#include "core/BranchTimes.h"
 #include "core/CpuState.h"
 #include "core/ExtendedPage.h"
 #include "core/LoopChecks.h"
@@ -242,10 +243,10 @@ inline void SkipOperand(auto& s, int bytes) {
 inline int JumpRelativeIf(auto& s, int op) {
   if (Condition(s, (op >> 3) & 3)) {
     JumpRelative(s);
-    return 12;
+    return kJumpRelativeIfTimes.taken;
   }
   SkipOperand(s, 1);
-  return 7;
+  return kJumpRelativeIfTimes.notTaken;
 }
 
 // B counts down without touching the flags; the loop ends when it reaches zero, so B = 0
@@ -254,14 +255,15 @@ inline int DecrementJumpNonZero(auto& s) {
   s.b = Dec8NoFlags(s.b);
   if (s.b != 0) {
     JumpRelative(s);
-    return 13;
+    return kDecrementJumpTimes.taken;
   }
   SkipOperand(s, 1);
-  return 8;
+  return kDecrementJumpTimes.notTaken;
 }
 
 inline int JumpIf(auto& s, int op) {
   if (Condition(s, op >> 3)) {
+    NoteBranchTaken(s);
     s.pc = FetchWord(s);
   } else {
     SkipOperand(s, 2);
@@ -275,14 +277,14 @@ inline int Call(auto& s) {
   const int returnAddress = (s.pc + 2) & 0xFFFF;
   PushWord(s, returnAddress);
   s.pc = FetchWord(s);
-  NoteCall(s, returnAddress, 17);
-  return 17;
+  NoteCall(s, returnAddress, kCallIfTimes.taken);
+  return kCallIfTimes.taken;
 }
 
 inline int CallIf(auto& s, int op) {
   if (Condition(s, op >> 3)) return Call(s);
   SkipOperand(s, 2);
-  return 10;
+  return kCallIfTimes.notTaken;
 }
 
 inline int Return(auto& s) {
@@ -294,10 +296,10 @@ inline int Return(auto& s) {
 inline int ReturnIf(auto& s, int op) {
   if (Condition(s, op >> 3)) {
     PopPC(s);
-    NoteReturn(s, 11);
-    return 11;
+    NoteReturn(s, kReturnIfTimes.taken);
+    return kReturnIfTimes.taken;
   }
-  return 5;
+  return kReturnIfTimes.notTaken;
 }
 
 // RST p: a one-byte call to page-zero address 8 * k.

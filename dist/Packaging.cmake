@@ -18,7 +18,9 @@ and hold its joystick switches.
 
 The package brings the window program quorb, with a menu entry that starts
 the bundled game Meteor Defence, and quorb-run, which runs the machine
-without a window and prints its screen and registers as text.")
+without a window and prints its screen and registers as text, and the Python
+module quorb with its pytest plugin, for testing the machine's code from
+Python.")
 
 # Install with DESTDIR, so that CMAKE_INSTALL_PREFIX reads /usr while installing: the menu
 # entry written then names the demo at its final place.
@@ -41,6 +43,12 @@ if(QUORB_HOMEPAGE)
 endif()
 # The window is laid out for these fonts' metrics, and draws its icon through Qt's SVG plugin.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, libqt6svg6")
+# The quorb module is built for one Python version; its pytest plugin needs pytest.
+if(QUORB_PYTHON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "python3 (>= ${QUORB_PYTHON_VERSION}~), python3 (<< ${QUORB_PYTHON_NEXT})")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-pytest, python3-pytest-xdist, lcov")
+endif()
 
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build[^/]*/" "/out/")

@@ -40,7 +40,8 @@ trap 'rm -rf "$scratch"' EXIT
 
 # What belongs to an installation, relative to its prefix.
 expected_files() {
-  cat <<LIST | sort
+  {
+  cat <<LIST
 bin/quorb
 bin/quorb-run
 share/applications/$app_id.desktop
@@ -58,6 +59,16 @@ share/quorb/demo/firmware.inc
 share/quorb/demo/rom.bin
 share/quorb/demo/rom.sym
 LIST
+  # The Python module, where the build made one.
+  for module in "$build"/python/quorb/_quorb*.so; do
+    [ -e "$module" ] || continue
+    site=lib/python3/dist-packages
+    version=$(sed -n 's/^Version: //p' "$build"/python/metadata/quorb-*.dist-info/METADATA)
+    printf '%s\n' "$site/quorb/__init__.py" "$site/quorb/pytest_plugin.py" \
+      "$site/quorb/$(basename "$module")" "$site/quorb-$version.dist-info/METADATA" \
+      "$site/quorb-$version.dist-info/entry_points.txt"
+  done
+  } | sort
 }
 
 # stage_install: installs the build with prefix /usr into $scratch/stage.

@@ -5,8 +5,10 @@
 
 #include "core/modZ80.h"
 #include "host/debug/CallStack.h"
+#include "host/debug/Disassembler.h"
 #include "host/inspect/AddressText.h"
 #include "host/inspect/DebugMemory.h"
+#include "host/inspect/LineTable.h"
 #include "machine/HexText.h"
 
 namespace {
@@ -183,6 +185,11 @@ void StepOut() {
   checkedRun.returnSlot = checkedRun.frameCount > 0
                               ? checkedRun.frames[checkedRun.frameCount - 1].slot
                               : CpuState.sp & 0xFFFF;
+}
+
+void StepOutOf(int slot) {
+  DropLeftCallFrames(slot);
+  checkedRun.returnSlot = slot & 0xFFFF;
 }
 
 void CancelStepOut() {
@@ -377,4 +384,19 @@ int StepOverAddress(int pc) {
     if ((second & 0xF4) == 0xB0) return (pc + 2) & 0xFFFF;
   }
   return -1;
+}
+
+std::string StopLines(const RunStop& stop, long long tick) {
+  std::string text;
+  int listed = stop.pc;
+  if (stop.kind == StopKind::kWatchpoint) {
+    text = "stopped at watchpoint in tick " + std::to_string(tick) + ": " + StopDetails(stop);
+    listed = stop.hits.front().access->instruction;
+  } else {
+    text = "stopped at breakpoint " + AddressWithName(stop.pc) + " in tick " + std::to_string(tick);
+  }
+  // With a line table, the source line the listed instruction belongs to comes before it.
+  const std::string line = SourceLineOf(listed);
+  if (!line.empty()) text += '\n' + line;
+  return text + '\n' + ListingLine(Disassemble(listed)) + '\n';
 }

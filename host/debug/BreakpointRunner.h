@@ -57,6 +57,9 @@ int StopAddress();
 // whose return address is at SP; a return that pops that slot or one above it ends it. Any
 // stop of the run cancels it.
 void StepOut();
+// Step out of the routine whose return address lies at `slot`: for a host that pushed the
+// return address itself and jumped to the routine (a script calling a routine).
+void StepOutOf(int slot);
 void CancelStepOut();
 bool SteppingOut();
 
@@ -95,6 +98,12 @@ std::string StopHeadline(const RunStop& stop);
 std::string StopDetails(const RunStop& stop);
 std::string StopText(const RunStop& stop);
 std::string AccessText(const AccessNote& access);
+
+// The lines a headless host prints where a run stopped in its tick `tick`: "stopped at
+// breakpoint GameLoop (C0B5) in tick 3" (or "stopped at watchpoint in tick 3: " and the
+// accesses), then the listing line of the instruction at PC, or for a watchpoint of the one
+// that made the access (PC is past it).
+std::string StopLines(const RunStop& stop, long long tick);
 
 // ---- running --------------------------------------------------------------------------------
 

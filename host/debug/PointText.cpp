@@ -218,3 +218,9 @@ int AddPoint(const PointSpec& given) {
   }
   return id;
 }
+
+std::string PointTextError(std::string_view option, std::string_view text,
+                           const ExpressionError& error) {
+  if (error.column == 0) return std::string(option) + ": " + error.message;
+  return std::string(option) + " '" + std::string(text) + "': " + ErrorText(error);
+}

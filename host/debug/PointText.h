@@ -50,3 +50,9 @@ std::variant<PointSpec, ExpressionError> ParsePointText(std::string_view text, P
 
 // Adds the point the text gave, with its condition, hit count and message; returns its id.
 int AddPoint(const PointSpec& given);
+
+// How a host words a point text that cannot be read, given as `option` ("--break"): an
+// address alone that cannot be read as "--break: MESSAGE", anything else as "--break 'TEXT':"
+// and the error with its column.
+std::string PointTextError(std::string_view option, std::string_view text,
+                           const ExpressionError& error);

@@ -245,6 +245,7 @@ void ClearProfile() {
   std::memset(checkedRun.instructionCounts, 0, sizeof checkedRun.instructionCounts);
   std::memset(checkedRun.tStateCounts, 0, sizeof checkedRun.tStateCounts);
   std::memset(checkedRun.callCounts, 0, sizeof checkedRun.callCounts);
+  std::memset(checkedRun.takenCounts, 0, sizeof checkedRun.takenCounts);
 }
 
 std::uint64_t ProfileTStatesAt(int address) {
