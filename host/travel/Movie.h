@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/files/MachineParts.h"
 #include "host/files/Snapshot.h"
 #include "host/travel/Journal.h"
 #include "machine/FileIoError.h"
@@ -28,17 +29,15 @@ constexpr char kMovieMagic[8] = {'Q', 'U', 'O', 'R', 'B', 'M', 'O', 'V'};
 constexpr std::size_t kMaxMovieBytes = std::size_t{256} << 20;
 constexpr std::uint32_t kMaxMovieText = kMaxSnapshotKeyQueue;
 
-// The whole machine after a run, as a movie keeps it: the processor record and tStateTotal as
-// they are, the rest as CRC-32s (zlib's).
+// The whole machine after a run, as a movie keeps it, part by part (host/files/MachineParts.h):
+// the processor record and each lone number (tStateTotal) as they are, each text (the key
+// queue) as its length and CRC-32, each other part as the CRC-32 (zlib's) of its bytes as a
+// file holds them. A file holds them in that order: the record, the numbers, the texts, the
+// CRC-32s, each group in the parts' order.
 struct MovieCheck {
   CpuRecord cpu{};
-  std::int32_t tStateTotal = 0;
-  std::uint32_t keyCount = 0;
-  std::uint32_t keyCrc = 0;
-  std::uint32_t memoryCrc = 0;
-  std::uint32_t cellsCrc = 0;
-  std::uint32_t readMapCrc = 0;
-  std::uint32_t writeMapCrc = 0;
+  std::uint32_t value[kMachinePartCount] = {};   // by part: a lone number, or a CRC-32
+  std::uint32_t length[kMachinePartCount] = {};  // by part: a text's length
 
   static MovieCheck OfMachine();
   bool operator==(const MovieCheck& other) const;

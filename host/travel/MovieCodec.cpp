@@ -5,6 +5,7 @@
 
 #include "host/files/ByteCodec.h"
 #include "host/files/CpuFields.h"
+#include "host/files/MachineParts.h"
 #include "host/travel/Movie.h"
 #include "machine/HexText.h"
 
@@ -43,26 +44,40 @@ bool IsLatch(int address) {
   return false;
 }
 
+// How a check keeps a part, in the order a file holds the groups.
+enum class CheckForm { kRecord, kValue, kText, kCrc };
+constexpr CheckForm kCheckForms[] = {CheckForm::kRecord, CheckForm::kValue, CheckForm::kText,
+                                     CheckForm::kCrc};
+
+CheckForm FormOf(const MachinePart& part) {
+  switch (part.shape) {
+    case PartShape::kCpuRecord: return CheckForm::kRecord;
+    case PartShape::kText: return CheckForm::kText;
+    case PartShape::kArray: break;
+  }
+  return part.count == 1 ? CheckForm::kValue : CheckForm::kCrc;
+}
+
 void WriteCheck(ByteWriter& w, const MovieCheck& check) {
-  WriteCpuRecord(w, check.cpu);
-  w.I32(check.tStateTotal);
-  w.U32(check.keyCount);
-  w.U32(check.keyCrc);
-  w.U32(check.memoryCrc);
-  w.U32(check.cellsCrc);
-  w.U32(check.readMapCrc);
-  w.U32(check.writeMapCrc);
+  for (const CheckForm form : kCheckForms) {
+    for (std::size_t p = 0; p < kMachinePartCount; ++p) {
+      if (FormOf(kMachineParts[p]) != form) continue;
+      if (form == CheckForm::kRecord) WriteCpuRecord(w, check.cpu);
+      if (form == CheckForm::kText) w.U32(check.length[p]);
+      if (form != CheckForm::kRecord) w.U32(check.value[p]);
+    }
+  }
 }
 
 void ReadCheck(ByteReader& r, MovieCheck& check) {
-  ReadCpuRecord(r, check.cpu);
-  check.tStateTotal = r.I32("a check");
-  check.keyCount = r.U32("a check");
-  check.keyCrc = r.U32("a check");
-  check.memoryCrc = r.U32("a check");
-  check.cellsCrc = r.U32("a check");
-  check.readMapCrc = r.U32("a check");
-  check.writeMapCrc = r.U32("a check");
+  for (const CheckForm form : kCheckForms) {
+    for (std::size_t p = 0; p < kMachinePartCount; ++p) {
+      if (FormOf(kMachineParts[p]) != form) continue;
+      if (form == CheckForm::kRecord) ReadCpuRecord(r, check.cpu);
+      if (form == CheckForm::kText) check.length[p] = r.U32("a check");
+      if (form != CheckForm::kRecord) check.value[p] = r.U32("a check");
+    }
+  }
 }
 
 // "operation 12 (at 360000 T-states)": where in the movie a fault lies.
@@ -266,20 +281,20 @@ std::int64_t Movie::Ticks() const {
 
 MovieCheck MovieCheck::OfMachine() {
   MovieCheck check;
-  check.cpu = CpuState;
-  check.tStateTotal = ::tStateTotal;
-  check.keyCount = static_cast<std::uint32_t>(keyQueue.size());
-  check.keyCrc = Crc32(keyQueue.data(), keyQueue.size());
-  check.memoryCrc = Crc32(memory, sizeof memory);
-  // The cells as a file holds them, low byte first.
-  std::uint8_t cells[2 * kVideoCellCount];
-  for (int n = 0; n < kVideoCellCount; ++n) {
-    cells[2 * n] = static_cast<std::uint8_t>(videoCells[n]);
-    cells[2 * n + 1] = static_cast<std::uint8_t>(videoCells[n] >> 8);
+  for (std::size_t p = 0; p < kMachinePartCount; ++p) {
+    const MachinePart& part = kMachineParts[p];
+    switch (FormOf(part)) {
+      case CheckForm::kRecord: check.cpu = *static_cast<const CpuRecord*>(part.live); break;
+      case CheckForm::kValue: check.value[p] = Element(part, LiveBytes(part), 0); break;
+      case CheckForm::kText: {
+        const std::string& text = LiveText(part);
+        check.length[p] = static_cast<std::uint32_t>(text.size());
+        check.value[p] = Crc32(text.data(), text.size());
+        break;
+      }
+      case CheckForm::kCrc: check.value[p] = Crc32(part.live, PartBytes(part)); break;
+    }
   }
-  check.cellsCrc = Crc32(cells, sizeof cells);
-  check.readMapCrc = Crc32(readMap, sizeof readMap);
-  check.writeMapCrc = Crc32(writeMap, sizeof writeMap);
   return check;
 }
 
@@ -288,33 +303,42 @@ bool MovieCheck::operator==(const MovieCheck& other) const {
 }
 
 std::string CheckDifference(const MovieCheck& machine, const MovieCheck& movie) {
-  for (const CpuField& field : kCpuFields) {
-    const std::int32_t is = FieldValue(machine.cpu, field);
-    const std::int32_t was = FieldValue(movie.cpu, field);
-    if (is != was) {
-      const int digits = field.maximum > 0xFF ? 4 : field.maximum > 9 ? 2 : 1;
-      return std::string(field.name) + " is " + HexText(is, digits) + ", the movie has " +
-             HexText(was, digits);
+  for (const CheckForm form : kCheckForms) {
+    for (std::size_t p = 0; p < kMachinePartCount; ++p) {
+      const MachinePart& part = kMachineParts[p];
+      if (FormOf(part) != form) continue;
+      const std::uint32_t is = machine.value[p];
+      const std::uint32_t was = movie.value[p];
+      switch (form) {
+        case CheckForm::kRecord:
+          for (const CpuField& field : kCpuFields) {
+            const std::int32_t fieldIs = FieldValue(machine.cpu, field);
+            const std::int32_t fieldWas = FieldValue(movie.cpu, field);
+            if (fieldIs != fieldWas) {
+              const int digits = field.maximum > 0xFF ? 4 : field.maximum > 9 ? 2 : 1;
+              return std::string(field.name) + " is " + HexText(fieldIs, digits) +
+                     ", the movie has " + HexText(fieldWas, digits);
+            }
+          }
+          break;
+        case CheckForm::kValue:
+          if (is != was) {
+            return std::string(part.name) + " is " + std::to_string(static_cast<std::int32_t>(is)) +
+                   ", the movie has " + std::to_string(static_cast<std::int32_t>(was));
+          }
+          break;
+        case CheckForm::kText:
+          if (is != was || machine.length[p] != movie.length[p]) {
+            return std::string(part.noun) + " differs from the movie's (" +
+                   std::to_string(machine.length[p]) + " keys waiting, the movie has " +
+                   std::to_string(movie.length[p]) + ")";
+          }
+          break;
+        case CheckForm::kCrc:
+          if (is != was) return std::string(part.shortNoun) + " differs from the movie's";
+          break;
+      }
     }
-  }
-  if (machine.tStateTotal != movie.tStateTotal) {
-    return "tStateTotal is " + std::to_string(machine.tStateTotal) + ", the movie has " +
-           std::to_string(movie.tStateTotal);
-  }
-  if (machine.keyCount != movie.keyCount || machine.keyCrc != movie.keyCrc) {
-    return "the key queue differs from the movie's (" + std::to_string(machine.keyCount) +
-           " keys waiting, the movie has " + std::to_string(movie.keyCount) + ")";
-  }
-  const struct {
-    const char* part;
-    std::uint32_t is;
-    std::uint32_t was;
-  } parts[] = {{"memory", machine.memoryCrc, movie.memoryCrc},
-               {"the display cells", machine.cellsCrc, movie.cellsCrc},
-               {"the read map", machine.readMapCrc, movie.readMapCrc},
-               {"the write map", machine.writeMapCrc, movie.writeMapCrc}};
-  for (const auto& part : parts) {
-    if (part.is != part.was) return std::string(part.part) + " differs from the movie's";
   }
   return "";
 }
