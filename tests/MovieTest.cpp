@@ -13,6 +13,7 @@
 #include "TestMachine.h"
 #include "host/debug/BreakpointRunner.h"
 #include "host/files/CpuFields.h"
+#include "host/files/MachineParts.h"
 #include "host/files/Snapshot.h"
 #include "host/inspect/DebugMemory.h"
 #include "host/inspect/SymbolFile.h"
@@ -332,6 +333,39 @@ const Refusal kRefusals[] = {
        });
      },
      MovieRefusal::OutOfRange, "sp = 65536"},
+    // A check whose file checksum was made right again still holds no machine: refused as
+    // the field it is, never played into a divergence.
+    {"ACheckedRegisterOutOfRange",
+     [] {
+       return WithChange([](Movie& m) {
+         for (MovieOp& op : m.ops) {
+           if (op.checked) op.check.cpu.a = 0x120;
+         }
+       });
+     },
+     MovieRefusal::OutOfRange, "the check's a = 288 (allowed 0..255)"},
+    {"ACheckedFlagOutOfRange",
+     [] {
+       return WithChange([](Movie& m) {
+         for (MovieOp& op : m.ops) {
+           if (op.checked) op.check.cpu.iff2 = 2;
+         }
+       });
+     },
+     MovieRefusal::OutOfRange, "the check's iff2 = 2 (allowed 0..1)"},
+    {"ACheckedKeyCountOutOfRange",
+     [] {
+       return WithChange([](Movie& m) {
+         for (MovieOp& op : m.ops) {
+           for (std::size_t p = 0; p < kMachinePartCount; ++p) {
+             if (op.checked && kMachineParts[p].shape == PartShape::kText) {
+               op.check.length[p] = kMaxSnapshotKeyQueue + 1;
+             }
+           }
+         }
+       });
+     },
+     MovieRefusal::OutOfRange, "the check's length of the key queue = 65537 (allowed 0..65536)"},
     {"NoCheckInterval", [] { return WithChange([](Movie& m) { m.checkInterval = 0; }); },
      MovieRefusal::OutOfRange, "check interval 0"},
     {"StartNotCompressed", [] { return WithChange([](Movie& m) { m.start = "QUORBSNP"; }); },

@@ -98,6 +98,12 @@ TEST_F(TimeTravelRun, BadMoviesAndBadCombinationsAreRefused) {
     std::ofstream out(dir_ / "damaged.qmov", std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
+  // A check holding a value no machine holds, behind a right checksum: damaged, not diverged.
+  Movie badCheck = LoadMovie(File("m.qmov"));
+  for (MovieOp& m : badCheck.ops) {
+    if (m.checked) m.check.cpu.a = 0x120;
+  }
+  SaveMovie(File("bad-check.qmov"), badCheck);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -105,6 +111,9 @@ TEST_F(TimeTravelRun, BadMoviesAndBadCombinationsAreRefused) {
   };
   const Case cases[] = {
       {{"--replay", "damaged.qmov"}, 1, "damaged.qmov: damaged movie: wrong checksum"},
+      {{"--replay", "bad-check.qmov"},
+       1,
+       "bad-check.qmov: field out of range: operation 1 (at 0 T-states): the check's a = 288"},
       {{"--replay", DEMO_CODE}, 1, "not a Quorb movie"},
       {{"--replay", "none.qmov"}, 1, "none.qmov: No such file or directory"},
       {{"--replay", "m.qmov", "--keys", "N"},

@@ -85,6 +85,42 @@ std::string Where(std::size_t index, std::uint64_t at) {
   return "operation " + std::to_string(index + 1) + " (at " + std::to_string(at) + " T-states)";
 }
 
+void RefuseField(const std::string& fileName, const std::string& field, long long value,
+                 long long maximum) {
+  Refuse(fileName, MovieRefusal::OutOfRange,
+         "field out of range: " + field + " = " + std::to_string(value) + " (allowed 0.." +
+             std::to_string(maximum) + ")");
+}
+
+void CheckCpuRecord(const std::string& fileName, const CpuRecord& cpu, const std::string& where) {
+  if (const CpuField* field = FieldOutOfRange(cpu)) {
+    RefuseField(fileName, where + field->name, FieldValue(cpu, *field), field->maximum);
+  }
+}
+
+// A check holds a machine the machine could be: its processor fields, numbers and text
+// lengths within their ranges (the CRC-32s take any value).
+void CheckTheCheck(const std::string& fileName, const MovieCheck& check, const std::string& where) {
+  const std::string of = where + ": the check's ";
+  for (std::size_t p = 0; p < kMachinePartCount; ++p) {
+    const MachinePart& part = kMachineParts[p];
+    switch (FormOf(part)) {
+      case CheckForm::kRecord: CheckCpuRecord(fileName, check.cpu, of); break;
+      case CheckForm::kValue:
+        if (!TakesAnyValue(part) && check.value[p] > part.maximum) {
+          RefuseField(fileName, of + part.name, check.value[p], part.maximum);
+        }
+        break;
+      case CheckForm::kText:
+        if (check.length[p] > part.maximum) {
+          RefuseField(fileName, of + "length of " + part.noun, check.length[p], part.maximum);
+        }
+        break;
+      case CheckForm::kCrc: break;
+    }
+  }
+}
+
 // What a journal never holds. The runs' T-states agree with their budgets as a tick counts
 // them: a whole run counts at least its budget and at least one instruction's 4 T-states; a
 // run that a breakpoint ended counts less than its budget, or none.
@@ -107,6 +143,7 @@ void CheckOp(const std::string& fileName, const MovieOp& m, std::size_t index,
                    "run of budget " + std::to_string(op.value) + " cannot count " +
                    std::to_string(op.ran) + " T-states");
       }
+      if (m.checked) CheckTheCheck(fileName, m.check, where);
       break;
     }
     case JournalKind::kLatch:
@@ -119,12 +156,7 @@ void CheckOp(const std::string& fileName, const MovieOp& m, std::size_t index,
     case JournalKind::kCpu: {
       CpuRecord cpu{};
       CpuRecordFromText(op.text, cpu);
-      if (const CpuField* field = FieldOutOfRange(cpu)) {
-        Refuse(fileName, MovieRefusal::OutOfRange,
-               "field out of range: " + where + ": " + field->name + " = " +
-                   std::to_string(FieldValue(cpu, *field)) + " (allowed 0.." +
-                   std::to_string(field->maximum) + ")");
-      }
+      CheckCpuRecord(fileName, cpu, where + ": ");
       break;
     }
     case JournalKind::kState: ExpandMachine(m.state, fileName, "the state of an operation"); break;
