@@ -15,7 +15,8 @@
 // a --print expression that cannot be evaluated after the run, a --gdb port that cannot be
 // listened on, a file named for two uses that cannot share it, or outputs asked of
 // --disassemble, which runs nothing; 3 breakpoints or watchpoints were given and none stopped
-// the run; 4 a movie given to --replay diverged from the machine.
+// the run; 4 a movie given to --replay diverged from the machine; 5 a --replay movie ran
+// ticks but checked none of them, so nothing could be verified.
 //
 // --record keeps the run as a movie, --replay runs one and checks it, --back goes back over
 // instructions once the run has stopped (host/travel/Movie.h, host/travel/History.h).
@@ -212,7 +213,8 @@ constexpr const char* kUsage =
     "  2   bad arguments (an unreadable --symbols file, a --print that cannot be\n"
     "      evaluated after the run, files that cannot share a name)\n"
     "  3   breakpoints or watchpoints given and none reached\n"
-    "  4   a --replay movie diverged from the machine\n";
+    "  4   a --replay movie diverged from the machine\n"
+    "  5   a --replay movie ran ticks but checked none: nothing could be verified\n";
 
 constexpr long long kMaxTick = std::numeric_limits<long long>::max();
 
@@ -852,6 +854,7 @@ int main(int argc, char** argv) {
   bool breakMissed = false;
   bool printFailed = false;
   bool diverged = false;
+  bool unverified = false;
   errno = 0;
   std::unique_ptr<GdbHeadless> gdb;
   try {
@@ -925,6 +928,11 @@ int main(int argc, char** argv) {
     if (diverged) {
       std::cerr << "quorb-run: diverged at tick " << player->TicksPlayed() << ": "
                 << player->Divergence() << '\n';
+    } else if (player && player->TicksPlayed() > 0 && player->TicksVerified() == 0) {
+      unverified = true;
+      std::cerr << "quorb-run: " << ShownName(*options->replay)
+                << ": nothing could be verified: " << player->TicksPlayed()
+                << " ticks ran and the movie checks none of them\n";
     } else if (player) {
       std::cout << "verified " << player->TicksVerified() << " ticks\n";
     }
@@ -957,6 +965,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (diverged) return 4;
+  if (unverified) return 5;
   if (printFailed) return 2;
   if (breakMissed) {
     std::cerr << "quorb-run: no " << StoppingPointKinds(*options) << " reached in "

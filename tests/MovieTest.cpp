@@ -412,6 +412,29 @@ TEST_P(MovieRefusals, AreRefusedWithTheirReasonAndChangeNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Files, MovieRefusals, ::testing::ValuesIn(kRefusals), NameOfCase());
 
+// What this program writes can always be verified: a recording checks every run, and a movie
+// whose runs carry no check is not saved.
+TEST_F(MovieTest, AMovieThatChecksNoneOfItsRunsIsNotSaved) {
+  std::unique_ptr<MachineSnapshot> end;
+  const Movie recorded = RecordDemo(end);
+  EXPECT_EQ(recorded.checkInterval, 1u);
+  for (const MovieOp& m : recorded.ops) EXPECT_EQ(m.checked, m.op.kind == JournalKind::kRun);
+
+  Movie movie = recorded;
+  movie.checkInterval = 301;
+  for (MovieOp& m : movie.ops) m.checked = false;
+  const std::string file = (dir_ / "unchecked.qmov").string();
+  try {
+    SaveMovie(file, movie);
+    ADD_FAILURE() << "saved";
+  } catch (const MovieRefused& refused) {
+    EXPECT_EQ(refused.reason(), MovieRefusal::Unchecked);
+    EXPECT_NE(refused.description().find("checks none of its 300 runs"), std::string::npos)
+        << refused.description();
+  }
+  EXPECT_FALSE(fs::exists(file));
+}
+
 TEST_F(MovieTest, AKeyTextPastItsBoundIsNotSaved) {
   Movie movie = SmallMovie();
   movie.ops.front().op.text = std::string(kMaxMovieText + 1, 'N');

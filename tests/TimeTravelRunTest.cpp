@@ -90,6 +90,50 @@ TEST_F(TimeTravelRun, AMovieWithAChangedInputDivergesAtItsTick) {
   EXPECT_EQ(Lines(run.out).size(), 1u);  // the registers where it stopped
 }
 
+// A movie whose check interval lies past its runs checks nothing: no run of it can be
+// verified, which is said, with a status of its own; --ticks that stop before the first check
+// verify nothing either.
+TEST_F(TimeTravelRun, AMovieThatChecksNoneOfItsTicksIsNotVerified) {
+  ASSERT_EQ(Demo({"--keys", "NN", "--ticks", "60", "--record", "m.qmov"}).status, 0);
+  const Movie recorded = LoadMovie(File("m.qmov"));
+  struct Case {
+    const char* name;
+    std::uint32_t interval;
+    std::vector<std::string> more;
+    const char* ran;  // ticks that ran and went unchecked
+  };
+  const Case cases[] = {
+      {"OneMoreThanItsTicks", 61, {}, "60 ticks ran"},
+      {"TheLargestInterval", 0xFFFFFFFF, {}, "60 ticks ran"},
+      {"CutBeforeItsFirstCheck", 10, {"--ticks", "9"}, "9 ticks ran"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Movie movie = recorded;
+    movie.checkInterval = c.interval;
+    std::int64_t runs = 0;
+    for (MovieOp& m : movie.ops) {
+      runs += m.op.kind == JournalKind::kRun;
+      m.checked = m.op.kind == JournalKind::kRun && runs % c.interval == 0;
+    }
+    const std::string bytes = EncodeMovie(movie);
+    std::ofstream(dir_ / "unchecked.qmov", std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::vector<std::string> args = {"--replay", "unchecked.qmov"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_NE(run.err.find("unchecked.qmov: nothing could be verified: "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(c.ran), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("verified"), std::string::npos) << run.out;
+  }
+  // Checked from its tenth tick on, the same movie verifies what it checked.
+  const RunResult part = Run({"--replay", "unchecked.qmov", "--ticks", "25"});
+  EXPECT_EQ(part.status, 0) << part.err;
+  EXPECT_EQ(part.out, "verified 20 ticks\n");
+}
+
 TEST_F(TimeTravelRun, BadMoviesAndBadCombinationsAreRefused) {
   ASSERT_EQ(Demo({"--ticks", "5", "--record", "m.qmov"}).status, 0);
   std::string bytes = Slurp(dir_ / "m.qmov");

@@ -86,6 +86,18 @@ std::unique_ptr<MachineSnapshot> ExpandMachine(const std::string& compressed,
 }
 
 void SaveMovie(const std::string& fileName, const Movie& movie) {
+  // A movie that ran but checks nothing could never be verified: this program writes none.
+  std::int64_t runs = 0;
+  bool checks = false;
+  for (const MovieOp& m : movie.ops) {
+    runs += m.op.kind == JournalKind::kRun;
+    checks = checks || m.checked;
+  }
+  if (runs > 0 && !checks) {
+    throw MovieRefused(
+        fileName, MovieRefusal::Unchecked,
+        "cannot save a movie that checks none of its " + std::to_string(runs) + " runs");
+  }
   WriteFileAtomically(fileName, EncodeMovie(movie, fileName));
 }
 
@@ -106,6 +118,7 @@ Movie LoadMovie(const std::string& fileName) {
 
 void StartMovieRecording(const SnapshotHostState& host) {
   recording = std::make_unique<Recording>();
+  recording->movie.checkInterval = 1;  // every run checked: a movie with runs always checks
   recording->movie.start = CompressedMachine(host);
   JournalConnect(JournalListener::kMovie, RecordOp);
 }

@@ -73,6 +73,7 @@ enum class MovieRefusal {
   BadChecksum,
   OutOfRange,  // a value the machine or the journal never holds (the message names it)
   TooLarge,    // (writing) a text past its bound
+  Unchecked,   // (writing) runs, and a check after none of them
 };
 
 class MovieRefused : public FileIoError {
@@ -96,7 +97,9 @@ std::string CompressedMachine(const SnapshotHostState& host);
 std::unique_ptr<MachineSnapshot> ExpandMachine(const std::string& compressed,
                                                const std::string& fileName, const char* part);
 
-void SaveMovie(const std::string& fileName, const Movie& movie);  // atomically
+// Atomically; a movie with runs but no check is refused (Unchecked), since nothing of it could
+// ever be verified.
+void SaveMovie(const std::string& fileName, const Movie& movie);
 Movie LoadMovie(const std::string& fileName);
 
 // ---- recording ------------------------------------------------------------------------------
