@@ -11,6 +11,7 @@
 
 #include "RunProcess.h"
 #include "host/debug/Trace.h"
+#include "host/files/ByteCodec.h"
 #include "host/travel/Movie.h"
 
 namespace {
@@ -74,9 +75,9 @@ TEST_F(TimeTravelRun, AMovieWithAChangedInputDivergesAtItsTick) {
   // The Fire latch held for tick 150 is let be instead.
   std::int64_t ticks = 0;
   for (MovieOp& m : movie.ops) {
-    ticks += m.op.kind == JournalKind::kRun;
-    if (ticks == 149 && m.op.kind == JournalKind::kLatch && m.op.address == kFireLatch) {
-      m.op.value = kLatchIdle;
+    ticks += m.kind == JournalKind::kRun;
+    if (ticks == 149 && m.kind == JournalKind::kLatch && m.address == kFireLatch) {
+      m.value = kLatchIdle;
     }
   }
   SaveMovie(File("changed.qmov"), movie);
@@ -111,10 +112,12 @@ TEST_F(TimeTravelRun, AMovieThatChecksNoneOfItsTicksIsNotVerified) {
     SCOPED_TRACE(c.name);
     Movie movie = recorded;
     movie.checkInterval = c.interval;
+    movie.checks.clear();
     std::int64_t runs = 0;
     for (MovieOp& m : movie.ops) {
-      runs += m.op.kind == JournalKind::kRun;
-      m.checked = m.op.kind == JournalKind::kRun && runs % c.interval == 0;
+      runs += m.kind == JournalKind::kRun;
+      m.checked = m.kind == JournalKind::kRun && runs % c.interval == 0;
+      if (m.checked) movie.checks.push_back(recorded.checks[runs - 1]);
     }
     const std::string bytes = EncodeMovie(movie);
     std::ofstream(dir_ / "unchecked.qmov", std::ios::binary)
@@ -144,9 +147,7 @@ TEST_F(TimeTravelRun, BadMoviesAndBadCombinationsAreRefused) {
   }
   // A check holding a value no machine holds, behind a right checksum: damaged, not diverged.
   Movie badCheck = LoadMovie(File("m.qmov"));
-  for (MovieOp& m : badCheck.ops) {
-    if (m.checked) m.check.cpu.a = 0x120;
-  }
+  for (MovieCheck& check : badCheck.checks) check.cpu.a = 0x120;
   SaveMovie(File("bad-check.qmov"), badCheck);
   struct Case {
     std::vector<std::string> args;
@@ -176,6 +177,80 @@ TEST_F(TimeTravelRun, BadMoviesAndBadCombinationsAreRefused) {
     EXPECT_EQ(run.status, c.status) << c.args.back() << ": " << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
   }
+}
+
+// Under a memory limit (ulimit -v, in KiB) given to the shell that starts quorb-run.
+RunResult RunLimited(const fs::path& dir, std::size_t kib, const std::vector<std::string>& args) {
+  std::vector<std::string> command = {
+      "sh", "-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" \"$@\"", QUORB_RUN};
+  command.insert(command.end(), args.begin(), args.end());
+  return RunBounded(dir, command, 60);
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A movie is read in memory in proportion to what it holds, and a movie that cannot be held
+// under a memory limit is one line and exit status 1: a count in the header that promises
+// millions of operations takes nothing before they are read, and a real movie too large for
+// the limit is said to be so.
+TEST_F(TimeTravelRun, AMovieTooLargeForTheMemoryLimitIsOneLineAndStatusOne) {
+#ifdef QUORB_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under ulimit -v";
+#else
+  ASSERT_EQ(Demo({"--keys", "NN", "--ticks", "300", "--record", "real.qmov"}).status, 0);
+  // The smallest limit of these under which the real movie plays: the program and its
+  // libraries, with a little room.
+  std::size_t base = 0;
+  for (const std::size_t mib : {64, 96, 128, 192, 256, 384, 512}) {
+    if (RunLimited(dir_, mib << 10, {"--replay", "real.qmov"}).status == 0) {
+      base = mib;
+      break;
+    }
+  }
+  ASSERT_GT(base, 0u) << "the real movie plays under no limit tried";
+
+  // 20 MB whose count promises 2,300,000 operations: one operation of state, then the end.
+  const Movie real = LoadMovie(File("real.qmov"));
+  {
+    ByteWriter w;
+    w.Raw(kMovieMagic, sizeof kMovieMagic);
+    w.U32(kMovieVersion);
+    w.U32(1);
+    w.Text(real.start);
+    w.U32(2300000);
+    w.U8(static_cast<std::uint8_t>(JournalKind::kState));
+    w.U64(0);
+    w.Text(std::string(20u << 20, 'x'));
+    WriteFile(dir_ / "promise.qmov", w.Bytes());
+  }
+  const RunResult promise = RunLimited(dir_, (base + 64) << 10, {"--replay", "promise.qmov"});
+  EXPECT_EQ(promise.status, 1) << promise.err;
+  EXPECT_NE(promise.err.find("promise.qmov: truncated movie"), std::string::npos) << promise.err;
+  EXPECT_EQ(Lines(promise.err).size(), 1u) << promise.err;
+
+  // The real movie with 4,000,000 latch operations after its last run: 48 MB of file that
+  // needs about three times that to be read.
+  Movie big = real;
+  const std::uint64_t end = real.ops.back().at + static_cast<std::uint64_t>(real.ops.back().ran);
+  for (int n = 0; n < 4000000; ++n) {
+    JournalOp latch{JournalKind::kLatch};
+    latch.address = kFireLatch;
+    latch.value = n % 2 ? kFireHeld : kLatchIdle;
+    big.Add(latch, end);
+  }
+  const std::string bytes = EncodeMovie(big);
+  big = Movie{};
+  WriteFile(dir_ / "big.qmov", bytes);
+  const std::size_t limit = (base << 10) + bytes.size() / 1024 * 5 / 4;
+  const RunResult limited = RunLimited(dir_, limit, {"--replay", "big.qmov"});
+  EXPECT_EQ(limited.status, 1) << limited.err;
+  EXPECT_NE(limited.err.find("big.qmov: not enough memory to read this movie"), std::string::npos)
+      << limited.err;
+  EXPECT_EQ(Lines(limited.err).size(), 1u) << limited.err;
+#endif
 }
 
 // The trace's line N before its last holds the registers after the instruction N before

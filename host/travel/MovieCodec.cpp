@@ -124,42 +124,44 @@ void CheckTheCheck(const std::string& fileName, const MovieCheck& check, const s
 // What a journal never holds. The runs' T-states agree with their budgets as a tick counts
 // them: a whole run counts at least its budget and at least one instruction's 4 T-states; a
 // run that a breakpoint ended counts less than its budget, or none.
-void CheckOp(const std::string& fileName, const MovieOp& m, std::size_t index,
-             std::uint64_t expectedAt) {
-  const JournalOp& op = m.op;
+void CheckOp(const std::string& fileName, const Movie& movie, std::size_t index,
+             std::uint64_t expectedAt, std::size_t& check) {
+  const MovieOp& m = movie.ops[index];
   const std::string where = Where(index, m.at);
   if (m.at != expectedAt) {
     Refuse(fileName, MovieRefusal::OutOfRange,
            "field out of range: " + where + " took effect at " + std::to_string(m.at) +
                " T-states, but the runs before it counted " + std::to_string(expectedAt));
   }
-  switch (op.kind) {
+  switch (m.kind) {
     case JournalKind::kRun: {
-      const bool whole = op.ran >= 4 && op.ran >= op.value;
-      const bool cut = op.ran == 0 || (op.ran > 0 && op.ran < op.value);
-      if (op.stopped ? !cut : !whole) {
+      const bool whole = m.ran >= 4 && m.ran >= m.value;
+      const bool cut = m.ran == 0 || (m.ran > 0 && m.ran < m.value);
+      if (m.stopped ? !cut : !whole) {
         Refuse(fileName, MovieRefusal::OutOfRange,
-               "field out of range: " + where + ": a " + (op.stopped ? "stopped " : "") +
-                   "run of budget " + std::to_string(op.value) + " cannot count " +
-                   std::to_string(op.ran) + " T-states");
+               "field out of range: " + where + ": a " + (m.stopped ? "stopped " : "") +
+                   "run of budget " + std::to_string(m.value) + " cannot count " +
+                   std::to_string(m.ran) + " T-states");
       }
-      if (m.checked) CheckTheCheck(fileName, m.check, where);
+      if (m.checked) CheckTheCheck(fileName, movie.checks[check++], where);
       break;
     }
     case JournalKind::kLatch:
-      if (!IsLatch(op.address)) {
+      if (!IsLatch(m.address)) {
         Refuse(fileName, MovieRefusal::OutOfRange,
-               "field out of range: " + where + ": " + HexText(op.address, 4) +
+               "field out of range: " + where + ": " + HexText(m.address, 4) +
                    " is not a switch latch (1C00, 1C01, 1C1D)");
       }
       break;
     case JournalKind::kCpu: {
       CpuRecord cpu{};
-      CpuRecordFromText(op.text, cpu);
+      CpuRecordFromText(movie.texts[m.text], cpu);
       CheckCpuRecord(fileName, cpu, where + ": ");
       break;
     }
-    case JournalKind::kState: ExpandMachine(m.state, fileName, "the state of an operation"); break;
+    case JournalKind::kState:
+      ExpandMachine(movie.texts[m.text], fileName, "the state of an operation");
+      break;
     default: break;
   }
 }
@@ -173,35 +175,36 @@ std::string EncodeMovie(const Movie& movie, const std::string& fileName) {
   w.U32(movie.checkInterval);
   w.Text(movie.start);
   w.U32(static_cast<std::uint32_t>(movie.ops.size()));
+  std::size_t check = 0;
   for (const MovieOp& m : movie.ops) {
-    const JournalOp& op = m.op;
-    w.U8(static_cast<std::uint8_t>(op.kind));
+    w.U8(static_cast<std::uint8_t>(m.kind));
     w.U64(m.at);
-    switch (op.kind) {
+    const std::string* text = HasText(m.kind) ? &movie.texts.at(m.text) : nullptr;
+    switch (m.kind) {
       case JournalKind::kRun:
-        w.I32(op.value);
-        w.I32(op.ran);
-        w.U8(op.stopped ? 1 : 0);
-        if (m.checked) WriteCheck(w, m.check);
+        w.I32(m.value);
+        w.I32(m.ran);
+        w.U8(m.stopped ? 1 : 0);
+        if (m.checked) WriteCheck(w, movie.checks.at(check++));
         break;
       case JournalKind::kKeys:
       case JournalKind::kKeyQueue:
-        if (op.text.size() > kMaxMovieText) {
+        if (text->size() > kMaxMovieText) {
           Refuse(fileName, MovieRefusal::TooLarge,
-                 std::string("cannot save a movie: ") + TextPart(op.kind) + " has " +
-                     std::to_string(op.text.size()) + " bytes (at most " +
+                 std::string("cannot save a movie: ") + TextPart(m.kind) + " has " +
+                     std::to_string(text->size()) + " bytes (at most " +
                      std::to_string(kMaxMovieText) + ")");
         }
-        w.Text(op.text);
+        w.Text(*text);
         break;
       case JournalKind::kLatch:
       case JournalKind::kMemory:
-        w.U16(op.address);
-        w.U8(static_cast<std::uint8_t>(op.value));
+        w.U16(m.address);
+        w.U8(static_cast<std::uint8_t>(m.value));
         break;
-      case JournalKind::kTotal: w.I32(op.value); break;
-      case JournalKind::kCpu: w.Raw(op.text.data(), kCpuRecordBytes); break;
-      case JournalKind::kState: w.Text(m.state); break;
+      case JournalKind::kTotal: w.I32(m.value); break;
+      case JournalKind::kCpu: w.Raw(text->data(), kCpuRecordBytes); break;
+      case JournalKind::kState: w.Text(*text); break;
     }
   }
   w.U32(Crc32(w.Bytes().data(), w.Bytes().size()));
@@ -236,8 +239,10 @@ void DecodeMovie(const std::string& bytes, Movie& movie, const std::string& file
            "truncated movie: " + std::to_string(count) + " operations cannot fit in its " +
                std::to_string(bytes.size()) + " bytes");
   }
+  // Nothing is taken for the operations before they are read: the count only bounds them.
   movie.ops.clear();
-  movie.ops.reserve(count);
+  movie.texts.clear();
+  movie.checks.clear();
   std::int64_t runs = 0;
   for (std::uint32_t n = 0; n < count; ++n) {
     MovieOp m;
@@ -248,42 +253,46 @@ void DecodeMovie(const std::string& bytes, Movie& movie, const std::string& file
              "field out of range: operation " + std::to_string(n + 1) + " is of kind " +
                  std::to_string(kind) + " (allowed 1..8)");
     }
-    JournalOp& op = m.op;
-    op.kind = static_cast<JournalKind>(kind);
+    m.kind = static_cast<JournalKind>(kind);
     m.at = r.U64("an operation");
-    switch (op.kind) {
+    if (HasText(m.kind)) m.text = static_cast<std::uint32_t>(movie.texts.size());
+    switch (m.kind) {
       case JournalKind::kRun: {
-        op.value = r.I32("a run");
-        op.ran = r.I32("a run");
+        m.value = r.I32("a run");
+        m.ran = r.I32("a run");
         const std::uint8_t flags = r.U8("a run");
         if (flags > 1) {
           Refuse(fileName, MovieRefusal::OutOfRange,
                  "field out of range: " + Where(n, m.at) + ": run flags " + std::to_string(flags) +
                      " (allowed 0..1)");
         }
-        op.stopped = flags == 1;
+        m.stopped = flags == 1;
         ++runs;
         m.checked = runs % movie.checkInterval == 0;
-        if (m.checked) ReadCheck(r, m.check);
+        if (m.checked) ReadCheck(r, movie.checks.emplace_back());
         break;
       }
       case JournalKind::kKeys:
-      case JournalKind::kKeyQueue: op.text = r.Text(kMaxMovieText, TextPart(op.kind)); break;
+      case JournalKind::kKeyQueue:
+        movie.texts.push_back(r.Text(kMaxMovieText, TextPart(m.kind)));
+        break;
       case JournalKind::kLatch:
       case JournalKind::kMemory:
-        op.address = r.U16("an edit");
-        op.value = r.U8("an edit");
+        m.address = r.U16("an edit");
+        m.value = r.U8("an edit");
         break;
-      case JournalKind::kTotal: op.value = r.I32("an operation"); break;
+      case JournalKind::kTotal: m.value = r.I32("an operation"); break;
       case JournalKind::kCpu:
-        op.text.assign(reinterpret_cast<const char*>(r.Take(kCpuRecordBytes, "a processor record")),
-                       kCpuRecordBytes);
+        movie.texts.emplace_back(
+            reinterpret_cast<const char*>(r.Take(kCpuRecordBytes, "a processor record")),
+            kCpuRecordBytes);
         break;
       case JournalKind::kState:
-        m.state = r.Text(static_cast<std::uint32_t>(kMaxMovieBytes), "the state of an operation");
+        movie.texts.push_back(
+            r.Text(static_cast<std::uint32_t>(kMaxMovieBytes), "the state of an operation"));
         break;
     }
-    movie.ops.push_back(std::move(m));
+    movie.ops.push_back(m);
   }
   const std::size_t covered = r.At();
   const std::uint32_t stored = r.U32("the checksum");
@@ -297,18 +306,47 @@ void DecodeMovie(const std::string& bytes, Movie& movie, const std::string& file
   }
   ExpandMachine(movie.start, fileName, "the start");
   std::uint64_t at = 0;
+  std::size_t check = 0;
   for (std::size_t n = 0; n < movie.ops.size(); ++n) {
-    CheckOp(fileName, movie.ops[n], n, at);
-    if (movie.ops[n].op.kind == JournalKind::kRun) {
-      at += static_cast<std::uint64_t>(movie.ops[n].op.ran);
+    CheckOp(fileName, movie, n, at, check);
+    if (movie.ops[n].kind == JournalKind::kRun) {
+      at += static_cast<std::uint64_t>(movie.ops[n].ran);
     }
   }
 }
 
 std::int64_t Movie::Ticks() const {
   std::int64_t runs = 0;
-  for (const MovieOp& m : ops) runs += m.op.kind == JournalKind::kRun;
+  for (const MovieOp& m : ops) runs += m.kind == JournalKind::kRun;
   return runs;
+}
+
+void Movie::Add(const JournalOp& op, std::uint64_t at, const MovieCheck* check) {
+  MovieOp m;
+  m.at = at;
+  m.kind = op.kind;
+  m.value = op.value;
+  m.ran = op.ran;
+  m.address = op.address;
+  m.stopped = op.stopped;
+  m.checked = check != nullptr;
+  if (HasText(op.kind)) {
+    m.text = static_cast<std::uint32_t>(texts.size());
+    texts.push_back(op.text);
+  }
+  if (check != nullptr) checks.push_back(*check);
+  ops.push_back(m);
+}
+
+JournalOp Movie::Journalled(std::size_t n) const {
+  const MovieOp& m = ops[n];
+  JournalOp op{m.kind};
+  op.stopped = m.stopped;
+  op.address = m.address;
+  op.value = m.value;
+  op.ran = m.ran;
+  if (HasText(m.kind)) op.text = texts[m.text];
+  return op;
 }
 
 MovieCheck MovieCheck::OfMachine() {
