@@ -25,6 +25,7 @@
 // first tick, and ends when the client says 'k' (or after --ticks, when given).
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -693,9 +694,26 @@ long long ReplayTicks(const Options& options, MoviePlayer& player, bool& diverge
   return 0;
 }
 
+// Going back far takes a while: past a second, a line a second says how far it has got.
+std::chrono::steady_clock::time_point backSaid;
+
+bool SayHowFarBack(double done) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - backSaid >= std::chrono::seconds(1)) {
+    std::cerr << "quorb-run: --back: " << static_cast<int>(done * 100)
+              << "% of the history kept counted\n"
+              << std::flush;
+    backSaid = now;
+  }
+  return true;
+}
+
 // Back over --back N instructions; a history that keeps fewer stops at its oldest moment.
 void GoBack(long long instructions) {
+  backSaid = std::chrono::steady_clock::now();
+  SetHistoryProgress(SayHowFarBack);
   const StepBackResult back = StepBack(instructions);
+  SetHistoryProgress(nullptr);
   if (back.atStart) {
     PrintWarning("--back " + std::to_string(instructions) + ": only " + std::to_string(back.steps) +
                  " instructions were kept; the machine stands at the oldest moment kept");

@@ -182,6 +182,53 @@ void LoadChurn() {
   ResetCpu();
 }
 
+// Going back far (quorb-run --back N) over a minute of the churn at the top of the slider,
+// about 100 million instructions, each time from a history just recorded, so that no count
+// of an earlier move helps: ChurnMinute is that minute run with the history on, and
+// BackInTheChurnMinute/P goes back over P% of its instructions from its end. The median of
+// the second over the first is what going back costs over the run itself.
+void RecordChurnMinute() {
+  LoadChurn();
+  StartHistory();
+  for (std::int64_t tick = 0; tick < kTicksPerMinute; ++tick) {
+    JournalRunTick(kTopOfSliderBudget, false);
+  }
+}
+
+void ChurnMinute(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    LoadChurn();
+    StartHistory();
+    state.ResumeTiming();
+    for (std::int64_t tick = 0; tick < kTicksPerMinute; ++tick) {
+      JournalRunTick(kTopOfSliderBudget, false);
+    }
+    state.PauseTiming();
+    StopHistory();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(ChurnMinute)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BackInTheChurnMinute(benchmark::State& state) {
+  RecordChurnMinute();
+  const std::int64_t all = StepBack(std::int64_t{1} << 40).steps;
+  StopHistory();
+  const std::int64_t back = all * state.range(0) / 100;
+  for (auto _ : state) {
+    state.PauseTiming();
+    RecordChurnMinute();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(StepBack(back));
+    state.PauseTiming();
+    StopHistory();
+    state.ResumeTiming();
+  }
+  state.counters["instructions back"] = static_cast<double>(back);
+}
+BENCHMARK(BackInTheChurnMinute)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // What the history keeps of a run: the bytes each minute adds while it is not full (from its
 // second minute on: the first holds the start's full keyframe and the history's caches), the
 // minutes that 64 MiB would hold at that rate, and the minutes it keeps once it has run
