@@ -11,6 +11,9 @@
 //                       back from there, from a history whose caches hold the present
 //   StepBackInTheMixAtTheTop     as StepBackFromThePresent, for ten minutes of bench/mix.asm
 //                       at the top of the slider (ticks of 50,000 instructions)
+//   RunBackwardsThroughTenMinutes   Run backwards with no stop, from the present of ten
+//                       minutes of the demo to their start, at both speeds
+//   ChurnMinute, BackInTheChurnMinute   --back over a minute of a program rewriting memory
 //
 // After the timed runs the program reports what the history keeps (bytes per minute of
 // machine time, 6,000 ticks, and the minutes that 64 MiB holds) for the demo in play, the mix
@@ -170,6 +173,49 @@ void TenMinutesBackThenStepBack(benchmark::State& state) {
   StopHistory();
 }
 BENCHMARK(TenMinutesBackThenStepBack)->Unit(benchmark::kMillisecond);
+
+// Run backwards from the present of ten minutes of the demo in play (mix 0) or of
+// bench/mix.asm, which never waits (mix 1), with no stop anywhere in them, to the oldest
+// moment: at the default speed and at the top of the slider, with a breakpoint that the
+// program never reaches (every moment is searched) and with no point at all (none could have
+// stopped it: straight there).
+void RunBackwardsThroughTenMinutes(benchmark::State& state) {
+  const auto budget = static_cast<std::int32_t>(state.range(0));
+  const bool mix = state.range(2) != 0;
+  if (mix) {
+    LoadMix();
+  } else {
+    LoadDemo();
+  }
+  StartHistory();
+  for (std::int64_t tick = 0; tick < 10 * kTicksPerMinute; ++tick) {
+    if (mix) {
+      JournalRunTick(budget, false);
+    } else {
+      PlayDemoTick(tick, budget);
+    }
+  }
+  const bool searched = state.range(1) != 0;
+  if (searched) SetBreakpoint(0xFFF0, true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    GoToPosition(HistoryPresent());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(RunBackwards());
+  }
+  state.counters["minutes kept"] = static_cast<double>(HistoryStats().ticks) / kTicksPerMinute;
+  ClearBreakpoints();
+  StopHistory();
+}
+BENCHMARK(RunBackwardsThroughTenMinutes)
+    ->ArgNames({"budget", "searched", "mix"})
+    ->Args({kDefaultBudget, 1, 0})
+    ->Args({kTopOfSliderBudget, 1, 0})
+    ->Args({kDefaultBudget, 0, 0})
+    ->Args({kTopOfSliderBudget, 0, 0})
+    ->Args({kDefaultBudget, 1, 1})
+    ->Args({kTopOfSliderBudget, 1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // A program that changes all of memory above the display all the time, each byte from what
 // it held (LD A,(HL) / ADD A,L / XOR H / RLCA / LD (HL),A over 1400-FFFF, round and round):

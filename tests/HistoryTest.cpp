@@ -335,6 +335,38 @@ TEST_F(HistoryTest, GoingBackFarTellsItsProgressAndCanBeCancelled) {
   SetHistoryProgress(nullptr);
 }
 
+// Run backwards searches interval after interval, telling its progress; cancelled, it leaves
+// the machine where it stood, and with no point that could stop a run it goes straight to the
+// oldest moment.
+TEST_F(HistoryTest, RunBackwardsTellsItsProgressAndCanBeCancelled) {
+  RandomProgram(22);
+  Driver driver(22);
+  HistorySettings settings;
+  settings.keyframeTicks = 2;
+  StartHistory(settings);
+  std::vector<Fingerprint> before;
+  for (int n = 0; n < 200; ++n) driver.Operate(before, false);
+  ClearBreakpoints();
+  const HistoryPosition present = HistoryPresent();
+  const Fingerprint there = Fingerprint::Take();
+  SetHistoryProgress(Told);
+
+  SetBreakpoint(0xFFFF, true);  // never reached here: every interval is searched
+  cancelAt = true;
+  told.clear();
+  EXPECT_FALSE(RunBackwards());
+  EXPECT_EQ(told.size(), 3u);
+  EXPECT_EQ(HistoryStanding(), present);
+  EXPECT_EQ(Fingerprint::Take().Against(there), "");
+  ClearBreakpoints();
+  told.clear();
+  EXPECT_FALSE(RunBackwards());
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(HistoryStanding(), HistoryOldest());
+  cancelAt = false;
+  SetHistoryProgress(nullptr);
+}
+
 constexpr HistoryCase kHistoryCases[] = {
     {"OneRunAKeyframe", 11, 1, 1},
     {"SmallGroups", 12, 3, 4},

@@ -8,6 +8,7 @@
 #include "core/CheckedRun.h"
 #include "core/modZ80.h"
 #include "host/debug/BreakpointRunner.h"
+#include "host/debug/DebugPoints.h"
 #include "host/files/Snapshot.h"
 #include "host/travel/Journal.h"
 #include "host/travel/MachineCompare.h"
@@ -612,7 +613,12 @@ bool RunBackwards(RunStop* stop) {
   if (!CanMove()) return false;
   History& h = *history;
   HistoryPosition to = h.standing;
-  for (std::size_t k = h.KeyframeFor(to.op) + 1; k-- > 0;) {
+  // With no point that could stop a run, none did: straight to the oldest moment.
+  const bool anyStops = std::any_of(Points().begin(), Points().end(), [](const DebugPoint& p) {
+    return p.enabled && !p.IsLogpoint();
+  });
+  const std::size_t last = h.KeyframeFor(to.op);
+  for (std::size_t k = last + 1; anyStops && k-- > 0;) {
     HistoryPosition latest;
     RunStop found;
     if (LatestStop(h, k, to, latest, found)) {
@@ -621,6 +627,11 @@ bool RunBackwards(RunStop* stop) {
       return true;
     }
     to = {h.keyframes[k].op, 0};
+    const double done = static_cast<double>(last + 1 - k) / static_cast<double>(last + 1);
+    if (k > 0 && progressHook != nullptr && !progressHook(done)) {
+      Materialize(h, h.standing);
+      return false;
+    }
   }
   Move(h, HistoryOldest());
   return false;

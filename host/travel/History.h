@@ -97,7 +97,9 @@ bool GoToPosition(HistoryPosition position);
 // Run backwards: to the latest moment before where the machine stands at which a run would
 // have stopped (a breakpoint before an instruction, a watchpoint after one, their conditions
 // evaluated there; no hit is counted, no logpoint speaks), with what would have stopped it in
-// *stop; to the oldest moment kept when there is none (false).
+// *stop; to the oldest moment kept when there is none (false), at once when no enabled point
+// could stop a run. It tells the progress hook after each keyframe interval it has searched;
+// cancelled, it leaves the machine where it stood (false).
 bool RunBackwards(RunStop* stop = nullptr);
 
 // Rebuilds the present from the oldest keyframe and every operation after it and compares the
