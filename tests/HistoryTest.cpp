@@ -223,21 +223,27 @@ void PrintTo(const HistoryCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class RandomHistory : public HistoryTest, public ::testing::WithParamInterface<HistoryCase> {};
+class RandomHistory : public HistoryTest, public ::testing::WithParamInterface<HistoryCase> {
+ protected:
+  // The case's random program, reloaded by the driver's resets, and a history of its settings.
+  void Start(Driver& driver) {
+    const HistoryCase& c = GetParam();
+    RandomProgram(c.seed);
+    const unsigned programSeed = c.seed;
+    driver.reload = [programSeed] {
+      ClearMemory();
+      RandomProgram(programSeed + 1);
+    };
+    HistorySettings settings;  // 0: the defaults
+    if (c.keyframeTicks > 0) settings.keyframeTicks = c.keyframeTicks;
+    if (c.groupKeyframes > 0) settings.groupKeyframes = c.groupKeyframes;
+    StartHistory(settings);
+  }
+};
 
 TEST_P(RandomHistory, EveryStepBackIsTheStateThatWasThere) {
-  const HistoryCase& c = GetParam();
-  RandomProgram(c.seed);
-  Driver driver(c.seed);
-  const unsigned programSeed = c.seed;
-  driver.reload = [programSeed] {
-    ClearMemory();
-    RandomProgram(programSeed + 1);
-  };
-  HistorySettings settings;  // 0: the defaults
-  if (c.keyframeTicks > 0) settings.keyframeTicks = c.keyframeTicks;
-  if (c.groupKeyframes > 0) settings.groupKeyframes = c.groupKeyframes;
-  StartHistory(settings);
+  Driver driver(GetParam().seed);
+  Start(driver);
 
   // The machine is kept before each instruction of the last operations only: that is all
   // the steps back below go through.
@@ -257,18 +263,8 @@ TEST_P(RandomHistory, EveryStepBackIsTheStateThatWasThere) {
 // Going back many instructions at once lands where as many steps of one would: across runs,
 // keyframes, replaced machines and stopped ticks, and at the oldest moment when more are asked.
 TEST_P(RandomHistory, AStepBackOfManyLandsWhereAsManyStepsOfOneWould) {
-  const HistoryCase& c = GetParam();
-  RandomProgram(c.seed);
-  Driver driver(c.seed);
-  const unsigned programSeed = c.seed;
-  driver.reload = [programSeed] {
-    ClearMemory();
-    RandomProgram(programSeed + 1);
-  };
-  HistorySettings settings;
-  if (c.keyframeTicks > 0) settings.keyframeTicks = c.keyframeTicks;
-  if (c.groupKeyframes > 0) settings.groupKeyframes = c.groupKeyframes;
-  StartHistory(settings);
+  Driver driver(GetParam().seed);
+  Start(driver);
   std::vector<Fingerprint> before;
   for (int n = 0; n < 300; ++n) driver.Operate(before);
   const auto size = static_cast<std::int64_t>(before.size());

@@ -95,7 +95,7 @@ enum class MovieRefusal {
   TooLong,       // bytes after the checksum, or longer than kMaxMovieBytes
   BadChecksum,
   OutOfRange,  // a value the machine or the journal never holds (the message names it)
-  TooLarge,    // (writing) a text past its bound
+  TooLarge,    // (writing) a text past its bound; (reading) more than memory can hold
   Unchecked,   // (writing) runs, and a check after none of them
 };
 
