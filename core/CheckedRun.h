@@ -313,9 +313,11 @@ inline void Begin(S& s, std::int64_t count) {
       if (RoutineChanged(s.pc)) s.limit = CheckedRegisters::kStopNow;
     }
     ++run.instructionCounts[s.pc];
+    ++s.begun;
     s.startCount = count;
+  } else {
+    ++s.begun;
   }
-  ++s.begun;
   s.start = s.pc;
 }
 
