@@ -162,7 +162,8 @@ constexpr const char kUsage[] =
     "  2   bad arguments (an unreadable --symbols file, a --print that cannot be\n"
     "      evaluated after the run, files that cannot share a name)\n"
     "  3   breakpoints or watchpoints given and none reached\n"
-    "  4   a --replay movie diverged from the machine\n";
+    "  4   a --replay movie diverged from the machine\n"
+    "  5   a --replay movie ran ticks but checked none: nothing could be verified\n";
 
 }  // namespace
 

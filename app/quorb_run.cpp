@@ -16,7 +16,8 @@
 // a --print expression that cannot be evaluated after the run, a --gdb port that cannot be
 // listened on, a file named for two uses that cannot share it, or outputs asked of
 // --disassemble, which runs nothing; 3 breakpoints or watchpoints were given and none stopped
-// the run; 4 a movie given to --replay diverged from the machine.
+// the run; 4 a movie given to --replay diverged from the machine; 5 a --replay movie ran
+// ticks but checked none of them, so nothing could be verified.
 //
 // --record keeps the run as a movie, --replay runs one and checks it, --back goes back over
 // instructions once the run has stopped (host/travel/Movie.h, host/travel/History.h).
@@ -25,6 +26,7 @@
 // first tick, and ends when the client says 'k' (or after --ticks, when given).
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -162,8 +164,25 @@ long long ReplayTicks(const RunOptions& options, MoviePlayer& player, bool& dive
 }
 
 // Back over --back N instructions; a history that keeps fewer stops at its oldest moment.
+// Going back far takes a while: past a second, a line a second says how far it has got.
+std::chrono::steady_clock::time_point backSaid;
+
+bool SayHowFarBack(double done) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - backSaid >= std::chrono::seconds(1)) {
+    std::cerr << "quorb-run: --back: " << static_cast<int>(done * 100)
+              << "% of the history kept counted\n"
+              << std::flush;
+    backSaid = now;
+  }
+  return true;
+}
+
 void GoBack(long long instructions) {
+  backSaid = std::chrono::steady_clock::now();
+  SetHistoryProgress(SayHowFarBack);
   const StepBackResult back = StepBack(instructions);
+  SetHistoryProgress(nullptr);
   if (back.atStart) {
     PrintWarning("--back " + std::to_string(instructions) + ": only " + std::to_string(back.steps) +
                  " instructions were kept; the machine stands at the oldest moment kept");
@@ -386,6 +405,7 @@ bool RunMachine(const RunOptions& options, Run& run) {
 // What was asked of the run: standard output first, then the files; the exit status.
 int Write(const RunOptions& options, const Run& run) {
   bool breakMissed = false;
+  bool unverified = false;
   if (run.stoppedIn > 0) {
     PrintRegisters();
     PrintStop(run.stoppedIn);
@@ -398,6 +418,11 @@ int Write(const RunOptions& options, const Run& run) {
   if (run.diverged) {
     std::cerr << "quorb-run: diverged at tick " << run.player->TicksPlayed() << ": "
               << run.player->Divergence() << '\n';
+  } else if (run.player && run.player->TicksPlayed() > 0 && run.player->TicksVerified() == 0) {
+    unverified = true;
+    std::cerr << "quorb-run: " << ShownName(*options.replay)
+              << ": nothing could be verified: " << run.player->TicksPlayed()
+              << " ticks ran and the movie checks none of them\n";
   } else if (run.player) {
     std::cout << "verified " << run.player->TicksVerified() << " ticks\n";
   }
@@ -427,6 +452,7 @@ int Write(const RunOptions& options, const Run& run) {
     WriteFileAtomically(files.tracefileName, files.tracefile);
   }
   if (run.diverged) return 4;
+  if (unverified) return 5;
   if (!printed) return 2;
   if (breakMissed) {
     std::cerr << "quorb-run: no " << StoppingPointKinds(options) << " reached in " << options.ticks

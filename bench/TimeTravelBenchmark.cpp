@@ -11,6 +11,9 @@
 //                       back from there, from a history whose caches hold the present
 //   StepBackInTheMixAtTheTop     as StepBackFromThePresent, for ten minutes of bench/mix.asm
 //                       at the top of the slider (ticks of 50,000 instructions)
+//   RunBackwardsThroughTenMinutes   Run backwards with no stop, from the present of ten
+//                       minutes of the demo to their start, at both speeds
+//   ChurnMinute, BackInTheChurnMinute   --back over a minute of a program rewriting memory
 //
 // After the timed runs the program reports what the history keeps (bytes per minute of
 // machine time, 6,000 ticks, and the minutes that 64 MiB holds) for the demo in play, the mix
@@ -171,6 +174,49 @@ void TenMinutesBackThenStepBack(benchmark::State& state) {
 }
 BENCHMARK(TenMinutesBackThenStepBack)->Unit(benchmark::kMillisecond);
 
+// Run backwards from the present of ten minutes of the demo in play (mix 0) or of
+// bench/mix.asm, which never waits (mix 1), with no stop anywhere in them, to the oldest
+// moment: at the default speed and at the top of the slider, with a breakpoint that the
+// program never reaches (every moment is searched) and with no point at all (none could have
+// stopped it: straight there).
+void RunBackwardsThroughTenMinutes(benchmark::State& state) {
+  const auto budget = static_cast<std::int32_t>(state.range(0));
+  const bool mix = state.range(2) != 0;
+  if (mix) {
+    LoadMix();
+  } else {
+    LoadDemo();
+  }
+  StartHistory();
+  for (std::int64_t tick = 0; tick < 10 * kTicksPerMinute; ++tick) {
+    if (mix) {
+      JournalRunTick(budget, false);
+    } else {
+      PlayDemoTick(tick, budget);
+    }
+  }
+  const bool searched = state.range(1) != 0;
+  if (searched) SetBreakpoint(0xFFF0, true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    GoToPosition(HistoryPresent());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(RunBackwards());
+  }
+  state.counters["minutes kept"] = static_cast<double>(HistoryStats().ticks) / kTicksPerMinute;
+  ClearBreakpoints();
+  StopHistory();
+}
+BENCHMARK(RunBackwardsThroughTenMinutes)
+    ->ArgNames({"budget", "searched", "mix"})
+    ->Args({kDefaultBudget, 1, 0})
+    ->Args({kTopOfSliderBudget, 1, 0})
+    ->Args({kDefaultBudget, 0, 0})
+    ->Args({kTopOfSliderBudget, 0, 0})
+    ->Args({kDefaultBudget, 1, 1})
+    ->Args({kTopOfSliderBudget, 1, 1})
+    ->Unit(benchmark::kMillisecond);
+
 // A program that changes all of memory above the display all the time, each byte from what
 // it held (LD A,(HL) / ADD A,L / XOR H / RLCA / LD (HL),A over 1400-FFFF, round and round):
 // every page of every keyframe differs from the last, the worst case of what is kept.
@@ -181,6 +227,53 @@ void LoadChurn() {
   std::memcpy(memory, churn, sizeof churn);
   ResetCpu();
 }
+
+// Going back far (quorb-run --back N) over a minute of the churn at the top of the slider,
+// about 100 million instructions, each time from a history just recorded, so that no count
+// of an earlier move helps: ChurnMinute is that minute run with the history on, and
+// BackInTheChurnMinute/P goes back over P% of its instructions from its end. The median of
+// the second over the first is what going back costs over the run itself.
+void RecordChurnMinute() {
+  LoadChurn();
+  StartHistory();
+  for (std::int64_t tick = 0; tick < kTicksPerMinute; ++tick) {
+    JournalRunTick(kTopOfSliderBudget, false);
+  }
+}
+
+void ChurnMinute(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    LoadChurn();
+    StartHistory();
+    state.ResumeTiming();
+    for (std::int64_t tick = 0; tick < kTicksPerMinute; ++tick) {
+      JournalRunTick(kTopOfSliderBudget, false);
+    }
+    state.PauseTiming();
+    StopHistory();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(ChurnMinute)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BackInTheChurnMinute(benchmark::State& state) {
+  RecordChurnMinute();
+  const std::int64_t all = StepBack(std::int64_t{1} << 40).steps;
+  StopHistory();
+  const std::int64_t back = all * state.range(0) / 100;
+  for (auto _ : state) {
+    state.PauseTiming();
+    RecordChurnMinute();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(StepBack(back));
+    state.PauseTiming();
+    StopHistory();
+    state.ResumeTiming();
+  }
+  state.counters["instructions back"] = static_cast<double>(back);
+}
+BENCHMARK(BackInTheChurnMinute)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // What the history keeps of a run: the bytes each minute adds while it is not full (from its
 // second minute on: the first holds the start's full keyframe and the history's caches), the

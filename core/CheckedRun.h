@@ -170,6 +170,7 @@ struct CheckedRunRecord {
   std::int64_t framesLost;        // outermost frames dropped to make room for deeper ones
   std::int64_t clock;             // T-states run by checked calls; the host may set it
   std::int64_t instructionClock;  // instructions begun by profiled calls; the host may set it
+  std::int64_t instructionsRun;   // instructions begun by every call; the host may set it
   // Where the last instruction of the last call began; during a call, where the running one
   // began, for the notes made out of line.
   int instructionStart;
@@ -217,11 +218,11 @@ struct CheckedRegisters : LocalRegisters {
   std::int64_t limit = kNoTStateLimit;  // the call goes on while limit > count
   std::int64_t startCount = 0;          // the count as the running instruction began
   int start = 0;                        // where the running instruction began
+  std::int64_t begun = 0;               // instructions begun in this call
 };
 
 struct ProfiledRegisters : CheckedRegisters {
   static constexpr bool kProfiled = true;
-  std::int64_t begun = 0;            // instructions begun in this call
   std::int32_t routine = kTopLevel;  // checkedRun.routine, kept at hand
 };
 
@@ -318,6 +319,8 @@ inline void Begin(S& s, std::int64_t count) {
     ++run.instructionCounts[s.pc];
     ++s.begun;
     s.startCount = count;
+  } else {
+    ++s.begun;
   }
   s.start = s.pc;
 }
@@ -376,6 +379,7 @@ inline void FinishRun(S& s, std::int32_t budget, std::int64_t count) {
     }
     run.instructionClock += s.begun;
   }
+  run.instructionsRun += s.begun;
   run.clock += count;
 }
 

@@ -31,7 +31,7 @@ constexpr std::int32_t kLargestBudgetPlayed = 20000;
 
 bool Quick(const Movie& movie) {
   for (const MovieOp& m : movie.ops) {
-    if (m.op.kind == JournalKind::kRun && m.op.value > kLargestBudgetPlayed) return false;
+    if (m.kind == JournalKind::kRun && m.value > kLargestBudgetPlayed) return false;
   }
   return true;
 }

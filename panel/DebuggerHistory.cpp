@@ -1,9 +1,13 @@
 #include "panel/DebuggerHistory.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <memory>
 
 #include "host/travel/History.h"
 #include "panel/DebugLog.h"
@@ -25,10 +29,52 @@ void StepBackClick(TForm1& form) {
   if (back.steps == 0) ShowDisplayNote(form, QStringLiteral("At the oldest moment kept"));
 }
 
+// A search over a long history of a busy program at a high speed takes seconds: past a
+// moment a dialog shows how far it has got, and its Cancel leaves the machine where it stood.
+struct BackwardsProgress {
+  QWidget* parent = nullptr;
+  QElapsedTimer clock;
+  std::unique_ptr<QProgressDialog> dialog;
+  bool cancelled = false;
+};
+BackwardsProgress* backwards = nullptr;
+constexpr int kProgressAfterMs = 300;
+
+bool ShowBackwardsProgress(double done) {
+  BackwardsProgress& p = *backwards;
+  if (!p.dialog && p.clock.elapsed() >= kProgressAfterMs) {
+    p.dialog = std::make_unique<QProgressDialog>(QStringLiteral("Running backwards..."),
+                                                 QStringLiteral("Cancel"), 0, 1000, p.parent);
+    p.dialog->setObjectName(QStringLiteral("runBackwardsProgress"));
+    p.dialog->setWindowModality(Qt::ApplicationModal);
+    p.dialog->setMinimumDuration(0);
+    p.dialog->show();
+  }
+  if (p.dialog) {
+    p.dialog->setValue(static_cast<int>(done * 1000));
+    QCoreApplication::processEvents();
+    if (p.dialog->wasCanceled()) p.cancelled = true;
+  }
+  return !p.cancelled;
+}
+
 void RunBackwardsClick(TForm1& form) {
   Pause(form);
   RunStop stop;
+  BackwardsProgress progress;
+  progress.parent = form.debuggerWindow != nullptr ? static_cast<QWidget*>(form.debuggerWindow)
+                                                   : static_cast<QWidget*>(&form);
+  progress.clock.start();
+  backwards = &progress;
+  SetHistoryProgress(ShowBackwardsProgress);
   const bool found = RunBackwards(&stop);
+  SetHistoryProgress(nullptr);
+  backwards = nullptr;
+  if (progress.cancelled) {
+    ShowMachineMoved(form, false);  // where it stood, drawn again over what the search showed
+    ShowDisplayNote(form, QStringLiteral("Run backwards cancelled"));
+    return;
+  }
   ShowMachineMoved(form, false);
   DebuggerFollowPc(found);  // a stop brings the debugger forward, as a forward stop does
   if (!found) {

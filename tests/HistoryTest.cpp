@@ -223,21 +223,27 @@ void PrintTo(const HistoryCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class RandomHistory : public HistoryTest, public ::testing::WithParamInterface<HistoryCase> {};
+class RandomHistory : public HistoryTest, public ::testing::WithParamInterface<HistoryCase> {
+ protected:
+  // The case's random program, reloaded by the driver's resets, and a history of its settings.
+  void Start(Driver& driver) {
+    const HistoryCase& c = GetParam();
+    RandomProgram(c.seed);
+    const unsigned programSeed = c.seed;
+    driver.reload = [programSeed] {
+      ClearMemory();
+      RandomProgram(programSeed + 1);
+    };
+    HistorySettings settings;  // 0: the defaults
+    if (c.keyframeTicks > 0) settings.keyframeTicks = c.keyframeTicks;
+    if (c.groupKeyframes > 0) settings.groupKeyframes = c.groupKeyframes;
+    StartHistory(settings);
+  }
+};
 
 TEST_P(RandomHistory, EveryStepBackIsTheStateThatWasThere) {
-  const HistoryCase& c = GetParam();
-  RandomProgram(c.seed);
-  Driver driver(c.seed);
-  const unsigned programSeed = c.seed;
-  driver.reload = [programSeed] {
-    ClearMemory();
-    RandomProgram(programSeed + 1);
-  };
-  HistorySettings settings;  // 0: the defaults
-  if (c.keyframeTicks > 0) settings.keyframeTicks = c.keyframeTicks;
-  if (c.groupKeyframes > 0) settings.groupKeyframes = c.groupKeyframes;
-  StartHistory(settings);
+  Driver driver(GetParam().seed);
+  Start(driver);
 
   // The machine is kept before each instruction of the last operations only: that is all
   // the steps back below go through.
@@ -252,6 +258,109 @@ TEST_P(RandomHistory, EveryStepBackIsTheStateThatWasThere) {
   ASSERT_EQ(VerifyHistory(), "");
   const int again = std::min<int>(800, static_cast<int>(before.size()) - 1);
   EXPECT_EQ(StepBackAndCompare(before, again), again);
+}
+
+// Going back many instructions at once lands where as many steps of one would: across runs,
+// keyframes, replaced machines and stopped ticks, and at the oldest moment when more are asked.
+TEST_P(RandomHistory, AStepBackOfManyLandsWhereAsManyStepsOfOneWould) {
+  Driver driver(GetParam().seed);
+  Start(driver);
+  std::vector<Fingerprint> before;
+  for (int n = 0; n < 300; ++n) driver.Operate(before);
+  const auto size = static_cast<std::int64_t>(before.size());
+  ASSERT_GT(size, 1000);
+  const HistoryPosition present = HistoryPresent();
+  for (const std::int64_t n : {std::int64_t{1}, std::int64_t{2}, std::int64_t{3}, std::int64_t{50},
+                               std::int64_t{777}, size / 3, size / 2, size - 1, size}) {
+    ASSERT_TRUE(GoToPosition(present));
+    const StepBackResult back = StepBack(n);
+    EXPECT_EQ(back.steps, n);
+    EXPECT_FALSE(back.atStart);
+    EXPECT_EQ(Fingerprint::Take().Against(before[static_cast<std::size_t>(size - n)]), "")
+        << "back " << n << " of " << size;
+    // And on from there, back as far again.
+    if (n <= size / 2) {
+      const StepBackResult again = StepBack(n);
+      EXPECT_EQ(again.steps, n);
+      EXPECT_EQ(Fingerprint::Take().Against(before[static_cast<std::size_t>(size - 2 * n)]), "")
+          << "back " << n << " twice";
+    }
+  }
+  ASSERT_TRUE(GoToPosition(present));
+  const StepBackResult past = StepBack(size + 5);
+  EXPECT_TRUE(past.atStart);
+  EXPECT_EQ(past.steps, size);
+  EXPECT_EQ(HistoryStanding(), HistoryOldest());  // before the inputs that came first, too
+}
+
+// A long move tells how far it has got, and one cancelled leaves the machine where it stood.
+std::vector<double> told;
+bool cancelAt = false;
+bool Told(double done) {
+  told.push_back(done);
+  return !cancelAt || told.size() < 3;
+}
+
+TEST_F(HistoryTest, GoingBackFarTellsItsProgressAndCanBeCancelled) {
+  RandomProgram(21);
+  Driver driver(21);
+  HistorySettings settings;
+  settings.keyframeTicks = 2;
+  StartHistory(settings);
+  std::vector<Fingerprint> before;
+  for (int n = 0; n < 200; ++n) driver.Operate(before, false);
+  const HistoryPosition present = HistoryPresent();
+  const Fingerprint there = Fingerprint::Take();
+  SetHistoryProgress(Told);
+
+  cancelAt = true;
+  told.clear();
+  const StepBackResult cancelled = StepBack(std::int64_t{1} << 40);
+  EXPECT_EQ(told.size(), 3u);
+  EXPECT_EQ(cancelled.steps, 0);
+  EXPECT_EQ(HistoryStanding(), present);
+  EXPECT_EQ(Fingerprint::Take().Against(there), "");
+
+  cancelAt = false;
+  told.clear();
+  EXPECT_TRUE(StepBack(std::int64_t{1} << 40).atStart);
+  ASSERT_GT(told.size(), 10u);
+  EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+  EXPECT_GE(told.front(), 0.0);
+  EXPECT_LE(told.back(), 1.0);
+  SetHistoryProgress(nullptr);
+}
+
+// Run backwards searches interval after interval, telling its progress; cancelled, it leaves
+// the machine where it stood, and with no point that could stop a run it goes straight to the
+// oldest moment.
+TEST_F(HistoryTest, RunBackwardsTellsItsProgressAndCanBeCancelled) {
+  RandomProgram(22);
+  Driver driver(22);
+  HistorySettings settings;
+  settings.keyframeTicks = 2;
+  StartHistory(settings);
+  std::vector<Fingerprint> before;
+  for (int n = 0; n < 200; ++n) driver.Operate(before, false);
+  ClearBreakpoints();
+  const HistoryPosition present = HistoryPresent();
+  const Fingerprint there = Fingerprint::Take();
+  SetHistoryProgress(Told);
+
+  SetBreakpoint(0xFFFF, true);  // never reached here: every interval is searched
+  cancelAt = true;
+  told.clear();
+  EXPECT_FALSE(RunBackwards());
+  EXPECT_EQ(told.size(), 3u);
+  EXPECT_EQ(HistoryStanding(), present);
+  EXPECT_EQ(Fingerprint::Take().Against(there), "");
+  ClearBreakpoints();
+  told.clear();
+  EXPECT_FALSE(RunBackwards());
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(HistoryStanding(), HistoryOldest());
+  cancelAt = false;
+  SetHistoryProgress(nullptr);
 }
 
 constexpr HistoryCase kHistoryCases[] = {

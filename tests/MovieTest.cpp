@@ -13,6 +13,7 @@
 #include "TestMachine.h"
 #include "host/debug/BreakpointRunner.h"
 #include "host/files/CpuFields.h"
+#include "host/files/MachineParts.h"
 #include "host/files/Snapshot.h"
 #include "host/inspect/DebugMemory.h"
 #include "host/inspect/SymbolFile.h"
@@ -141,7 +142,7 @@ TEST_F(MovieTest, ARecordingAcrossStepsBackAndBreakpointStopsPlaysBackVerified) 
   const Movie movie = StopMovieRecording();
   std::int64_t cut = 0;
   for (const MovieOp& m : movie.ops) {
-    cut += m.op.kind == JournalKind::kRun && m.op.stopped && m.op.ran > 0;
+    cut += m.kind == JournalKind::kRun && m.stopped && m.ran > 0;
   }
   ASSERT_GT(cut, 3);
   const std::string file = (dir_ / "moved.qmov").string();
@@ -174,11 +175,15 @@ TEST_P(MovieChange, DivergesAtTheTickAfterTheChangedInput) {
   std::int64_t expected = 0;
   int seen = 0;
   std::int64_t runs = 0;
-  for (MovieOp& m : movie.ops) {
-    if (m.op.kind == JournalKind::kRun) {
+  for (std::size_t n = 0; n < movie.ops.size(); ++n) {
+    MovieOp& m = movie.ops[n];
+    if (m.kind == JournalKind::kRun) {
       ++runs;
-    } else if (m.op.kind == c.kind && ++seen == c.nth) {
-      c.change(m.op);
+    } else if (m.kind == c.kind && ++seen == c.nth) {
+      JournalOp op = movie.Journalled(n);
+      c.change(op);
+      m.value = op.value;
+      if (HasText(m.kind)) movie.texts[m.text] = op.text;
       expected = runs + 1;
     }
   }
@@ -309,29 +314,57 @@ const Refusal kRefusals[] = {
      [] {
        return WithChange([](Movie& m) {
          for (MovieOp& op : m.ops) {
-           if (op.op.kind == JournalKind::kLatch) op.op.address = 0x1C02;
+           if (op.kind == JournalKind::kLatch) op.address = 0x1C02;
          }
        });
      },
      MovieRefusal::OutOfRange, "1C02 is not a switch latch"},
     {"MomentOutOfOrder", [] { return WithChange([](Movie& m) { m.ops.back().at += 4; }); },
      MovieRefusal::OutOfRange, "but the runs before it counted"},
-    {"RunShorterThanItsBudget",
-     [] { return WithChange([](Movie& m) { m.ops.back().op.ran = 50; }); },
+    {"RunShorterThanItsBudget", [] { return WithChange([](Movie& m) { m.ops.back().ran = 50; }); },
      MovieRefusal::OutOfRange, "a run of budget 100 cannot count 50 T-states"},
     {"RegisterOutOfRange",
      [] {
        return WithChange([](Movie& m) {
          for (MovieOp& op : m.ops) {
-           if (op.op.kind != JournalKind::kCpu) continue;
+           if (op.kind != JournalKind::kCpu) continue;
            CpuRecord cpu{};
-           CpuRecordFromText(op.op.text, cpu);
+           CpuRecordFromText(m.texts[op.text], cpu);
            cpu.sp = 0x10000;
-           op.op.text = CpuRecordText(cpu);
+           m.texts[op.text] = CpuRecordText(cpu);
          }
        });
      },
      MovieRefusal::OutOfRange, "sp = 65536"},
+    // A check whose file checksum was made right again still holds no machine: refused as
+    // the field it is, never played into a divergence.
+    {"ACheckedRegisterOutOfRange",
+     [] {
+       return WithChange([](Movie& m) {
+         for (MovieCheck& check : m.checks) check.cpu.a = 0x120;
+       });
+     },
+     MovieRefusal::OutOfRange, "the check's a = 288 (allowed 0..255)"},
+    {"ACheckedFlagOutOfRange",
+     [] {
+       return WithChange([](Movie& m) {
+         for (MovieCheck& check : m.checks) check.cpu.iff2 = 2;
+       });
+     },
+     MovieRefusal::OutOfRange, "the check's iff2 = 2 (allowed 0..1)"},
+    {"ACheckedKeyCountOutOfRange",
+     [] {
+       return WithChange([](Movie& m) {
+         for (MovieCheck& check : m.checks) {
+           for (std::size_t p = 0; p < kMachinePartCount; ++p) {
+             if (kMachineParts[p].shape == PartShape::kText) {
+               check.length[p] = kMaxSnapshotKeyQueue + 1;
+             }
+           }
+         }
+       });
+     },
+     MovieRefusal::OutOfRange, "the check's length of the key queue = 65537 (allowed 0..65536)"},
     {"NoCheckInterval", [] { return WithChange([](Movie& m) { m.checkInterval = 0; }); },
      MovieRefusal::OutOfRange, "check interval 0"},
     {"StartNotCompressed", [] { return WithChange([](Movie& m) { m.start = "QUORBSNP"; }); },
@@ -378,9 +411,82 @@ TEST_P(MovieRefusals, AreRefusedWithTheirReasonAndChangeNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Files, MovieRefusals, ::testing::ValuesIn(kRefusals), NameOfCase());
 
+// What this program writes can always be verified: a recording checks every run, and a movie
+// whose runs carry no check is not saved.
+TEST_F(MovieTest, AMovieThatChecksNoneOfItsRunsIsNotSaved) {
+  std::unique_ptr<MachineSnapshot> end;
+  const Movie recorded = RecordDemo(end);
+  EXPECT_EQ(recorded.checkInterval, 1u);
+  for (const MovieOp& m : recorded.ops) EXPECT_EQ(m.checked, m.kind == JournalKind::kRun);
+  EXPECT_EQ(recorded.checks.size(), 300u);
+
+  Movie movie = recorded;
+  movie.checkInterval = 301;
+  for (MovieOp& m : movie.ops) m.checked = false;
+  movie.checks.clear();
+  const std::string file = (dir_ / "unchecked.qmov").string();
+  try {
+    SaveMovie(file, movie);
+    ADD_FAILURE() << "saved";
+  } catch (const MovieRefused& refused) {
+    EXPECT_EQ(refused.reason(), MovieRefusal::Unchecked);
+    EXPECT_NE(refused.description().find("checks none of its 300 runs"), std::string::npos)
+        << refused.description();
+  }
+  EXPECT_FALSE(fs::exists(file));
+}
+
+// What a movie read takes in memory, its containers' bookkeeping aside: 24 bytes an
+// operation, a string for each text (its bytes apart once past the string's own room), a
+// record for each check.
+std::size_t BytesHeld(const Movie& movie) {
+  std::size_t bytes = movie.ops.size() * sizeof(MovieOp) + movie.checks.size() * sizeof(MovieCheck);
+  for (const std::string& text : movie.texts) {
+    bytes += sizeof(std::string) + (text.capacity() > 15 ? text.capacity() + 1 : 0);
+  }
+  return bytes;
+}
+
+// An operation costs 24 bytes in memory, beside its text and check; a movie read holds no more
+// than a few times its file, whatever its operations: runs with checks, switch latches (the
+// smallest operation a file holds, 12 bytes), empty key texts.
+TEST_F(MovieTest, AMovieReadTakesAFewTimesItsFileAtMost) {
+  EXPECT_EQ(sizeof(MovieOp), 24u);
+  std::unique_ptr<MachineSnapshot> end;
+  const Movie demo = RecordDemo(end);
+  struct Case {
+    const char* name;
+    JournalKind kind;  // appended a million times after the demo's last run
+    double atMost;     // memory over the file's bytes
+  };
+  const Case cases[] = {
+      {"TheDemo", JournalKind::kState, 2.0},
+      {"Latches", JournalKind::kLatch, 2.5},
+      {"EmptyKeyTexts", JournalKind::kKeys, 4.5},
+  };
+  const std::uint64_t last = demo.ops.back().at + static_cast<std::uint64_t>(demo.ops.back().ran);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Movie movie = demo;
+    if (c.kind != JournalKind::kState) {
+      for (int n = 0; n < 1000000; ++n) {
+        JournalOp op{c.kind};
+        op.address = kFireLatch;
+        movie.Add(op, last);
+      }
+    }
+    const std::string bytes = EncodeMovie(movie);
+    Movie read;
+    DecodeMovie(bytes, read);
+    EXPECT_LE(static_cast<double>(BytesHeld(read)), c.atMost * static_cast<double>(bytes.size()))
+        << BytesHeld(read) << " bytes held for a file of " << bytes.size();
+  }
+}
+
 TEST_F(MovieTest, AKeyTextPastItsBoundIsNotSaved) {
   Movie movie = SmallMovie();
-  movie.ops.front().op.text = std::string(kMaxMovieText + 1, 'N');
+  ASSERT_EQ(movie.ops.front().kind, JournalKind::kKeys);
+  movie.texts[movie.ops.front().text] = std::string(kMaxMovieText + 1, 'N');
   const std::string file = (dir_ / "big.qmov").string();
   try {
     SaveMovie(file, movie);

@@ -11,6 +11,7 @@
 
 #include "RunProcess.h"
 #include "host/debug/Trace.h"
+#include "host/files/ByteCodec.h"
 #include "host/travel/Movie.h"
 
 namespace {
@@ -74,9 +75,9 @@ TEST_F(TimeTravelRun, AMovieWithAChangedInputDivergesAtItsTick) {
   // The Fire latch held for tick 150 is let be instead.
   std::int64_t ticks = 0;
   for (MovieOp& m : movie.ops) {
-    ticks += m.op.kind == JournalKind::kRun;
-    if (ticks == 149 && m.op.kind == JournalKind::kLatch && m.op.address == kFireLatch) {
-      m.op.value = kLatchIdle;
+    ticks += m.kind == JournalKind::kRun;
+    if (ticks == 149 && m.kind == JournalKind::kLatch && m.address == kFireLatch) {
+      m.value = kLatchIdle;
     }
   }
   SaveMovie(File("changed.qmov"), movie);
@@ -90,6 +91,52 @@ TEST_F(TimeTravelRun, AMovieWithAChangedInputDivergesAtItsTick) {
   EXPECT_EQ(Lines(run.out).size(), 1u);  // the registers where it stopped
 }
 
+// A movie whose check interval lies past its runs checks nothing: no run of it can be
+// verified, which is said, with a status of its own; --ticks that stop before the first check
+// verify nothing either.
+TEST_F(TimeTravelRun, AMovieThatChecksNoneOfItsTicksIsNotVerified) {
+  ASSERT_EQ(Demo({"--keys", "NN", "--ticks", "60", "--record", "m.qmov"}).status, 0);
+  const Movie recorded = LoadMovie(File("m.qmov"));
+  struct Case {
+    const char* name;
+    std::uint32_t interval;
+    std::vector<std::string> more;
+    const char* ran;  // ticks that ran and went unchecked
+  };
+  const Case cases[] = {
+      {"OneMoreThanItsTicks", 61, {}, "60 ticks ran"},
+      {"TheLargestInterval", 0xFFFFFFFF, {}, "60 ticks ran"},
+      {"CutBeforeItsFirstCheck", 10, {"--ticks", "9"}, "9 ticks ran"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Movie movie = recorded;
+    movie.checkInterval = c.interval;
+    movie.checks.clear();
+    std::int64_t runs = 0;
+    for (MovieOp& m : movie.ops) {
+      runs += m.kind == JournalKind::kRun;
+      m.checked = m.kind == JournalKind::kRun && runs % c.interval == 0;
+      if (m.checked) movie.checks.push_back(recorded.checks[runs - 1]);
+    }
+    const std::string bytes = EncodeMovie(movie);
+    std::ofstream(dir_ / "unchecked.qmov", std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::vector<std::string> args = {"--replay", "unchecked.qmov"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_NE(run.err.find("unchecked.qmov: nothing could be verified: "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(c.ran), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("verified"), std::string::npos) << run.out;
+  }
+  // Checked from its tenth tick on, the same movie verifies what it checked.
+  const RunResult part = Run({"--replay", "unchecked.qmov", "--ticks", "25"});
+  EXPECT_EQ(part.status, 0) << part.err;
+  EXPECT_EQ(part.out, "verified 20 ticks\n");
+}
+
 TEST_F(TimeTravelRun, BadMoviesAndBadCombinationsAreRefused) {
   ASSERT_EQ(Demo({"--ticks", "5", "--record", "m.qmov"}).status, 0);
   std::string bytes = Slurp(dir_ / "m.qmov");
@@ -98,6 +145,10 @@ TEST_F(TimeTravelRun, BadMoviesAndBadCombinationsAreRefused) {
     std::ofstream out(dir_ / "damaged.qmov", std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
+  // A check holding a value no machine holds, behind a right checksum: damaged, not diverged.
+  Movie badCheck = LoadMovie(File("m.qmov"));
+  for (MovieCheck& check : badCheck.checks) check.cpu.a = 0x120;
+  SaveMovie(File("bad-check.qmov"), badCheck);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -105,6 +156,9 @@ TEST_F(TimeTravelRun, BadMoviesAndBadCombinationsAreRefused) {
   };
   const Case cases[] = {
       {{"--replay", "damaged.qmov"}, 1, "damaged.qmov: damaged movie: wrong checksum"},
+      {{"--replay", "bad-check.qmov"},
+       1,
+       "bad-check.qmov: field out of range: operation 1 (at 0 T-states): the check's a = 288"},
       {{"--replay", DEMO_CODE}, 1, "not a Quorb movie"},
       {{"--replay", "none.qmov"}, 1, "none.qmov: No such file or directory"},
       {{"--replay", "m.qmov", "--keys", "N"},
@@ -123,6 +177,80 @@ TEST_F(TimeTravelRun, BadMoviesAndBadCombinationsAreRefused) {
     EXPECT_EQ(run.status, c.status) << c.args.back() << ": " << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
   }
+}
+
+// Under a memory limit (ulimit -v, in KiB) given to the shell that starts quorb-run.
+RunResult RunLimited(const fs::path& dir, std::size_t kib, const std::vector<std::string>& args) {
+  std::vector<std::string> command = {
+      "sh", "-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" \"$@\"", QUORB_RUN};
+  command.insert(command.end(), args.begin(), args.end());
+  return RunBounded(dir, command, 60);
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A movie is read in memory in proportion to what it holds, and a movie that cannot be held
+// under a memory limit is one line and exit status 1: a count in the header that promises
+// millions of operations takes nothing before they are read, and a real movie too large for
+// the limit is said to be so.
+TEST_F(TimeTravelRun, AMovieTooLargeForTheMemoryLimitIsOneLineAndStatusOne) {
+#ifdef QUORB_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under ulimit -v";
+#else
+  ASSERT_EQ(Demo({"--keys", "NN", "--ticks", "300", "--record", "real.qmov"}).status, 0);
+  // The smallest limit of these under which the real movie plays: the program and its
+  // libraries, with a little room.
+  std::size_t base = 0;
+  for (const std::size_t mib : {64, 96, 128, 192, 256, 384, 512}) {
+    if (RunLimited(dir_, mib << 10, {"--replay", "real.qmov"}).status == 0) {
+      base = mib;
+      break;
+    }
+  }
+  ASSERT_GT(base, 0u) << "the real movie plays under no limit tried";
+
+  // 20 MB whose count promises 2,300,000 operations: one operation of state, then the end.
+  const Movie real = LoadMovie(File("real.qmov"));
+  {
+    ByteWriter w;
+    w.Raw(kMovieMagic, sizeof kMovieMagic);
+    w.U32(kMovieVersion);
+    w.U32(1);
+    w.Text(real.start);
+    w.U32(2300000);
+    w.U8(static_cast<std::uint8_t>(JournalKind::kState));
+    w.U64(0);
+    w.Text(std::string(20u << 20, 'x'));
+    WriteFile(dir_ / "promise.qmov", w.Bytes());
+  }
+  const RunResult promise = RunLimited(dir_, (base + 64) << 10, {"--replay", "promise.qmov"});
+  EXPECT_EQ(promise.status, 1) << promise.err;
+  EXPECT_NE(promise.err.find("promise.qmov: truncated movie"), std::string::npos) << promise.err;
+  EXPECT_EQ(Lines(promise.err).size(), 1u) << promise.err;
+
+  // The real movie with 4,000,000 latch operations after its last run: 48 MB of file that
+  // needs about three times that to be read.
+  Movie big = real;
+  const std::uint64_t end = real.ops.back().at + static_cast<std::uint64_t>(real.ops.back().ran);
+  for (int n = 0; n < 4000000; ++n) {
+    JournalOp latch{JournalKind::kLatch};
+    latch.address = kFireLatch;
+    latch.value = n % 2 ? kFireHeld : kLatchIdle;
+    big.Add(latch, end);
+  }
+  const std::string bytes = EncodeMovie(big);
+  big = Movie{};
+  WriteFile(dir_ / "big.qmov", bytes);
+  const std::size_t limit = (base << 10) + bytes.size() / 1024 * 5 / 4;
+  const RunResult limited = RunLimited(dir_, limit, {"--replay", "big.qmov"});
+  EXPECT_EQ(limited.status, 1) << limited.err;
+  EXPECT_NE(limited.err.find("big.qmov: not enough memory to read this movie"), std::string::npos)
+      << limited.err;
+  EXPECT_EQ(Lines(limited.err).size(), 1u) << limited.err;
+#endif
 }
 
 // The trace's line N before its last holds the registers after the instruction N before

@@ -69,8 +69,8 @@ class CountingSuspended {
 };
 
 bool NeedsCheckedRun(const TickPart& part, bool stepping) {
-  if (stepping || part.untilTStates >= 0 || CallStackTracking() || checkedRun.countByAddress ||
-      checkedRun.events != nullptr || checkedRun.countLog != nullptr) {
+  if (stepping || part.untilTStates >= 0 || part.countInstructions || CallStackTracking() ||
+      checkedRun.countByAddress || checkedRun.events != nullptr || checkedRun.countLog != nullptr) {
     return true;
   }
   if (part.points == PointMode::kOff) return false;
@@ -285,6 +285,7 @@ TickOutcome RunTickPart(const TickPart& part) {
   std::int64_t count = part.done;
   bool ranAny = part.done > 0;
   std::int64_t instructions = 0;
+  const std::int64_t instructionsBefore = checkedRun.instructionsRun;
   bool passMap = part.resume;  // the instruction at pc runs without a stop before it
   RunStop stop;
   bool stopped = false;
@@ -339,7 +340,9 @@ TickOutcome RunTickPart(const TickPart& part) {
     if (part.points == PointMode::kLive) CancelStepOut();
     lastStop = stop;
   }
-  return {stopped, Clamp(count - part.done), stepping ? instructions : -1};
+  if (part.countInstructions) instructions = checkedRun.instructionsRun - instructionsBefore;
+  return {stopped, Clamp(count - part.done),
+          stepping || part.countInstructions ? instructions : -1};
 }
 
 bool WouldStopBefore(int pc) {

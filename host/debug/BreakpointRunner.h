@@ -135,6 +135,8 @@ struct TickPart {
   std::int64_t instructions = -1;  // -1: no limit
   std::int64_t untilTStates = -1;  // -1: no limit; counted from the tick's start
   PointMode points = PointMode::kLive;
+  // The instructions run counted in the outcome, at the checked run's speed (no slower).
+  bool countInstructions = false;
 };
 
 TickOutcome RunTickPart(const TickPart& part);

@@ -10,6 +10,7 @@
 
 #include "core/CheckedRun.h"
 #include "host/files/AtomicFile.h"
+#include "host/files/MachineParts.h"
 #include "machine/HostFiles.h"
 #include "machine/HostPath.h"
 
@@ -22,23 +23,23 @@ namespace {
 }  // namespace
 
 void CaptureMachine(MachineSnapshot& s) {
-  s.cpu = CpuState;
-  s.tStateTotal = tStateTotal;
-  std::memcpy(s.memory, memory, sizeof s.memory);
-  std::memcpy(s.videoCells, videoCells, sizeof s.videoCells);
-  std::memcpy(s.readMap, readMap, sizeof s.readMap);
-  std::memcpy(s.writeMap, writeMap, sizeof s.writeMap);
-  s.keyQueue = keyQueue;
+  for (const MachinePart& part : kMachineParts) {
+    if (part.shape == PartShape::kText) {
+      HeldText(part, s) = LiveText(part);
+    } else {
+      std::memcpy(HeldBytes(part, s), LiveBytes(part), PartBytes(part));
+    }
+  }
 }
 
 void RestoreMachine(const MachineSnapshot& s) {
-  CpuState = s.cpu;
-  tStateTotal = s.tStateTotal;
-  std::memcpy(memory, s.memory, sizeof memory);
-  std::memcpy(videoCells, s.videoCells, sizeof videoCells);
-  std::memcpy(readMap, s.readMap, sizeof readMap);
-  std::memcpy(writeMap, s.writeMap, sizeof writeMap);
-  keyQueue = s.keyQueue;
+  for (const MachinePart& part : kMachineParts) {
+    if (part.shape == PartShape::kText) {
+      LiveText(part) = HeldText(part, s);
+    } else {
+      std::memcpy(LiveBytes(part), HeldBytes(part, s), PartBytes(part));
+    }
+  }
   // The calls that led here are not part of the state: the frames kept of them go.
   ClearCallFrames();
 }

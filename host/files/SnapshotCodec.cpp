@@ -6,6 +6,7 @@
 
 #include "host/files/ByteCodec.h"
 #include "host/files/CpuFields.h"
+#include "host/files/MachineParts.h"
 #include "host/files/Snapshot.h"
 
 namespace {
@@ -32,14 +33,6 @@ std::uint32_t Crc32(const std::string& bytes, std::size_t length) {
                             std::to_string(maximum) + ")");
 }
 
-void CheckZeroOrOne(const std::string& fileName, const char* name, const std::uint8_t* bytes,
-                    std::size_t count) {
-  for (std::size_t n = 0; n < count; ++n) {
-    if (bytes[n] > 1)
-      OutOfRange(fileName, std::string(name) + "[" + std::to_string(n) + "]", bytes[n], 1);
-  }
-}
-
 void CheckName(const std::string& fileName, const char* part, const std::string& name) {
   if (name.find('\0') != std::string::npos) {
     throw SnapshotRefused(fileName, SnapshotRefusal::OutOfRange,
@@ -53,13 +46,17 @@ void CheckRanges(const MachineSnapshot& s, const std::string& fileName) {
   if (const CpuField* field = FieldOutOfRange(s.cpu)) {
     OutOfRange(fileName, field->name, FieldValue(s.cpu, *field), field->maximum);
   }
-  for (int n = 0; n < kVideoCellCount; ++n) {
-    if (s.videoCells[n] > 511) {
-      OutOfRange(fileName, "videoCells[" + std::to_string(n) + "]", s.videoCells[n], 511);
+  for (const MachinePart& part : kMachineParts) {
+    if (part.shape != PartShape::kArray || TakesAnyValue(part)) continue;
+    const std::uint8_t* bytes = HeldBytes(part, s);
+    for (std::size_t n = 0; n < part.count; ++n) {
+      const std::uint32_t value = Element(part, bytes, n);
+      if (value > part.maximum) {
+        OutOfRange(fileName, std::string(part.name) + "[" + std::to_string(n) + "]", value,
+                   part.maximum);
+      }
     }
   }
-  CheckZeroOrOne(fileName, "readMap", s.readMap, sizeof s.readMap);
-  CheckZeroOrOne(fileName, "writeMap", s.writeMap, sizeof s.writeMap);
   if (s.host.sliderPosition < kSliderMinimum || s.host.sliderPosition > kSliderMaximum) {
     OutOfRange(fileName, "slider position", s.host.sliderPosition, kSliderMaximum, kSliderMinimum);
   }
@@ -81,7 +78,11 @@ void CheckBound(const std::string& fileName, const char* part, std::size_t lengt
 }  // namespace
 
 std::string EncodeSnapshot(const MachineSnapshot& s, const std::string& fileName) {
-  CheckBound(fileName, "the key queue", s.keyQueue.size(), kMaxSnapshotKeyQueue);
+  for (const MachinePart& part : kMachineParts) {
+    if (part.shape == PartShape::kText) {
+      CheckBound(fileName, part.noun, HeldText(part, s).size(), part.maximum);
+    }
+  }
   CheckBound(fileName, "the firmware file name", s.host.romFileName.size(), kMaxSnapshotFileName);
   CheckBound(fileName, "the program file name", s.host.programFileName.size(),
              kMaxSnapshotFileName);
@@ -91,13 +92,13 @@ std::string EncodeSnapshot(const MachineSnapshot& s, const std::string& fileName
   w.Bytes().reserve(kSnapshotFixedBytes + s.keyQueue.size() + 3 * 256);
   w.Raw(kSnapshotMagic, sizeof kSnapshotMagic);
   w.U32(kSnapshotVersion);
-  WriteCpuRecord(w, s.cpu);
-  w.I32(s.tStateTotal);
-  w.Raw(s.memory, sizeof s.memory);
-  for (const std::uint16_t cell : s.videoCells) w.U16(cell);
-  w.Raw(s.readMap, sizeof s.readMap);
-  w.Raw(s.writeMap, sizeof s.writeMap);
-  w.Text(s.keyQueue);
+  for (const MachinePart& part : kMachineParts) {
+    switch (part.shape) {
+      case PartShape::kCpuRecord: WriteCpuRecord(w, s.cpu); break;
+      case PartShape::kArray: w.Raw(HeldBytes(part, s), PartBytes(part)); break;
+      case PartShape::kText: w.Text(HeldText(part, s)); break;
+    }
+  }
   w.I32(s.host.sliderPosition);
   w.U8(s.host.running ? 1 : 0);
   w.Text(s.host.romFileName);
@@ -122,13 +123,13 @@ void DecodeSnapshot(const std::string& bytes, MachineSnapshot& s, const std::str
                               "; this program reads version " + std::to_string(kSnapshotVersion));
   }
 
-  ReadCpuRecord(r, s.cpu);
-  s.tStateTotal = r.I32("tStateTotal");
-  r.Raw(s.memory, sizeof s.memory, "the memory image");
-  for (std::uint16_t& cell : s.videoCells) cell = r.U16("the display cells");
-  r.Raw(s.readMap, sizeof s.readMap, "the read map");
-  r.Raw(s.writeMap, sizeof s.writeMap, "the write map");
-  s.keyQueue = r.Text(kMaxSnapshotKeyQueue, "the key queue");
+  for (const MachinePart& part : kMachineParts) {
+    switch (part.shape) {
+      case PartShape::kCpuRecord: ReadCpuRecord(r, s.cpu); break;
+      case PartShape::kArray: r.Raw(HeldBytes(part, s), PartBytes(part), part.noun); break;
+      case PartShape::kText: HeldText(part, s) = r.Text(part.maximum, part.noun); break;
+    }
+  }
   s.host.sliderPosition = r.I32("the slider position");
   const std::uint8_t running = r.U8("the run state");
   s.host.romFileName = r.Text(kMaxSnapshotFileName, "the firmware file name");

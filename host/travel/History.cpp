@@ -8,6 +8,7 @@
 #include "core/CheckedRun.h"
 #include "core/modZ80.h"
 #include "host/debug/BreakpointRunner.h"
+#include "host/debug/DebugPoints.h"
 #include "host/files/Snapshot.h"
 #include "host/travel/Journal.h"
 #include "host/travel/MachineCompare.h"
@@ -33,7 +34,12 @@ struct Keyframe {
   std::int64_t op;  // the machine before operation `op`
   bool full;        // else a difference from the keyframe before
   std::string data;
+  // The steps back from the next keyframe to this one (the instructions run, a replaced
+  // machine one), once counted; -1 before, and for the last keyframe.
+  std::int64_t instructions = -1;
 };
+
+HistoryProgress progressHook = nullptr;
 
 // The three machine images the history works with: keep them in the budget.
 std::size_t CacheBytes() {
@@ -164,7 +170,7 @@ void KeepWithinBudget(History& h) {
 void TakeKeyframe(History& h) {
   const bool full =
       h.keyframes.empty() || h.nextFull || h.differencesSinceFull + 1 >= h.settings.groupKeyframes;
-  Keyframe keyframe{h.Present().op, full, h.base.TakeDifference(full)};
+  Keyframe keyframe{h.Present().op, full, h.base.TakeDifference(full), -1};
   h.bytes += sizeof(Keyframe) + keyframe.data.capacity();
   h.keyframes.push_back(std::move(keyframe));
   h.runsSinceKeyframe = 0;
@@ -313,6 +319,99 @@ bool LatestStop(History& h, std::size_t k, HistoryPosition to, HistoryPosition& 
   return found;
 }
 
+// ---- going back far ------------------------------------------------------------------------
+
+// The steps back from `to` to keyframe k's machine (to lies in k's interval): the interval
+// replayed from the keyframe, counting. Leaves the machine at `to`.
+std::int64_t CountSteps(History& h, std::size_t k, HistoryPosition to) {
+  const Quiet quiet;
+  BuildKeyframe(h, k);
+  h.built.Restore();
+  std::int64_t steps = 0;
+  for (std::int64_t op = h.keyframes[k].op; op <= to.op && op < h.Present().op; ++op) {
+    const StoredOp& stored = h.Op(op);
+    if (op == to.op && (to.offset == 0 || stored.kind != JournalKind::kRun)) break;
+    if (stored.kind == JournalKind::kRun) {
+      const std::int32_t until = op == to.op ? to.offset : stored.ran;
+      steps += ReplayTickCounted(stored.value, 0, until).instructions;
+      continue;
+    }
+    if (stored.kind == JournalKind::kState) ++steps;
+    ReplayOp(h, op);
+  }
+  return steps;
+}
+
+// The steps of keyframe k's whole interval, k not the last: counted once, then kept.
+std::int64_t IntervalSteps(History& h, std::size_t k) {
+  Keyframe& keyframe = h.keyframes[k];
+  if (keyframe.instructions < 0) {
+    keyframe.instructions = CountSteps(h, k, {h.keyframes[k + 1].op, 0});
+  }
+  return keyframe.instructions;
+}
+
+// The position `index` steps after keyframe k's machine, as going back one step at a time
+// would land there: before a replaced machine, before the run's first instruction, or at the
+// boundary inside it.
+HistoryPosition LandAt(History& h, std::size_t k, std::int64_t index) {
+  std::int64_t found = -1;
+  std::int64_t into = 0;
+  {
+    const Quiet quiet;
+    BuildKeyframe(h, k);
+    h.built.Restore();
+    std::int64_t steps = 0;
+    for (std::int64_t op = h.keyframes[k].op; op < h.Present().op; ++op) {
+      const StoredOp& stored = h.Op(op);
+      if (stored.kind == JournalKind::kState) {
+        if (steps == index) return {op, 0};
+        ++steps;
+      } else if (stored.kind == JournalKind::kRun && stored.ran > 0) {
+        if (steps == index) return {op, 0};
+        const std::int64_t run = ReplayTickCounted(stored.value, 0, stored.ran).instructions;
+        if (steps + run > index) {
+          found = op;
+          into = index - steps;
+          break;
+        }
+        steps += run;
+        continue;
+      }
+      ReplayOp(h, op);
+    }
+  }
+  if (found < 0) return h.Present();
+  const std::vector<std::int32_t>& bounds = Bounds(h, found);
+  return {found, bounds[static_cast<std::size_t>(into - 1)]};
+}
+
+// From p, a position before an operation, back `steps` steps over whole intervals counted at
+// the checked run's speed: the landing interval is found by the keyframes' counts and only
+// it is replayed to the step. Adds the steps gone back to *result; false when cancelled.
+bool GoBackFar(History& h, HistoryPosition& p, std::int64_t steps, StepBackResult& result) {
+  std::size_t k = h.KeyframeFor(p.op);
+  const double intervals = static_cast<double>(k + 1);
+  std::int64_t count = CountSteps(h, k, p);
+  while (steps > count) {
+    steps -= count;
+    result.steps += count;
+    if (k == 0) {
+      result.atStart = true;
+      p = {h.firstOp, 0};
+      return true;
+    }
+    --k;
+    if (progressHook != nullptr && !progressHook(1.0 - static_cast<double>(k + 1) / intervals)) {
+      return false;
+    }
+    count = IntervalSteps(h, k);
+  }
+  result.steps += steps;
+  p = LandAt(h, k, count - steps);
+  return true;
+}
+
 // The call frames the checked run keeps are those of where the machine was: gone with it. It
 // keeps new ones from here on.
 void Move(History& h, HistoryPosition p) {
@@ -350,6 +449,7 @@ void DropFuture(History& h) {
     h.bytes -= sizeof(Keyframe) + h.keyframes.back().data.capacity();
     h.keyframes.pop_back();
   }
+  h.keyframes.back().instructions = -1;  // the last: its interval is open again
   h.runsSinceKeyframe = 0;
   h.tStatesSinceKeyframe = 0;
   for (std::int64_t op = h.keyframes.back().op; op < h.Present().op; ++op) {
@@ -399,6 +499,10 @@ bool CanMove() {
 
 }  // namespace
 
+void SetHistoryProgress(HistoryProgress progress) {
+  progressHook = progress;
+}
+
 void StartHistory(const HistorySettings& settings) {
   history = std::make_unique<History>();
   history->settings = settings;
@@ -445,7 +549,16 @@ StepBackResult StepBack(std::int64_t instructions) {
   if (!CanMove() || instructions <= 0) return result;
   History& h = *history;
   HistoryPosition p = h.standing;
+  bool walked = false;  // one run gone back over instruction by instruction
   while (result.steps < instructions) {
+    if (p.offset == 0 && walked) {
+      // Further back than that run: whole intervals at a time.
+      if (!GoBackFar(h, p, instructions - result.steps, result)) {
+        Materialize(h, h.standing);
+        return StepBackResult{};
+      }
+      break;
+    }
     if (p.offset == 0) {
       std::int64_t e = p.op - 1;
       while (e >= h.firstOp && h.Op(e).kind != JournalKind::kState &&
@@ -473,6 +586,7 @@ StepBackResult StepBack(std::int64_t instructions) {
     const std::int64_t left = run - back;
     p.offset = left == 0 ? 0 : bounds[static_cast<std::size_t>(left - 1)];
     result.steps += back;
+    walked = true;
   }
   if (p != h.standing) Move(h, p);
   return result;
@@ -499,7 +613,12 @@ bool RunBackwards(RunStop* stop) {
   if (!CanMove()) return false;
   History& h = *history;
   HistoryPosition to = h.standing;
-  for (std::size_t k = h.KeyframeFor(to.op) + 1; k-- > 0;) {
+  // With no point that could stop a run, none did: straight to the oldest moment.
+  const bool anyStops = std::any_of(Points().begin(), Points().end(), [](const DebugPoint& p) {
+    return p.enabled && !p.IsLogpoint();
+  });
+  const std::size_t last = h.KeyframeFor(to.op);
+  for (std::size_t k = last + 1; anyStops && k-- > 0;) {
     HistoryPosition latest;
     RunStop found;
     if (LatestStop(h, k, to, latest, found)) {
@@ -508,6 +627,11 @@ bool RunBackwards(RunStop* stop) {
       return true;
     }
     to = {h.keyframes[k].op, 0};
+    const double done = static_cast<double>(last + 1 - k) / static_cast<double>(last + 1);
+    if (k > 0 && progressHook != nullptr && !progressHook(done)) {
+      Materialize(h, h.standing);
+      return false;
+    }
   }
   Move(h, HistoryOldest());
   return false;

@@ -73,10 +73,19 @@ struct StepBackResult {
   std::int64_t steps = 0;  // instructions gone back
   bool atStart = false;    // fewer were kept: the machine stands at the oldest position
 };
+// Told now and then while a long move goes on (StepBack far back, RunBackwards), with how much
+// of it is done (0..1); returning false cancels it: the machine then stands where it stood and
+// the move reports nothing done. Null: none.
+using HistoryProgress = bool (*)(double done);
+void SetHistoryProgress(HistoryProgress progress);
+
 // Back over `instructions` instructions from where the machine stands: the state before the
 // earliest of them, with what was done from outside after it undone too. An operation that
 // replaced the whole machine (a reset, a snapshot load, a run during which a box ran ticks)
 // counts as one instruction: going back over it gives the machine before it.
+// Past the run it stands in, the history counts whole keyframe intervals at the checked run's
+// speed and replays only the one it lands in: going back any distance costs about the running
+// of what it goes back over, once (the counts are kept for the next time).
 StepBackResult StepBack(std::int64_t instructions);
 // Back to the start of the last run before where the machine stands (or of the one it
 // stands in): one tick. False when there is none: the machine then stands at the oldest
@@ -88,7 +97,9 @@ bool GoToPosition(HistoryPosition position);
 // Run backwards: to the latest moment before where the machine stands at which a run would
 // have stopped (a breakpoint before an instruction, a watchpoint after one, their conditions
 // evaluated there; no hit is counted, no logpoint speaks), with what would have stopped it in
-// *stop; to the oldest moment kept when there is none (false).
+// *stop; to the oldest moment kept when there is none (false), at once when no enabled point
+// could stop a run. It tells the progress hook after each keyframe interval it has searched;
+// cancelled, it leaves the machine where it stood (false).
 bool RunBackwards(RunStop* stop = nullptr);
 
 // Rebuilds the present from the oldest keyframe and every operation after it and compares the

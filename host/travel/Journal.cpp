@@ -1,8 +1,11 @@
 #include "host/travel/Journal.h"
 
+#include <cstring>
+
 #include "core/modZ80.h"
 #include "host/files/ByteCodec.h"
 #include "host/files/CpuFields.h"
+#include "host/files/MachineParts.h"
 #include "host/inspect/DebugMemory.h"
 #include "host/travel/TickReplay.h"
 #include "machine/MemoryBus.h"
@@ -13,11 +16,12 @@ JournalSink sinks[3] = {nullptr, nullptr, nullptr};
 int depth = 0;        // operations under way
 bool broken = false;  // the outer operation under way cannot be replayed on its own
 
-// What the last operation left of the parts that change from outside.
+// What the last operation left of the parts a host changes from outside (the watched parts
+// of host/files/MachineParts.h, each in a copy of its own) and of the switch latches.
 struct Seen {
   CpuRecord cpu{};
-  std::int32_t total = 0;
-  std::string keys;
+  std::uint8_t numbers[kMachinePartCount][4] = {};  // the lone numbers (tStateTotal)
+  std::string texts[kMachinePartCount];             // the texts (the key queue)
   std::uint8_t latches[3] = {};
 } seen;
 
@@ -28,10 +32,29 @@ bool SameCpu(const CpuRecord& x, const CpuRecord& y) {
   return true;
 }
 
+// Whether watched part p is as the last operation left it. The journal tells of each change
+// as an operation of its own (kCpu, kTotal, kKeys or kKeyQueue), so a watched part is the
+// processor record, a lone number or a text.
+bool SameAsSeen(std::size_t p) {
+  const MachinePart& part = kMachineParts[p];
+  switch (part.shape) {
+    case PartShape::kCpuRecord: return SameCpu(seen.cpu, CpuState);
+    case PartShape::kArray: return std::memcmp(seen.numbers[p], part.live, part.width) == 0;
+    case PartShape::kText: return LiveText(part) == seen.texts[p];
+  }
+  return true;
+}
+
 void Remember() {
-  seen.cpu = CpuState;
-  seen.total = tStateTotal;
-  seen.keys = keyQueue;
+  for (std::size_t p = 0; p < kMachinePartCount; ++p) {
+    const MachinePart& part = kMachineParts[p];
+    if (!part.watched) continue;
+    switch (part.shape) {
+      case PartShape::kCpuRecord: seen.cpu = CpuState; break;
+      case PartShape::kArray: std::memcpy(seen.numbers[p], part.live, part.width); break;
+      case PartShape::kText: seen.texts[p] = LiveText(part); break;
+    }
+  }
   for (int n = 0; n < 3; ++n) seen.latches[n] = memory[kJournalLatches[n]];
 }
 
@@ -72,21 +95,32 @@ bool JournalBusy() {
 
 void JournalSync() {
   if (!JournalActive() || depth > 0) return;
-  if (!SameCpu(seen.cpu, CpuState)) {
-    JournalOp op{JournalKind::kCpu};
-    op.text = CpuRecordText(CpuState);
-    Emit(op);
-  }
-  if (tStateTotal != seen.total) {
-    JournalOp op{JournalKind::kTotal};
-    op.value = tStateTotal;
-    Emit(op);
-  }
-  if (keyQueue != seen.keys) {
-    const bool appended = keyQueue.compare(0, seen.keys.size(), seen.keys) == 0;
-    JournalOp op{appended ? JournalKind::kKeys : JournalKind::kKeyQueue};
-    op.text = appended ? keyQueue.substr(seen.keys.size()) : keyQueue;
-    Emit(op);
+  for (std::size_t p = 0; p < kMachinePartCount; ++p) {
+    const MachinePart& part = kMachineParts[p];
+    if (!part.watched || SameAsSeen(p)) continue;
+    switch (part.shape) {
+      case PartShape::kCpuRecord: {
+        JournalOp op{JournalKind::kCpu};
+        op.text = CpuRecordText(CpuState);
+        Emit(op);
+        break;
+      }
+      case PartShape::kArray: {
+        JournalOp op{JournalKind::kTotal};
+        op.value = static_cast<std::int32_t>(Element(part, LiveBytes(part), 0));
+        Emit(op);
+        break;
+      }
+      case PartShape::kText: {
+        const std::string& now = LiveText(part);
+        const std::string& was = seen.texts[p];
+        const bool appended = now.compare(0, was.size(), was) == 0;
+        JournalOp op{appended ? JournalKind::kKeys : JournalKind::kKeyQueue};
+        op.text = appended ? now.substr(was.size()) : now;
+        Emit(op);
+        break;
+      }
+    }
   }
   for (int n = 0; n < 3; ++n) {
     if (memory[kJournalLatches[n]] != seen.latches[n]) {
@@ -104,7 +138,10 @@ bool JournalOutsideChangePending() {
   for (int n = 0; n < 3; ++n) {
     if (memory[kJournalLatches[n]] != seen.latches[n]) return true;
   }
-  return !SameCpu(seen.cpu, CpuState) || tStateTotal != seen.total || keyQueue != seen.keys;
+  for (std::size_t p = 0; p < kMachinePartCount; ++p) {
+    if (kMachineParts[p].watched && !SameAsSeen(p)) return true;
+  }
+  return false;
 }
 
 TickOutcome JournalRunTick(std::int32_t budget, bool resume) {

@@ -7,9 +7,10 @@
 // The hosts run the machine through JournalRunTick and JournalExecute in place of RunTick and
 // Execute; with no listener (no history, no movie) they are RunTick and Execute and nothing
 // else happens. What changes the machine between runs is found at the next run, by comparing
-// what can change from outside with what the last operation left (JournalSync): keys
-// appended to keyQueue or the queue changed otherwise, the three switch latches, tStateTotal
-// (the speed display clears it each second), and the processor record (a register edited).
+// what can change from outside with what the last operation left (JournalSync): the parts
+// host/files/MachineParts.h marks as watched (the processor record: a register edited;
+// tStateTotal: the speed display clears it each second; keys appended to keyQueue or the
+// queue changed otherwise) and the three switch latches.
 // What comparing cannot find is told: a debugger's byte (EditMemoryByte, which pokes it
 // and calls JournalMemoryEdit) and the whole machine replaced (JournalExternalChange round a reset
 // or a snapshot load, so that ticks run while a box of its is open belong to it, or

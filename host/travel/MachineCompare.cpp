@@ -1,41 +1,46 @@
 #include "host/travel/MachineCompare.h"
 
+#include <cstring>
+
 #include "host/files/CpuFields.h"
+#include "host/files/MachineParts.h"
 #include "machine/HexText.h"
 
 namespace {
 
-template <typename T>
-int FirstOther(const T* x, const T* y, int count) {
-  for (int n = 0; n < count; ++n) {
-    if (x[n] != y[n]) return n;
-  }
-  return -1;
-}
-
-std::string Indexed(const char* name, int index, int digits) {
-  return std::string(name) + "[" + HexText(index, digits) + "]";
+// Enough hex digits for the part's last index: "memory[C0B5]", "videoCells[041]".
+int IndexDigits(std::size_t count) {
+  int digits = 1;
+  while ((count - 1) >> (4 * digits) != 0) ++digits;
+  return digits;
 }
 
 }  // namespace
 
 std::string FirstDifference(const MachineSnapshot& x, const MachineSnapshot& y) {
-  for (const CpuField& field : kCpuFields) {
-    if (FieldValue(x.cpu, field) != FieldValue(y.cpu, field)) return field.name;
+  for (const MachinePart& part : kMachineParts) {
+    switch (part.shape) {
+      case PartShape::kCpuRecord:
+        for (const CpuField& field : kCpuFields) {
+          if (FieldValue(x.cpu, field) != FieldValue(y.cpu, field)) return field.name;
+        }
+        break;
+      case PartShape::kArray: {
+        const std::uint8_t* a = HeldBytes(part, x);
+        const std::uint8_t* b = HeldBytes(part, y);
+        if (std::memcmp(a, b, PartBytes(part)) == 0) break;
+        for (std::size_t n = 0; n < part.count; ++n) {
+          if (Element(part, a, n) == Element(part, b, n)) continue;
+          if (part.count == 1) return part.name;
+          return std::string(part.name) + "[" +
+                 HexText(static_cast<int>(n), IndexDigits(part.count)) + "]";
+        }
+        break;
+      }
+      case PartShape::kText:
+        if (HeldText(part, x) != HeldText(part, y)) return part.name;
+        break;
+    }
   }
-  if (x.tStateTotal != y.tStateTotal) return "tStateTotal";
-  if (const int n = FirstOther(x.memory, y.memory, 0x10000); n >= 0) {
-    return Indexed("memory", n, 4);
-  }
-  if (const int n = FirstOther(x.videoCells, y.videoCells, kVideoCellCount); n >= 0) {
-    return Indexed("videoCells", n, 3);
-  }
-  if (const int n = FirstOther(x.readMap, y.readMap, 0x10000); n >= 0) {
-    return Indexed("readMap", n, 4);
-  }
-  if (const int n = FirstOther(x.writeMap, y.writeMap, 0x10000); n >= 0) {
-    return Indexed("writeMap", n, 4);
-  }
-  if (x.keyQueue != y.keyQueue) return "keyQueue";
   return "";
 }

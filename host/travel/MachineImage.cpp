@@ -7,31 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/CpuState.h"
+#include "host/files/MachineParts.h"
 #include "machine/MemoryBus.h"
 
 namespace {
 
 constexpr std::size_t kPageBytes = 256;
-
-// The live machine's parts, each paged on its own so that no page straddles two.
-struct Region {
-  std::uint8_t* live;
-  std::size_t size;
-};
-
-const Region* Regions(std::size_t& count) {
-  static const Region regions[] = {
-      {reinterpret_cast<std::uint8_t*>(&CpuState), sizeof CpuState},
-      {reinterpret_cast<std::uint8_t*>(&tStateTotal), sizeof tStateTotal},
-      {memory, sizeof memory},
-      {reinterpret_cast<std::uint8_t*>(videoCells), sizeof videoCells},
-      {readMap, sizeof readMap},
-      {writeMap, sizeof writeMap},
-  };
-  count = sizeof regions / sizeof regions[0];
-  return regions;
-}
 
 struct Page {
   std::uint8_t* live;
@@ -42,13 +23,13 @@ struct Page {
 const std::vector<Page>& Pages() {
   static const std::vector<Page> pages = [] {
     std::vector<Page> list;
-    std::size_t count = 0;
-    const Region* regions = Regions(count);
     std::size_t offset = 0;
-    for (std::size_t r = 0; r < count; ++r) {
-      for (std::size_t at = 0; at < regions[r].size; at += kPageBytes) {
-        const std::size_t size = std::min(kPageBytes, regions[r].size - at);
-        list.push_back({regions[r].live + at, offset, size});
+    // Each part of fixed size is paged on its own, so that no page straddles two.
+    for (const MachinePart& part : kMachineParts) {
+      if (part.shape == PartShape::kText) continue;
+      for (std::size_t at = 0; at < PartBytes(part); at += kPageBytes) {
+        const std::size_t size = std::min(kPageBytes, PartBytes(part) - at);
+        list.push_back({LiveBytes(part) + at, offset, size});
         offset += size;
       }
     }
@@ -91,22 +72,26 @@ std::size_t MachineImage::Bytes() {
 
 void MachineImage::Clear() {
   std::memset(bytes_.get(), 0, FixedBytes());
-  keyQueue_.clear();
+  for (std::string& text : texts_) text.clear();
 }
 
 void MachineImage::Capture() {
   for (const Page& page : Pages()) std::memcpy(bytes_.get() + page.offset, page.live, page.size);
-  keyQueue_ = keyQueue;
+  for (std::size_t p = 0; p < kMachinePartCount; ++p) {
+    if (kMachineParts[p].shape == PartShape::kText) texts_[p] = LiveText(kMachineParts[p]);
+  }
 }
 
 void MachineImage::Restore() const {
   for (const Page& page : Pages()) std::memcpy(page.live, bytes_.get() + page.offset, page.size);
-  keyQueue = keyQueue_;
+  for (std::size_t p = 0; p < kMachinePartCount; ++p) {
+    if (kMachineParts[p].shape == PartShape::kText) LiveText(kMachineParts[p]) = texts_[p];
+  }
 }
 
 // Uncompressed: the page map (a bit a page, page 0 in bit 0 of the first byte), the changed
-// pages exclusive-or their base, the key queue's length and bytes. Stored: that length,
-// then the zlib stream.
+// pages exclusive-or their base, each text part's length and bytes (the key queue's). Stored: that
+// length, then the zlib stream.
 std::string MachineImage::TakeDifference(bool fromZero) {
   const std::vector<Page>& pages = Pages();
   std::string raw(MapBytes(), '\0');
@@ -128,9 +113,13 @@ std::string MachineImage::TakeDifference(bool fromZero) {
     }
     std::memcpy(mine, page.live, page.size);
   }
-  PutU32(raw, static_cast<std::uint32_t>(keyQueue.size()));
-  raw += keyQueue;
-  keyQueue_ = keyQueue;
+  for (std::size_t p = 0; p < kMachinePartCount; ++p) {
+    if (kMachineParts[p].shape != PartShape::kText) continue;
+    const std::string& text = LiveText(kMachineParts[p]);
+    PutU32(raw, static_cast<std::uint32_t>(text.size()));
+    raw += text;
+    texts_[p] = text;
+  }
 
   uLongf packed = compressBound(static_cast<uLong>(raw.size()));
   std::string out;
@@ -165,6 +154,10 @@ void MachineImage::Apply(const std::string& difference) {
     }
     at += pages[p].size;
   }
-  const std::uint32_t keys = GetU32(reinterpret_cast<const unsigned char*>(raw.data()) + at);
-  keyQueue_.assign(raw, at + 4, keys);
+  for (std::size_t p = 0; p < kMachinePartCount; ++p) {
+    if (kMachineParts[p].shape != PartShape::kText) continue;
+    const std::uint32_t length = GetU32(reinterpret_cast<const unsigned char*>(raw.data()) + at);
+    texts_[p].assign(raw, at + 4, length);
+    at += 4 + length;
+  }
 }

@@ -1,8 +1,9 @@
 // The whole machine as one block of bytes in memory, and the difference of the live machine
 // from such a block, compressed: the keyframes of the history (host/travel/History.h).
 //
-// The block holds what a snapshot holds of the machine: the processor record, tStateTotal,
-// memory with the switch latches, the display cells, both access maps and the key queue. Its
+// The block holds what a snapshot holds of the machine, its parts as host/files/MachineParts.h
+// lists them: the processor record, tStateTotal, memory with the switch latches, the display
+// cells, both access maps, and beside the block the key queue. Its
 // layout is this program's own and never leaves memory (files keep the snapshot format).
 //
 // A difference names the 256-byte pages that changed and holds each one exclusive-or the
@@ -16,6 +17,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "host/files/MachineParts.h"
 
 class MachineImage {
  public:
@@ -35,5 +38,5 @@ class MachineImage {
 
  private:
   std::unique_ptr<std::uint8_t[]> bytes_;
-  std::string keyQueue_;
+  std::string texts_[kMachinePartCount];  // the text parts (the key queue), by part
 };

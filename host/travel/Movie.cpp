@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <new>
 
 #include "host/files/AtomicFile.h"
 #include "host/inspect/DebugMemory.h"
@@ -23,18 +24,19 @@ std::unique_ptr<Recording> recording;
 
 void RecordOp(const JournalOp& op) {
   Recording& r = *recording;
-  MovieOp m;
-  m.op = op;
-  m.at = r.at;
+  const std::uint64_t at = r.at;
   if (op.kind == JournalKind::kRun) {
     r.at += static_cast<std::uint64_t>(op.ran);
     ++r.runs;
-    m.checked = r.runs % r.movie.checkInterval == 0;
-    if (m.checked) m.check = MovieCheck::OfMachine();
+    const MovieCheck check = MovieCheck::OfMachine();
+    r.movie.Add(op, at, r.runs % r.movie.checkInterval == 0 ? &check : nullptr);
   } else if (op.kind == JournalKind::kState) {
-    m.state = CompressedMachine(SnapshotHostState{});
+    JournalOp state = op;
+    state.text = CompressedMachine(SnapshotHostState{});
+    r.movie.Add(state, at);
+  } else {
+    r.movie.Add(op, at);
   }
-  r.movie.ops.push_back(std::move(m));
 }
 
 [[noreturn]] void RefuseMachine(const std::string& fileName, const char* part,
@@ -86,26 +88,44 @@ std::unique_ptr<MachineSnapshot> ExpandMachine(const std::string& compressed,
 }
 
 void SaveMovie(const std::string& fileName, const Movie& movie) {
+  // A movie that ran but checks nothing could never be verified: this program writes none.
+  const std::int64_t runs = movie.Ticks();
+  if (runs > 0 && movie.checks.empty()) {
+    throw MovieRefused(
+        fileName, MovieRefusal::Unchecked,
+        "cannot save a movie that checks none of its " + std::to_string(runs) + " runs");
+  }
   WriteFileAtomically(fileName, EncodeMovie(movie, fileName));
 }
 
 Movie LoadMovie(const std::string& fileName) {
-  std::string bytes;
+  // The file whole, then what it holds: about four times its size at most (host/travel/Movie.h).
+  std::size_t size = 0;
   try {
-    bytes = ReadWholeFile(fileName, kMaxMovieBytes, "a movie");
-  } catch (const SnapshotRefused& refused) {
-    throw MovieRefused(fileName,
-                       refused.reason() == SnapshotRefusal::TooLong ? MovieRefusal::TooLong
-                                                                    : MovieRefusal::NotRegularFile,
-                       refused.description());
+    std::string bytes;
+    try {
+      bytes = ReadWholeFile(fileName, kMaxMovieBytes, "a movie");
+    } catch (const SnapshotRefused& refused) {
+      throw MovieRefused(fileName,
+                         refused.reason() == SnapshotRefusal::TooLong
+                             ? MovieRefusal::TooLong
+                             : MovieRefusal::NotRegularFile,
+                         refused.description());
+    }
+    size = bytes.size();
+    Movie movie;
+    DecodeMovie(bytes, movie, fileName);
+    return movie;
+  } catch (const std::bad_alloc&) {
+    throw MovieRefused(fileName, MovieRefusal::TooLarge,
+                       "not enough memory to read this movie" +
+                           (size > 0 ? " of " + std::to_string(size) + " bytes" : std::string()));
   }
-  Movie movie;
-  DecodeMovie(bytes, movie, fileName);
-  return movie;
 }
 
 void StartMovieRecording(const SnapshotHostState& host) {
   recording = std::make_unique<Recording>();
+  recording->movie.checkInterval = 1;  // every run checked: a movie with runs always checks
   recording->movie.start = CompressedMachine(host);
   JournalConnect(JournalListener::kMovie, RecordOp);
 }
@@ -147,6 +167,7 @@ SnapshotHostState MoviePlayer::Start() {
   RestoreMachine(*start);
   JournalStateReplaced();
   next_ = 0;
+  nextCheck_ = 0;
   played_ = 0;
   verified_ = 0;
   divergence_.clear();
@@ -159,14 +180,13 @@ SnapshotHostState MoviePlayer::Start() {
 MoviePlayer::Tick MoviePlayer::PlayTick(bool resume) {
   while (next_ < movie_.ops.size()) {
     const MovieOp& m = movie_.ops[next_++];
-    const JournalOp& op = m.op;
-    switch (op.kind) {
+    switch (m.kind) {
       case JournalKind::kRun: {
         std::int32_t ran = 0;
-        if (op.stopped) {
-          ran = JournalRunTo(op.value, op.ran);
+        if (m.stopped) {
+          ran = JournalRunTo(m.value, m.ran);
         } else {
-          const TickOutcome outcome = JournalRunTick(op.value, resume);
+          const TickOutcome outcome = JournalRunTick(m.value, resume);
           lastRan_ = outcome.tStates;
           if (outcome.stopped) return Tick::kStopped;
           ran = outcome.tStates;
@@ -174,10 +194,10 @@ MoviePlayer::Tick MoviePlayer::PlayTick(bool resume) {
         ++played_;
         lastRan_ = ran;
         if (m.checked) {
-          divergence_ = CheckDifference(MovieCheck::OfMachine(), m.check);
-          if (divergence_.empty() && ran != op.ran) {
+          divergence_ = CheckDifference(MovieCheck::OfMachine(), movie_.checks.at(nextCheck_++));
+          if (divergence_.empty() && ran != m.ran) {
             divergence_ = "the run counted " + std::to_string(ran) + " T-states, the movie has " +
-                          std::to_string(op.ran);
+                          std::to_string(m.ran);
           }
           if (!divergence_.empty()) return Tick::kDiverged;
           verified_ = played_;
@@ -185,13 +205,13 @@ MoviePlayer::Tick MoviePlayer::PlayTick(bool resume) {
         return Tick::kPlayed;
       }
       case JournalKind::kState: {
-        const auto state = ExpandMachine(m.state, "", "the state of an operation");
+        const auto state = ExpandMachine(movie_.texts.at(m.text), "", "the state of an operation");
         const JournalExternalChange replaced;
         RestoreMachine(*state);
         break;
       }
-      case JournalKind::kMemory: EditMemoryByte(op.address, op.value); break;
-      default: ApplyJournalInput(op); break;
+      case JournalKind::kMemory: EditMemoryByte(m.address, m.value); break;
+      default: ApplyJournalInput(movie_.Journalled(next_ - 1)); break;
     }
   }
   return Tick::kEnded;

@@ -14,10 +14,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/files/MachineParts.h"
 #include "host/files/Snapshot.h"
 #include "host/travel/Journal.h"
 #include "machine/FileIoError.h"
@@ -28,17 +30,15 @@ constexpr char kMovieMagic[8] = {'Q', 'U', 'O', 'R', 'B', 'M', 'O', 'V'};
 constexpr std::size_t kMaxMovieBytes = std::size_t{256} << 20;
 constexpr std::uint32_t kMaxMovieText = kMaxSnapshotKeyQueue;
 
-// The whole machine after a run, as a movie keeps it: the processor record and tStateTotal as
-// they are, the rest as CRC-32s (zlib's).
+// The whole machine after a run, as a movie keeps it, part by part (host/files/MachineParts.h):
+// the processor record and each lone number (tStateTotal) as they are, each text (the key
+// queue) as its length and CRC-32, each other part as the CRC-32 (zlib's) of its bytes as a
+// file holds them. A file holds them in that order: the record, the numbers, the texts, the
+// CRC-32s, each group in the parts' order.
 struct MovieCheck {
   CpuRecord cpu{};
-  std::int32_t tStateTotal = 0;
-  std::uint32_t keyCount = 0;
-  std::uint32_t keyCrc = 0;
-  std::uint32_t memoryCrc = 0;
-  std::uint32_t cellsCrc = 0;
-  std::uint32_t readMapCrc = 0;
-  std::uint32_t writeMapCrc = 0;
+  std::uint32_t value[kMachinePartCount] = {};   // by part: a lone number, or a CRC-32
+  std::uint32_t length[kMachinePartCount] = {};  // by part: a text's length
 
   static MovieCheck OfMachine();
   bool operator==(const MovieCheck& other) const;
@@ -48,21 +48,43 @@ struct MovieCheck {
 // movie has C0B5" or "memory differs from the movie's".
 std::string CheckDifference(const MovieCheck& machine, const MovieCheck& movie);
 
+// One operation as a movie keeps it in memory, in 24 bytes: its text and its check are kept
+// apart, in the movie's texts and checks, in the operations' order, so that an operation
+// takes little more room than in a file and the commonest (runs, latches) no more than twice.
 struct MovieOp {
-  JournalOp op;
-  std::uint64_t at = 0;  // T-states run since the start: the moment it took effect
-  std::string state;     // kState: the machine, a compressed snapshot as the start is
-  bool checked = false;  // a kRun followed by a check
-  MovieCheck check;
+  std::uint64_t at = 0;       // T-states run since the start: the moment it took effect
+  std::int32_t value = 0;     // kRun: the budget; kLatch, kMemory: the byte; kTotal: the value
+  std::int32_t ran = 0;       // kRun: the T-states counted
+  std::uint32_t text = 0;     // kKeys, kKeyQueue, kCpu, kState: the index of its text
+  std::uint16_t address = 0;  // kLatch, kMemory
+  JournalKind kind = JournalKind::kRun;
+  bool stopped : 1 = false;  // kRun: it ended early, at a breakpoint or a stop address
+  bool checked : 1 = false;  // a kRun followed by the movie's next check
 };
+static_assert(sizeof(MovieOp) == 24);
 
 struct Movie {
   std::uint32_t checkInterval = 1;
   std::string start;  // the starting machine, a snapshot file's bytes compressed with zlib
-  std::vector<MovieOp> ops;
+  // Deques grow without moving what they hold, so a movie read takes no more than it holds.
+  std::deque<MovieOp> ops;
+  // Each operation's text: keys, a key queue, a processor record (its 82 bytes), a machine
+  // (a compressed snapshot as the start is).
+  std::deque<std::string> texts;
+  std::deque<MovieCheck> checks;  // of the checked runs, in their order
 
   std::int64_t Ticks() const;  // the runs
+  // Appends a journal's operation (its text kept apart), then a check if one is given.
+  void Add(const JournalOp& op, std::uint64_t at, const MovieCheck* check = nullptr);
+  // Operation n as the journal carries it out (its text copied in).
+  JournalOp Journalled(std::size_t n) const;
 };
+
+// Whether a kind carries a text.
+constexpr bool HasText(JournalKind kind) {
+  return kind == JournalKind::kKeys || kind == JournalKind::kKeyQueue ||
+         kind == JournalKind::kCpu || kind == JournalKind::kState;
+}
 
 // Why a file was not accepted as a movie.
 enum class MovieRefusal {
@@ -73,7 +95,8 @@ enum class MovieRefusal {
   TooLong,       // bytes after the checksum, or longer than kMaxMovieBytes
   BadChecksum,
   OutOfRange,  // a value the machine or the journal never holds (the message names it)
-  TooLarge,    // (writing) a text past its bound
+  TooLarge,    // (writing) a text past its bound; (reading) more than memory can hold
+  Unchecked,   // (writing) runs, and a check after none of them
 };
 
 class MovieRefused : public FileIoError {
@@ -97,7 +120,9 @@ std::string CompressedMachine(const SnapshotHostState& host);
 std::unique_ptr<MachineSnapshot> ExpandMachine(const std::string& compressed,
                                                const std::string& fileName, const char* part);
 
-void SaveMovie(const std::string& fileName, const Movie& movie);  // atomically
+// Atomically; a movie with runs but no check is refused (Unchecked), since nothing of it could
+// ever be verified.
+void SaveMovie(const std::string& fileName, const Movie& movie);
 Movie LoadMovie(const std::string& fileName);
 
 // ---- recording ------------------------------------------------------------------------------
@@ -141,6 +166,7 @@ class MoviePlayer {
  private:
   Movie movie_;
   std::size_t next_ = 0;
+  std::size_t nextCheck_ = 0;
   std::int64_t played_ = 0;
   std::int64_t verified_ = 0;
   std::int32_t lastRan_ = 0;

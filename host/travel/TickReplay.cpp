@@ -22,3 +22,15 @@ std::int32_t ReplayInstruction(std::int32_t budget, std::int32_t done) {
   part.points = PointMode::kOff;
   return done + RunTickPart(part).tStates;
 }
+
+CountedReplay ReplayTickCounted(std::int32_t budget, std::int32_t done, std::int32_t until) {
+  if (until <= done) return {done, 0};
+  TickPart part;
+  part.budget = budget;
+  part.done = done;
+  part.untilTStates = until;
+  part.points = PointMode::kOff;
+  part.countInstructions = true;
+  const TickOutcome outcome = RunTickPart(part);
+  return {done + outcome.tStates, outcome.instructions};
+}

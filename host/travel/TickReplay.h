@@ -22,6 +22,13 @@ std::int32_t ReplayTickTo(std::int32_t budget, std::int32_t done, std::int32_t u
 // Runs the one instruction at the boundary `done` and returns the count after it; at the
 // tick's end runs nothing and returns `done`.
 std::int32_t ReplayInstruction(std::int32_t budget, std::int32_t done);
+// As ReplayTickTo, counting the instructions run (at the checked run's speed): the count
+// reached and the instructions that brought it there.
+struct CountedReplay {
+  std::int32_t count;
+  std::int64_t instructions;
+};
+CountedReplay ReplayTickCounted(std::int32_t budget, std::int32_t done, std::int32_t until);
 // Whether the tick has ended at the count.
 inline bool TickEnded(std::int32_t budget, std::int32_t count) {
   return count > 0 && !(budget > count);
