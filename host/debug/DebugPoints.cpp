@@ -27,9 +27,7 @@ void Log(const std::string& line) {
 
 // The stop map's point bit at one address, from the enabled breakpoints there.
 void MapBreakpointsAt(int address) {
-  std::uint8_t& entry = checkedRun.stopMap[address & 0xFFFF];
-  entry = static_cast<std::uint8_t>(AnyBreakpointAt(address) ? entry | kPointStop
-                                                             : entry & ~kPointStop);
+  SetStopBits(address, kPointStop, AnyBreakpointAt(address));
 }
 
 std::uint8_t WatchBits(PointKind kind) {
@@ -44,11 +42,11 @@ std::uint8_t WatchBits(PointKind kind) {
 // The watch map from all enabled watchpoints: the union of their kinds over their ranges.
 void MapWatchpoints() {
   ClearWatchMap();
-  checkedRun.watchKeyPort = false;
+  SetKeyPortWatch(false);
   for (const DebugPoint& point : points) {
     if (!point.enabled || !point.IsWatchpoint()) continue;
     if (point.kind == PointKind::kKeyPort) {
-      checkedRun.watchKeyPort = true;
+      SetKeyPortWatch(true);
     } else {
       SetWatch(point.first, point.last, WatchBits(point.kind), true);
     }
@@ -147,7 +145,7 @@ bool RemovePoint(int id) {
 
 void ClearPoints() {
   for (const DebugPoint& point : points) {
-    if (!point.IsWatchpoint()) checkedRun.stopMap[point.first] &= ~kPointStop;
+    if (!point.IsWatchpoint()) SetStopBits(point.first, kPointStop, false);
   }
   points.clear();
   MapWatchpoints();

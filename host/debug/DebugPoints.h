@@ -1,5 +1,5 @@
 // Breakpoints, watchpoints and logpoints: the one list both programs and the gdb server
-// share, kept in step with the checked run's stop and watch maps (core/CheckedRun.h).
+// share, kept in step with the checked run's stop and watch maps (host/debug/CheckedRun.h).
 //
 // A point is
 //   a breakpoint   (kBreakpoint) reached before the instruction at `first` runs, or
@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/CheckedRun.h"
+#include "host/debug/CheckedRun.h"
 #include "host/debug/Expression.h"
 #include "host/debug/MessageTemplate.h"
 

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "host/inspect/AddressText.h"
+#include "machine/MemoryBus.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/CheckedRun.h"
 #include "host/files/AtomicFile.h"
 #include "machine/HostFiles.h"
 #include "machine/HostPath.h"
@@ -39,8 +38,8 @@ void RestoreMachine(const MachineSnapshot& s) {
   std::memcpy(readMap, s.readMap, sizeof readMap);
   std::memcpy(writeMap, s.writeMap, sizeof writeMap);
   keyQueue = s.keyQueue;
-  // The calls that led here are not part of the state: the frames kept of them go.
-  ClearCallFrames();
+  // The calls that led here are not part of the state: what a host kept of them goes.
+  if (cpuResetHook != nullptr) cpuResetHook();
 }
 
 std::string ReadWholeFile(const std::string& fileName, std::size_t maxBytes, const char* noun) {

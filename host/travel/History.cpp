@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/CheckedRun.h"
 #include "core/modZ80.h"
 #include "host/debug/BreakpointRunner.h"
+#include "host/debug/CheckedRun.h"
 #include "host/files/Snapshot.h"
 #include "host/travel/Journal.h"
 #include "host/travel/MachineCompare.h"

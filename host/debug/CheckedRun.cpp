@@ -1,14 +1,22 @@
-// The checked run's loops, one on each checked set, and the notes they make out of line.
-#include "core/CheckedRun.h"
+// The checked run's loops, one on each checked set, the notes they make out of line, and the
+// host's view of what they keep.
+#include "host/debug/CheckedRun.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/InstructionLoop.h"
+#include "host/debug/CheckedRunLoop.h"
 
 CheckedRunRecord checkedRun;
 
 namespace {
+
+// A reset of the CPU ends the calls the frames are kept of.
+const bool resetHookInstalled = [] {
+  cpuResetHook = ClearCallFrames;
+  return true;
+}();
 
 // True when the log is full, so the run stops for the host to take the events.
 bool Log(CallEvent::Kind kind, const CallFrame& frame, ClockStamp at) {
@@ -43,16 +51,43 @@ bool DropFrames(int slot, bool orAt, ClockStamp at) {
   return full;
 }
 
+}  // namespace
+
 bool Profiled() {
   const CheckedRunRecord& run = checkedRun;
   return run.countByAddress || run.events != nullptr || run.countLog != nullptr;
 }
 
-}  // namespace
+std::int32_t RunChecked(std::int32_t budget, const CheckedLimits& limits) {
+  checkedRun.resume = limits.resume;
+  checkedRun.tStateLimit = limits.tStateLimit;
+  const std::int32_t ran = Profiled() ? RunInstructions<ProfiledRegisters>(budget)
+                                      : RunInstructions<CheckedRegisters>(budget);
+  checkedRun.resume = false;
+  checkedRun.tStateLimit = kNoTStateLimit;
+  return ran;
+}
 
-std::int32_t RunChecked(std::int32_t budget) {
-  return Profiled() ? RunInstructions<ProfiledRegisters>(budget)
-                    : RunInstructions<CheckedRegisters>(budget);
+std::uint8_t LastStops() {
+  return checkedRun.stops;
+}
+
+int AccessCount() {
+  return checkedRun.accessCount;
+}
+
+std::span<const AccessNote> NotedAccesses() {
+  return {checkedRun.accesses,
+          static_cast<std::size_t>(std::min(checkedRun.accessCount, kMaxAccessNotes))};
+}
+
+void SetStopBits(int address, std::uint8_t bits, bool on) {
+  std::uint8_t& entry = checkedRun.stopMap[address & 0xFFFF];
+  entry = static_cast<std::uint8_t>(on ? entry | bits : entry & ~bits);
+}
+
+std::uint8_t StopBits(int address) {
+  return checkedRun.stopMap[address & 0xFFFF];
 }
 
 void SetWatch(int first, int last, std::uint8_t bits, bool on) {
@@ -69,6 +104,89 @@ void ClearWatchMap() {
   std::memset(checkedRun.watchMap, 0, sizeof checkedRun.watchMap);
 }
 
+void SetKeyPortWatch(bool on) {
+  checkedRun.watchKeyPort = on;
+}
+
+void SetReturnSlot(int slot) {
+  checkedRun.returnSlot = slot < 0 ? -1 : slot & 0xFFFF;
+}
+
+int ReturnSlot() {
+  return checkedRun.returnSlot;
+}
+
+void SetProfiling(const ProfileSetting& setting) {
+  CheckedRunRecord& run = checkedRun;
+  const bool events = setting.events != nullptr && setting.eventCapacity > 0;
+  const bool counts = setting.countLog != nullptr && setting.countLogCapacity > 0;
+  run.countByAddress = setting.countByAddress;
+  run.events = events ? setting.events : nullptr;
+  run.eventCapacity = events ? setting.eventCapacity : 0;
+  run.countLog = counts ? setting.countLog : nullptr;
+  run.countLogCapacity = counts ? setting.countLogCapacity : 0;
+}
+
+ProfileSetting Profiling() {
+  const CheckedRunRecord& run = checkedRun;
+  return {run.countByAddress, run.events, run.eventCapacity, run.countLog, run.countLogCapacity};
+}
+
+TakenLogs TakeLogs() {
+  CheckedRunRecord& run = checkedRun;
+  const TakenLogs taken{run.events, run.eventCount, run.countLog, run.countLogCount};
+  run.eventCount = 0;
+  run.countLogCount = 0;
+  return taken;
+}
+
+void SetCallsCountedAfter(std::int64_t clock) {
+  checkedRun.callsCountedAfter = clock;
+}
+
+std::int64_t CallsCountedAfter() {
+  return checkedRun.callsCountedAfter;
+}
+
+std::uint64_t InstructionCountAt(int address) {
+  return checkedRun.instructionCounts[address & 0xFFFF];
+}
+
+std::uint64_t TStateCountAt(int address) {
+  return checkedRun.tStateCounts[address & 0xFFFF];
+}
+
+std::int32_t CountedInAt(int address) {
+  return checkedRun.countedIn[address & 0xFFFF];
+}
+
+const CallCounts& CallCountsAt(int site) {
+  return checkedRun.callCounts[site & 0xFFFF];
+}
+
+void ClearCounts() {
+  std::memset(checkedRun.instructionCounts, 0, sizeof checkedRun.instructionCounts);
+  std::memset(checkedRun.tStateCounts, 0, sizeof checkedRun.tStateCounts);
+  std::memset(checkedRun.callCounts, 0, sizeof checkedRun.callCounts);
+}
+
+ClockStamp CheckedClock() {
+  return {checkedRun.clock, checkedRun.instructionClock};
+}
+
+void SetCheckedClock(ClockStamp clock) {
+  checkedRun.clock = clock.tStates;
+  checkedRun.instructionClock = clock.instructions;
+}
+
+std::span<const CallFrame> CallFrames() {
+  return {checkedRun.frames, static_cast<std::size_t>(checkedRun.frameCount)};
+}
+
+std::int64_t FramesLost() {
+  return checkedRun.framesLost;
+}
+
 void DropLeftCallFrames(int sp) {
   DropFrames(sp & 0xFFFF, false, {checkedRun.clock, checkedRun.instructionClock});
 }
@@ -77,6 +195,19 @@ void ClearCallFrames() {
   checkedRun.frameCount = 0;
   checkedRun.framesLost = 0;
   FollowFrames();
+}
+
+void ResetCheckedRun() {
+  std::memset(checkedRun.stopMap, 0, sizeof checkedRun.stopMap);
+  ClearWatchMap();
+  SetKeyPortWatch(false);
+  SetReturnSlot(-1);
+  SetProfiling({});
+  TakeLogs();
+  SetCallsCountedAfter(0);
+  SetCheckedClock({0, 0});
+  ClearCounts();
+  ClearCallFrames();
 }
 
 void NoteAccess(AccessKind kind, int address, int before, int after) {
