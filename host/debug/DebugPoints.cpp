@@ -257,11 +257,16 @@ std::vector<PointHit> PointsFiringAfter(const AccessNote* accesses, int count, H
   std::vector<PointHit> firing;
   for (DebugPoint& point : points) {
     if (!point.enabled || !point.IsWatchpoint()) continue;
-    // A point that several accesses of the instruction reach (the two bytes of a PUSH) is
-    // reached once, by the first.
+    // A point that several accesses of the instruction reach (the two bytes of a PUSH, the
+    // read and the write of INC (HL)) is reached once: by the first write, or the first.
     const AccessNote* reached = nullptr;
-    for (int i = 0; i < count && reached == nullptr; ++i) {
-      if (Watches(point, accesses[i])) reached = &accesses[i];
+    for (int i = 0; i < count; ++i) {
+      if (!Watches(point, accesses[i])) continue;
+      if (reached == nullptr) reached = &accesses[i];
+      if (accesses[i].kind == AccessKind::kWrite) {
+        if (reached->kind != AccessKind::kWrite) reached = &accesses[i];
+        break;
+      }
     }
     if (reached != nullptr && Fires(point, mode)) firing.push_back({point.id, *reached});
   }

@@ -99,7 +99,9 @@ struct PointHit {
 };
 
 // The points that stop the run before the instruction at pc / after an instruction that made
-// these accesses, each once.
+// these accesses, each once. A watchpoint that several accesses reach is reached by the first
+// write among them, which shows the byte before and after it, or else by the first: an
+// instruction that reads a byte and writes it back (INC (HL), RLC (IX+d)) changed it.
 std::vector<PointHit> PointsFiringBefore(int pc, HitMode mode);
 std::vector<PointHit> PointsFiringAfter(const AccessNote* accesses, int count, HitMode mode);
 
