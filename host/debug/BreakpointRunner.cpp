@@ -65,12 +65,13 @@ bool NeedsCheckedRun(const TickPart& part, bool stepping) {
 // Runs the checked loop over the rest of the tick's budget, as far as the limit goes, and
 // leaves tStateTotal as a tick that stopped there would: a piece that stops short of its
 // budget adds what it ran (nothing, if it ran nothing), one that reaches it adds the budget.
-std::int64_t RunPiece(std::int64_t budgetLeft, bool resume, std::int64_t tStateLimit) {
+CheckedOutcome RunPiece(std::int64_t budgetLeft, bool resume, std::int64_t tStateLimit) {
   const auto pieceBudget = static_cast<std::int32_t>(budgetLeft);
-  const std::int64_t ran = RunChecked(pieceBudget, {resume, tStateLimit});
+  const CheckedOutcome outcome = RunCheckedSlice(pieceBudget, {resume, tStateLimit});
+  const std::int64_t ran = outcome.tStates;
   const std::int64_t kept = ran == 0 ? 0 : std::min<std::int64_t>(ran, pieceBudget);
   AddToTotal(kept - pieceBudget);
-  return ran;
+  return outcome;
 }
 
 HitMode HitModeOf(PointMode mode) {
@@ -277,10 +278,11 @@ TickOutcome RunTickPart(const TickPart& part) {
     if (part.untilTStates >= 0) limit = part.untilTStates - count;
     if (stepping) limit = 1;  // one instruction: each takes 4 T-states or more
     if (watchBefore != nullptr) watchBefore();
-    const std::int64_t ran = RunPiece(part.budget - count, passMap, limit);
+    const CheckedOutcome piece = RunPiece(part.budget - count, passMap, limit);
+    const std::int64_t ran = piece.tStates;
     count += ran;
-    TakeProfileLogs();
-    const std::uint8_t stops = LastStops();
+    if (piece.logged) TakeProfileLogs();
+    const std::uint8_t stops = piece.stops;
     passMap = false;
     if (ran > 0) {
       ranAny = true;

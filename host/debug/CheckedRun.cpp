@@ -30,12 +30,6 @@ bool Log(CallEvent::Kind kind, const CallFrame& frame, ClockStamp at) {
   return true;
 }
 
-// The innermost frame's routine, after the frames changed.
-void FollowFrames() {
-  CheckedRunRecord& run = checkedRun;
-  run.routine = run.frameCount > 0 ? run.frames[run.frameCount - 1].target : kTopLevel;
-}
-
 // Drops the innermost frames while their slot lies below `slot` (at or below it with
 // `orAt`): the program has moved SP past them.
 bool DropFrames(int slot, bool orAt, ClockStamp at) {
@@ -53,19 +47,31 @@ bool DropFrames(int slot, bool orAt, ClockStamp at) {
 
 }  // namespace
 
+void FollowFrames() {
+  CheckedRunRecord& run = checkedRun;
+  run.routine = run.frameCount > 0 ? run.frames[run.frameCount - 1].target : kTopLevel;
+}
+
 bool Profiled() {
   const CheckedRunRecord& run = checkedRun;
   return run.countByAddress || run.events != nullptr || run.countLog != nullptr;
 }
 
-std::int32_t RunChecked(std::int32_t budget, const CheckedLimits& limits) {
-  checkedRun.resume = limits.resume;
-  checkedRun.tStateLimit = limits.tStateLimit;
-  const std::int32_t ran = Profiled() ? RunInstructions<ProfiledRegisters>(budget)
-                                      : RunInstructions<CheckedRegisters>(budget);
-  checkedRun.resume = false;
-  checkedRun.tStateLimit = kNoTStateLimit;
-  return ran;
+CheckedOutcome RunCheckedSlice(std::int32_t budget, CheckedLimits limits) {
+  CheckedRunRecord& run = checkedRun;
+  // Every call sets both: the loop reads them as it begins and ends.
+  run.resume = limits.resume;
+  run.tStateLimit = limits.tStateLimit;
+  if (Profiled()) {
+    const std::int32_t ran = RunInstructions<ProfiledRegisters>(budget);
+    return {ran, run.stops, run.eventCount > 0 || run.countLogCount > 0};
+  }
+  const std::int32_t ran = RunInstructions<CheckedRegisters>(budget);
+  return {ran, run.stops, false};
+}
+
+std::int32_t RunChecked(std::int32_t budget, CheckedLimits limits) {
+  return RunCheckedSlice(budget, limits).tStates;
 }
 
 std::uint8_t LastStops() {
@@ -109,11 +115,11 @@ void SetKeyPortWatch(bool on) {
 }
 
 void SetReturnSlot(int slot) {
-  checkedRun.returnSlot = slot < 0 ? -1 : slot & 0xFFFF;
+  checkedRun.returnSlot = slot < 0 ? kNoReturnSlot : slot & 0xFFFF;
 }
 
 int ReturnSlot() {
-  return checkedRun.returnSlot;
+  return checkedRun.returnSlot == kNoReturnSlot ? -1 : checkedRun.returnSlot;
 }
 
 void SetProfiling(const ProfileSetting& setting) {
@@ -256,7 +262,7 @@ bool ReturnMade(int slot, ClockStamp at) {
     FollowFrames();
     if (Profiled()) stop |= CallReturned(run.frames[run.frameCount], at);
   }
-  if (run.returnSlot >= 0 && slot >= run.returnSlot) {
+  if (slot >= run.returnSlot) {
     run.stops |= kStoppedByReturn;
     stop = true;
   }

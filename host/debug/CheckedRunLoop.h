@@ -5,12 +5,18 @@
 
 #include <algorithm>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "core/CpuState.h"
 #include "host/debug/CheckedRun.h"
 #include "machine/MemoryBus.h"
+
+// The return slot's value while no step out waits: above every slot, so that one comparison
+// asks both whether one waits and whether this return is its.
+constexpr std::int32_t kNoReturnSlot = 0x10000;
 
 struct CheckedRunRecord {
   // ---- set by the host ---------------------------------------------------------------------
@@ -21,7 +27,7 @@ struct CheckedRunRecord {
   bool watchKeyPort;
   bool resume;
   std::int64_t tStateLimit = kNoTStateLimit;
-  std::int32_t returnSlot = -1;  // -1: none
+  std::int32_t returnSlot = kNoReturnSlot;
   bool countByAddress;
   // Profiled runs count the calls made after this clock (at their sites, or in the log).
   std::int64_t callsCountedAfter;
@@ -43,7 +49,9 @@ struct CheckedRunRecord {
   // Where the last instruction of the last call began; during a call, where the running one
   // began, for the notes made out of line.
   int instructionStart;
-  std::int32_t routine = kTopLevel;  // the innermost frame's target, or kTopLevel
+  // The innermost frame's target, or kTopLevel: kept by profiled runs as they go, which the
+  // plain checked run leaves to the frames themselves (FollowFrames sets it from them).
+  std::int32_t routine = kTopLevel;
   // Per instruction address, by profiled runs: the instructions begun there and their
   // T-states, and the routine they are being kept for. The host clears the counts when it
   // likes.
@@ -84,6 +92,8 @@ concept CheckedSet = std::derived_from<S, CheckedRegisters>;
 
 // The run's notes, out of the instruction path. The last three return true when the run must
 // end after this instruction.
+// The innermost frame's routine into run.routine, after the frames changed.
+void FollowFrames();
 [[gnu::cold]] void NoteAccess(AccessKind kind, int address, int before, int after);
 [[gnu::cold]] bool CallMade(int target, int returnAddress, int slot, ClockStamp at);
 [[gnu::cold]] bool ReturnMade(int slot, ClockStamp at);
@@ -99,10 +109,12 @@ inline void Noted(S& s, AccessKind kind, int address, int before, int after) {
   s.limit = CheckedRegisters::kStopNow;
 }
 
-// A word's two watch map bytes, the low byte's in bits 0..7.
+// A word's two watch map bytes, the low byte's in bits 0..7 (either order of bytes serves the
+// tests below, which ask of both at once).
 inline unsigned WatchedWord(int address) {
-  const std::uint8_t* at = &checkedRun.watchMap[address & 0xFFFF];
-  return at[0] | (at[1] << 8);
+  std::uint16_t both;
+  std::memcpy(&both, &checkedRun.watchMap[address & 0xFFFF], sizeof both);
+  return both;
 }
 
 template <CheckedSet S>
@@ -177,7 +189,10 @@ inline bool BeginRun(S& s, std::int32_t budget) {
   run.accessCount = 0;
   // The budget is one more limit: the loop asks nothing else between instructions.
   s.limit = std::min<std::int64_t>(budget, run.tStateLimit);
-  if constexpr (S::kProfiled) s.routine = run.routine;
+  if constexpr (S::kProfiled) {
+    FollowFrames();
+    s.routine = run.routine;
+  }
   s.start = run.instructionStart;
   std::uint8_t stop = 0;
   if (!(run.tStateLimit > 0)) stop = kStoppedAtTime;
@@ -262,21 +277,29 @@ inline bool CallReturned(const CallFrame& frame, ClockStamp at) {
 // The usual call goes deeper than every frame, with room for it; the usual return pops the
 // innermost frame, and is not the one a step out waits for. The rest, out of line, may drop
 // frames that were left.
+//
+// The plain checked run leaves run.routine to the frames (the innermost one's target is the
+// caller of the next), and writes a frame's addresses as one word.
 template <CheckedSet S>
 inline void NoteCall(S& s, int returnAddress, int t) {
   CheckedRunRecord& run = checkedRun;
   const int n = run.frameCount;
   if ((n == 0 || run.frames[n - 1].slot > s.sp) && n < kMaxCallFrames) [[likely]] {
     const ClockStamp at = ClockAfter(s, t);
-    run.frames[n] = {static_cast<std::uint16_t>(s.start),
-                     static_cast<std::uint16_t>(s.pc),
-                     static_cast<std::uint16_t>(returnAddress),
-                     static_cast<std::uint16_t>(s.sp),
-                     run.routine,
-                     at.tStates,
-                     at.instructions};
+    CallFrame& frame = run.frames[n];
+    frame.site = static_cast<std::uint16_t>(s.start);
+    frame.target = static_cast<std::uint16_t>(s.pc);
+    frame.returnAddress = static_cast<std::uint16_t>(returnAddress);
+    frame.slot = static_cast<std::uint16_t>(s.sp);
+    if constexpr (S::kProfiled) {
+      frame.caller = run.routine;
+      run.routine = s.pc;
+    } else {
+      frame.caller = n > 0 ? run.frames[n - 1].target : kTopLevel;
+    }
+    frame.calledAt = at.tStates;
+    frame.calledAtInstruction = at.instructions;
     run.frameCount = n + 1;
-    run.routine = s.pc;
   } else {
     run.instructionStart = s.start;
     if (CallMade(s.pc, returnAddress, s.sp, ClockAfter(s, t))) s.limit = CheckedRegisters::kStopNow;
@@ -289,11 +312,10 @@ inline void NoteReturn(S& s, int t) {
   CheckedRunRecord& run = checkedRun;
   const int slot = (s.sp - 2) & 0xFFFF;
   const int n = run.frameCount;
-  if (n > 0 && run.frames[n - 1].slot == slot && (run.returnSlot < 0 || slot < run.returnSlot))
-      [[likely]] {
+  if (n > 0 && run.frames[n - 1].slot == slot && slot < run.returnSlot) [[likely]] {
     run.frameCount = n - 1;
-    run.routine = n > 1 ? run.frames[n - 2].target : kTopLevel;
     if constexpr (S::kProfiled) {
+      run.routine = n > 1 ? run.frames[n - 2].target : kTopLevel;
       s.routine = run.routine;
       if (CallReturned(run.frames[n - 1], ClockAfter(s, t))) s.limit = CheckedRegisters::kStopNow;
     }
