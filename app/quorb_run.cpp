@@ -135,7 +135,8 @@ constexpr const char* kUsage =
     "                        Repeatable\n"
     "  --stack               print the call stack where the run stopped (or ended): the\n"
     "                        machine's address, then each open CALL or RST, innermost\n"
-    "                        first, with the nearest names\n"
+    "                        first, with the nearest names; with --back, that of the\n"
+    "                        earlier moment, after --registers\n"
     "  --disassemble START[:COUNT]\n"
     "                        list COUNT instructions (default 16) from address START of\n"
     "                        the loaded images without running them, a NAME: line before\n"
@@ -919,9 +920,11 @@ int main(int argc, char** argv) {
     } else if (!StoppingPointKinds(*options).empty() && !gdb) {
       breakMissed = true;
     }
-    if (options->stack) {
+    // The call stack of the moment the outputs show: with --back, the earlier one.
+    const auto printStack = [] {
       for (const std::string& line : CallStackLines()) std::cout << line << '\n';
-    }
+    };
+    if (options->stack && !options->back) printStack();
     if (diverged) {
       std::cerr << "quorb-run: diverged at tick " << player->TicksPlayed() << ": "
                 << player->Divergence() << '\n';
@@ -930,6 +933,7 @@ int main(int argc, char** argv) {
     }
     if (options->back) GoBack(*options->back);
     if (options->registers) PrintRegisters();
+    if (options->stack && options->back) printStack();
     printFailed = !PrintExpressions(*options);
     if (options->screen) std::cout << ScreenText();
     const ProfileSource source = ProfileSourceOf(*options, loaded);

@@ -407,6 +407,26 @@ TEST_F(DebugRunner, ReadWriteWatchNamesTheWriteOfAReadModifyWrite) {
   EXPECT_NE(lines[2].find("INC (HL)"), std::string::npos) << lines[2];
 }
 
+// --back shows the call stack of the moment gone back to, after its registers, as a run
+// forward to that moment shows them: back from the second CALL over INC A and the first
+// call's RET stands at that RET, inside the first call.
+TEST_F(PointRunner, BackShowsTheStackOfTheEarlierMoment) {
+  const RunResult forward = RunPoints({"--break", "0013", "--stack", "--registers"});
+  ASSERT_EQ(forward.status, 0) << forward.err;
+  const std::vector<std::string> there = Lines(forward.out);
+  ASSERT_EQ(there.size(), 6u) << forward.out;
+  ASSERT_EQ(std::vector<std::string>(there.begin() + 3, there.end() - 1),
+            (std::vector<std::string>{"#0  0013", "#1  0005"}));
+
+  const RunResult back = RunPoints({"--break", "0009", "--back", "2", "--stack", "--registers"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  const std::vector<std::string> lines = Lines(back.out);
+  ASSERT_EQ(lines.size(), 6u) << back.out;
+  EXPECT_EQ(lines[1], "stopped at breakpoint 0009 in tick 1");
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()),
+            (std::vector<std::string>{there.back(), "#0  0013", "#1  0005"}));
+}
+
 // A logpoint prints and goes on: to standard error, or between the trace's lines.
 TEST_F(PointRunner, LogPrintsAndGoesOn) {
   RunResult r = RunPoints({"--log", "0010: A={A} back to {W(SP)}, {A:d} now"});

@@ -315,7 +315,7 @@ TickOutcome RunTickPart(const TickPart& part) {
     if (part.points == PointMode::kLive) CancelStepOut();
     lastStop = stop;
   }
-  return {stopped, Clamp(count - part.done), stepping ? instructions : -1};
+  return {stopped, Clamp(count - part.done), stepping ? instructions : -1, true};
 }
 
 bool WouldStopBefore(int pc) {

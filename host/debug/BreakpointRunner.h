@@ -102,6 +102,7 @@ struct TickOutcome {
   bool stopped = false;            // see LastStop() for why
   std::int32_t tStates = 0;        // T-states counted in this tick (in this part, for RunTickPart)
   std::int64_t instructions = -1;  // instructions run, when counted (RunTickPart)
+  bool checked = false;            // it ran on the checked run, which keeps the call frames
 };
 
 TickOutcome RunTick(std::int32_t budget, bool resume);

@@ -193,6 +193,20 @@ std::int64_t FramesLost() {
   return checkedRun.framesLost;
 }
 
+KeptCallFrames SaveCallFrames() {
+  const std::span<const CallFrame> frames = CallFrames();
+  return {{frames.begin(), frames.end()}, checkedRun.framesLost};
+}
+
+void RestoreCallFrames(const KeptCallFrames& kept) {
+  CheckedRunRecord& run = checkedRun;
+  const std::size_t n = std::min<std::size_t>(kept.frames.size(), kMaxCallFrames);
+  std::copy_n(kept.frames.end() - static_cast<std::ptrdiff_t>(n), n, run.frames);
+  run.frameCount = static_cast<int>(n);
+  run.framesLost = kept.lost + static_cast<std::int64_t>(kept.frames.size() - n);
+  FollowFrames();
+}
+
 void DropLeftCallFrames(int sp) {
   DropFrames(sp & 0xFFFF, false, {checkedRun.clock, checkedRun.instructionClock});
 }

@@ -71,6 +71,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <vector>
 
 // watchMap bits.
 constexpr std::uint8_t kWatchRead = 1;
@@ -236,6 +237,14 @@ void SetCheckedClock(ClockStamp clock);
 // The frames kept, outermost first, and how many outer ones were given up for deeper ones.
 std::span<const CallFrame> CallFrames();
 std::int64_t FramesLost();
+
+// The frames as they stand, and the same put back: what a history keeps of a moment.
+struct KeptCallFrames {
+  std::vector<CallFrame> frames;  // outermost first
+  std::int64_t lost = 0;
+};
+KeptCallFrames SaveCallFrames();
+void RestoreCallFrames(const KeptCallFrames& kept);
 
 // Drops the frames whose slot lies below sp: the program has left them.
 void DropLeftCallFrames(int sp);
