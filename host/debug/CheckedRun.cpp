@@ -115,11 +115,11 @@ void SetKeyPortWatch(bool on) {
 }
 
 void SetReturnSlot(int slot) {
-  checkedRun.returnSlot = slot < 0 ? kNoReturnSlot : slot & 0xFFFF;
+  checkedRun.returnSlot = slot < 0 ? -1 : slot & 0xFFFF;
 }
 
 int ReturnSlot() {
-  return checkedRun.returnSlot == kNoReturnSlot ? -1 : checkedRun.returnSlot;
+  return checkedRun.returnSlot;
 }
 
 void SetProfiling(const ProfileSetting& setting) {
@@ -276,7 +276,7 @@ bool ReturnMade(int slot, ClockStamp at) {
     FollowFrames();
     if (Profiled()) stop |= CallReturned(run.frames[run.frameCount], at);
   }
-  if (slot >= run.returnSlot) {
+  if (run.returnSlot >= 0 && slot >= run.returnSlot) {
     run.stops |= kStoppedByReturn;
     stop = true;
   }

@@ -14,10 +14,6 @@
 #include "host/debug/CheckedRun.h"
 #include "machine/MemoryBus.h"
 
-// The return slot's value while no step out waits: above every slot, so that one comparison
-// asks both whether one waits and whether this return is its.
-constexpr std::int32_t kNoReturnSlot = 0x10000;
-
 struct CheckedRunRecord {
   // ---- set by the host ---------------------------------------------------------------------
   std::uint8_t stopMap[0x10000];
@@ -27,7 +23,7 @@ struct CheckedRunRecord {
   bool watchKeyPort;
   bool resume;
   std::int64_t tStateLimit = kNoTStateLimit;
-  std::int32_t returnSlot = kNoReturnSlot;
+  std::int32_t returnSlot = -1;  // -1: none
   bool countByAddress;
   // Profiled runs count the calls made after this clock (at their sites, or in the log).
   std::int64_t callsCountedAfter;
@@ -312,7 +308,8 @@ inline void NoteReturn(S& s, int t) {
   CheckedRunRecord& run = checkedRun;
   const int slot = (s.sp - 2) & 0xFFFF;
   const int n = run.frameCount;
-  if (n > 0 && run.frames[n - 1].slot == slot && slot < run.returnSlot) [[likely]] {
+  if (n > 0 && run.frames[n - 1].slot == slot && (run.returnSlot < 0 || slot < run.returnSlot))
+      [[likely]] {
     run.frameCount = n - 1;
     if constexpr (S::kProfiled) {
       run.routine = n > 1 ? run.frames[n - 2].target : kTopLevel;
