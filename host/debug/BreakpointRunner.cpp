@@ -65,13 +65,12 @@ bool NeedsCheckedRun(const TickPart& part, bool stepping) {
 // Runs the checked loop over the rest of the tick's budget, as far as the limit goes, and
 // leaves tStateTotal as a tick that stopped there would: a piece that stops short of its
 // budget adds what it ran (nothing, if it ran nothing), one that reaches it adds the budget.
-CheckedOutcome RunPiece(std::int64_t budgetLeft, bool resume, std::int64_t tStateLimit) {
+std::int64_t RunPiece(std::int64_t budgetLeft, bool resume, std::int64_t tStateLimit) {
   const auto pieceBudget = static_cast<std::int32_t>(budgetLeft);
-  const CheckedOutcome outcome = RunCheckedSlice(pieceBudget, {resume, tStateLimit});
-  const std::int64_t ran = outcome.tStates;
+  const std::int64_t ran = RunChecked(pieceBudget, {resume, tStateLimit});
   const std::int64_t kept = ran == 0 ? 0 : std::min<std::int64_t>(ran, pieceBudget);
   AddToTotal(kept - pieceBudget);
-  return outcome;
+  return ran;
 }
 
 HitMode HitModeOf(PointMode mode) {
@@ -278,11 +277,11 @@ TickOutcome RunTickPart(const TickPart& part) {
     if (part.untilTStates >= 0) limit = part.untilTStates - count;
     if (stepping) limit = 1;  // one instruction: each takes 4 T-states or more
     if (watchBefore != nullptr) watchBefore();
-    const CheckedOutcome piece = RunPiece(part.budget - count, passMap, limit);
-    const std::int64_t ran = piece.tStates;
+    const std::int64_t ran = RunPiece(part.budget - count, passMap, limit);
     count += ran;
-    if (piece.logged) TakeProfileLogs();
-    const std::uint8_t stops = piece.stops;
+    // Only the profiler's hooks give the run logs to fill.
+    if (profileHooks != nullptr) TakeProfileLogs();
+    const std::uint8_t stops = LastStops();
     passMap = false;
     if (ran > 0) {
       ranAny = true;

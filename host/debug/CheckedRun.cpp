@@ -57,21 +57,13 @@ bool Profiled() {
   return run.countByAddress || run.events != nullptr || run.countLog != nullptr;
 }
 
-CheckedOutcome RunCheckedSlice(std::int32_t budget, CheckedLimits limits) {
+std::int32_t RunChecked(std::int32_t budget, CheckedLimits limits) {
   CheckedRunRecord& run = checkedRun;
   // Every call sets both: the loop reads them as it begins and ends.
   run.resume = limits.resume;
   run.tStateLimit = limits.tStateLimit;
-  if (Profiled()) {
-    const std::int32_t ran = RunInstructions<ProfiledRegisters>(budget);
-    return {ran, run.stops, run.eventCount > 0 || run.countLogCount > 0};
-  }
-  const std::int32_t ran = RunInstructions<CheckedRegisters>(budget);
-  return {ran, run.stops, false};
-}
-
-std::int32_t RunChecked(std::int32_t budget, CheckedLimits limits) {
-  return RunCheckedSlice(budget, limits).tStates;
+  return Profiled() ? RunInstructions<ProfiledRegisters>(budget)
+                    : RunInstructions<CheckedRegisters>(budget);
 }
 
 std::uint8_t LastStops() {

@@ -161,15 +161,6 @@ struct CheckedLimits {
 // Runs one slice; returns the T-states counted, as Execute does.
 std::int32_t RunChecked(std::int32_t budget, CheckedLimits limits = {});
 
-// The same, with what a host asks after each slice: why it ended (LastStops) and whether it
-// logged anything for TakeLogs.
-struct CheckedOutcome {
-  std::int32_t tStates;
-  std::uint8_t stops;
-  bool logged;
-};
-CheckedOutcome RunCheckedSlice(std::int32_t budget, CheckedLimits limits);
-
 // Why the last call ended (stops bits; 0: at its budget), and the accesses it noted (the first
 // kMaxAccessNotes of AccessCount()).
 std::uint8_t LastStops();
