@@ -412,9 +412,11 @@ int Write(const RunOptions& options, const Run& run) {
   } else if (!StoppingPointKinds(options).empty() && !run.gdb) {
     breakMissed = true;
   }
-  if (options.stack) {
+  // The call stack of the moment the outputs show: with --back, the earlier one.
+  const auto printStack = [] {
     for (const std::string& line : CallStackLines()) std::cout << line << '\n';
-  }
+  };
+  if (options.stack && !options.back) printStack();
   if (run.diverged) {
     std::cerr << "quorb-run: diverged at tick " << run.player->TicksPlayed() << ": "
               << run.player->Divergence() << '\n';
@@ -428,6 +430,7 @@ int Write(const RunOptions& options, const Run& run) {
   }
   if (options.back) GoBack(*options.back);
   if (options.registers) PrintRegisters();
+  if (options.stack && options.back) printStack();
   const bool printed = PrintExpressions(options);
   if (options.locals) PrintLocals();
   if (options.screen) std::cout << ScreenText();

@@ -17,10 +17,10 @@
 #include <cstring>
 
 #include "bench/BenchPrograms.h"
-#include "core/CheckedRun.h"
 #include "core/modZ80.h"
 #include "host/debug/BreakpointRunner.h"
 #include "host/debug/CallStack.h"
+#include "host/debug/CheckedRun.h"
 #include "host/debug/DebugPoints.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
@@ -45,16 +45,16 @@ inline int UntouchedBlock(int from) {
 
 inline void SetUpDebugging(const char* image) {
   LoadBenchImage(image);
-  std::memset(checkedRun.instructionCounts, 0, sizeof checkedRun.instructionCounts);
+  ClearCounts();
   SetAddressCounting(true);
   for (int tick = 0; tick < 20; ++tick) RunTick(kTopOfSliderBudget, false);
   SetAddressCounting(false);
   std::uint64_t total = 0;
-  for (const std::uint64_t count : checkedRun.instructionCounts) total += count;
+  for (int address = 0; address < 0x10000; ++address) total += InstructionCountAt(address);
   int often = 0;
   std::uint64_t nearest = ~0ULL;
   for (int address = 0; address < 0x10000; ++address) {
-    const std::uint64_t count = checkedRun.instructionCounts[address];
+    const std::uint64_t count = InstructionCountAt(address);
     const std::uint64_t distance = count > total / 500 ? count - total / 500 : total / 500 - count;
     if (count > 0 && distance < nearest) {
       nearest = distance;

@@ -2,11 +2,10 @@
 
 #include <cstring>
 
-#include "core/CheckedRun.h"
-
 CpuRecord CpuState;
 std::int32_t tStateTotal = 0;
 RegisterDisplayHook registerDisplayHook = nullptr;
+CpuResetHook cpuResetHook = nullptr;
 
 void ExAF() {
   ExAF(CpuState);
@@ -47,6 +46,6 @@ void ResetCpu() {
   CpuState.iff1 = 0;
   CpuState.iff2 = 0;
   CpuState.im = 0;
-  ClearCallFrames();
+  if (cpuResetHook != nullptr) cpuResetHook();
   if (registerDisplayHook != nullptr) registerDisplayHook();
 }

@@ -59,6 +59,12 @@ extern std::int32_t tStateTotal;
 using RegisterDisplayHook = void (*)();
 extern RegisterDisplayHook registerDisplayHook;
 
+// Called by ResetCpu before the display hook, so that a host forgets what it kept of the run
+// the reset ends (the debugger installs the forgetting of its call frames here); a host that
+// puts another machine state in place calls it too. Null: nothing is called.
+using CpuResetHook = void (*)();
+extern CpuResetHook cpuResetHook;
+
 // ---- flags ----------------------------------------------------------------------------
 
 inline int PackFlags(auto& s) {
@@ -475,7 +481,6 @@ inline int CallWithRecord(LocalRegisters& s, int (*call)(int), int argument) {
   return result;
 }
 
-// Power-on state; clears both access maps and forgets the checked run's call frames
-// (core/CheckedRun.h); leaves memory, display cells, key queue, idx and tStateTotal alone;
-// calls registerDisplayHook last.
+// Power-on state; clears both access maps and calls cpuResetHook; leaves memory, display
+// cells, key queue, idx and tStateTotal alone; calls registerDisplayHook last.
 void ResetCpu();

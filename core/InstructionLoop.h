@@ -10,7 +10,7 @@
 // template and of the same pages, and costs the plain loop nothing. Between instructions the
 // loop asks the set whether to go on (core/LoopChecks.h), where each handler tests the
 // budget; on Execute's set the answer is a constant that folds away. The checked run
-// (core/CheckedRun.h) is such a second loop.
+// (host/debug/CheckedRun.h) is such a second loop.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // What the instruction loop and the pages tell the register set they run on, beyond its bus
 // accesses, so that a loop on a set of another type can check the run between instructions
-// (core/CheckedRun.h). On Execute's set and on the record each of these is empty and folds
+// (host/debug/CheckedRun.h). On Execute's set and on the record each of these is empty and folds
 // away: the plain loop costs nothing more for them.
 //
 //   BeginRun(s, budget)        before the first instruction of a call; false: the call ends

@@ -3,8 +3,8 @@
 //
 // Callers: the window's run timer (budget 200000 minus the speed slider's position, every
 // 10 ms) and its Step button (budget 4); the headless runner; tests. The core reaches memory
-// and ports only through the bus, and the host only through registerDisplayHook (end of
-// ResetCpu) and ShowMessage (unknown opcodes). It raises no interrupts.
+// and ports only through the bus, and the host only through cpuResetHook and
+// registerDisplayHook (ResetCpu) and ShowMessage (unknown opcodes). It raises no interrupts.
 #pragma once
 
 #include <cstdint>

@@ -4,9 +4,9 @@
 #include <map>
 #include <utility>
 
-#include "core/CheckedRun.h"
 #include "core/modZ80.h"
 #include "host/debug/CallStack.h"
+#include "host/debug/CheckedRun.h"
 #include "host/debug/Disassembler.h"
 #include "host/debug/Expression.h"
 #include "host/debug/PointText.h"

@@ -1,58 +1,34 @@
-// The checked run (core/CheckedRun.h): the same machine as Execute whatever it checks, one
+// The checked run (host/debug/CheckedRun.h): the same machine as Execute whatever it checks, one
 // instruction in Execute(1)'s sense at a time, the accesses it notes, the call frames it keeps
 // and the counts of a profiled run.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
-#include <numeric>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "TestMachine.h"
-#include "core/CheckedRun.h"
+#include "host/debug/CheckedRun.h"
 #include "machine/ImageFiles.h"
 
 namespace {
-
-// What the host may have set, back to nothing.
-void ClearChecks() {
-  std::memset(checkedRun.stopMap, 0, sizeof checkedRun.stopMap);
-  ClearWatchMap();
-  checkedRun.watchKeyPort = false;
-  checkedRun.resume = false;
-  checkedRun.tStateLimit = kNoTStateLimit;
-  checkedRun.returnSlot = -1;
-  checkedRun.countByAddress = false;
-  checkedRun.events = nullptr;
-  checkedRun.eventCapacity = 0;
-  checkedRun.eventCount = 0;
-  checkedRun.clock = 0;
-  checkedRun.instructionClock = 0;
-  checkedRun.countLog = nullptr;
-  checkedRun.countLogCapacity = 0;
-  checkedRun.countLogCount = 0;
-  checkedRun.callsCountedAfter = 0;
-  std::memset(checkedRun.instructionCounts, 0, sizeof checkedRun.instructionCounts);
-  std::memset(checkedRun.tStateCounts, 0, sizeof checkedRun.tStateCounts);
-  std::memset(checkedRun.callCounts, 0, sizeof checkedRun.callCounts);
-  ClearCallFrames();
-}
 
 class CheckedRun : public TestMachine {
  protected:
   void SetUp() override {
     TestMachine::SetUp();
-    ClearChecks();
+    ResetCheckedRun();
   }
   void TearDown() override {
-    ClearChecks();
+    ResetCheckedRun();
     TestMachine::TearDown();
   }
 
   // Runs slices with `run` from the state `start` gives, and returns the machine and the
   // messages shown.
+  static std::int32_t Checked(std::int32_t budget) { return RunChecked(budget); }
   template <typename Start>
   static std::pair<MachineState, std::vector<std::string>> RunSlices(
       Start start, std::int32_t (*run)(std::int32_t), const std::vector<std::int32_t>& budgets) {
@@ -90,20 +66,20 @@ TEST_F(CheckedRun, LeavesWhatExecuteLeaves) {
   for (const auto& start : {demo, randomBytes}) {
     const auto ordinary = RunSlices(start, Execute, budgets);
     ASSERT_NE(ordinary.first.registers[21], 0);  // it ran (PC moved)
-    EXPECT_TRUE(RunSlices(start, RunChecked, budgets) == ordinary) << "nothing checked";
+    EXPECT_TRUE(RunSlices(start, Checked, budgets) == ordinary) << "nothing checked";
 
-    checkedRun.countByAddress = true;
-    EXPECT_TRUE(RunSlices(start, RunChecked, budgets) == ordinary) << "profiled";
+    SetProfiling({.countByAddress = true});
+    EXPECT_TRUE(RunSlices(start, Checked, budgets) == ordinary) << "profiled";
     // Every T-state that ran is counted at the address of its instruction.
-    const std::uint64_t counted = std::accumulate(std::begin(checkedRun.tStateCounts),
-                                                  std::end(checkedRun.tStateCounts), 0ULL);
-    EXPECT_EQ(counted, static_cast<std::uint64_t>(checkedRun.clock) / 2) << "of two runs";
-    ClearChecks();
+    std::uint64_t counted = 0;
+    for (int address = 0; address < 0x10000; ++address) counted += TStateCountAt(address);
+    EXPECT_EQ(counted, static_cast<std::uint64_t>(CheckedClock().tStates) / 2) << "of two runs";
+    ResetCheckedRun();
   }
-  checkedRun.stopMap[0x0C00] = 1;                            // a display cell, never executed
+  SetStopBits(0x0C00, 1, true);                              // a display cell, never executed
   SetWatch(0xF000, 0xFFFF, kWatchRead | kWatchWrite, true);  // past the game's code
-  EXPECT_TRUE(RunSlices(demo, RunChecked, budgets) == RunSlices(demo, Execute, budgets));
-  EXPECT_EQ(checkedRun.accessCount, 0);
+  EXPECT_TRUE(RunSlices(demo, Checked, budgets) == RunSlices(demo, Execute, budgets));
+  EXPECT_EQ(AccessCount(), 0);
 }
 
 // A T-state limit of 1 ends the call after exactly one instruction, as Execute(1) counts them:
@@ -118,7 +94,7 @@ TEST_F(CheckedRun, ALimitOfOneRunsOneInstruction) {
   CpuState.hl = 0x6000;
   CpuState.de = 0x7000;
   CpuState.pc = 0x4000;
-  checkedRun.tStateLimit = 1;
+  CheckedLimits limits{.tStateLimit = 1};
   struct Step {
     int pc;
     std::int32_t tStates;
@@ -127,21 +103,21 @@ TEST_F(CheckedRun, ALimitOfOneRunsOneInstruction) {
                         {0x4006, 4},  {0x4007, 4},  {0x4008, 100}};
   for (const Step& step : steps) {
     // The HALT idles out what is left of a budget of 100 after the 0 T-states before it.
-    EXPECT_EQ(RunChecked(100), step.tStates) << std::hex << step.pc;
+    EXPECT_EQ(RunChecked(100, limits), step.tStates) << std::hex << step.pc;
     EXPECT_EQ(CpuState.pc, step.pc);
-    EXPECT_EQ(checkedRun.stops, step.tStates < 100 ? kStoppedAtTime : 0);
+    EXPECT_EQ(LastStops(), step.tStates < 100 ? kStoppedAtTime : 0);
   }
   // 0 runs nothing, the stop map stops before the instruction, resume passes it once.
-  checkedRun.tStateLimit = 0;
-  EXPECT_EQ(RunChecked(100), 0);
-  EXPECT_EQ(checkedRun.stops, kStoppedAtTime);
-  checkedRun.tStateLimit = kNoTStateLimit;
-  checkedRun.stopMap[0x4008] = 1;
-  EXPECT_EQ(RunChecked(100), 0);
-  EXPECT_EQ(checkedRun.stops, kStoppedAtMap);
-  checkedRun.resume = true;
-  EXPECT_EQ(RunChecked(8), 8);
-  EXPECT_EQ(checkedRun.stops, 0);
+  limits.tStateLimit = 0;
+  EXPECT_EQ(RunChecked(100, limits), 0);
+  EXPECT_EQ(LastStops(), kStoppedAtTime);
+  limits.tStateLimit = kNoTStateLimit;
+  SetStopBits(0x4008, 1, true);
+  EXPECT_EQ(RunChecked(100, limits), 0);
+  EXPECT_EQ(LastStops(), kStoppedAtMap);
+  limits.resume = true;
+  EXPECT_EQ(RunChecked(8, limits), 8);
+  EXPECT_EQ(LastStops(), 0);
 }
 
 // The profiled counts: each instruction start and its T-states at its address, each
@@ -153,18 +129,18 @@ TEST_F(CheckedRun, ProfiledRunsCountByAddress) {
                 0xED, 0xB0,        // LDIR: 21, 16
                 0x18, 0xFE});      // JR $
   CpuState.pc = 0x4000;
-  checkedRun.countByAddress = true;
-  checkedRun.stopMap[0x4009] = 1;
+  SetProfiling({.countByAddress = true});
+  SetStopBits(0x4009, 1, true);
   EXPECT_EQ(RunChecked(1000), 7 + 34 + 10 + 37);
   const std::pair<int, std::pair<int, int>> expected[] = {
       {0x4000, {1, 7}}, {0x4002, {3, 34}}, {0x4004, {1, 10}}, {0x4007, {2, 37}}};
   for (const auto& [address, counts] : expected) {
-    EXPECT_EQ(checkedRun.instructionCounts[address], static_cast<std::uint64_t>(counts.first))
+    EXPECT_EQ(InstructionCountAt(address), static_cast<std::uint64_t>(counts.first))
         << std::hex << address;
-    EXPECT_EQ(checkedRun.tStateCounts[address], static_cast<std::uint64_t>(counts.second))
+    EXPECT_EQ(TStateCountAt(address), static_cast<std::uint64_t>(counts.second))
         << std::hex << address;
   }
-  EXPECT_EQ(checkedRun.instructionCounts[0x4009], 0u);
+  EXPECT_EQ(InstructionCountAt(0x4009), 0u);
 }
 
 // The frames follow CALL and RST, RET, RET cc, RETI and RETN, and let go of the calls the
@@ -181,22 +157,22 @@ TEST_F(CheckedRun, CallFramesFollowTheProgram) {
                 0xED, 0x45});      // 6002 RETN
   CpuState.pc = 0x4000;
   CpuState.sp = 0x8000;
-  checkedRun.stopMap[0x6002] = 1;
+  SetStopBits(0x6002, 1, true);
   RunChecked(1000);
-  ASSERT_EQ(checkedRun.frameCount, 3);
-  const CallFrame& inner = checkedRun.frames[2];
+  const std::span<const CallFrame> frames = CallFrames();
+  ASSERT_EQ(frames.size(), 3u);
+  const CallFrame& inner = frames[2];
   EXPECT_EQ(inner.site, 0x0038);
   EXPECT_EQ(inner.target, 0x6000);
   EXPECT_EQ(inner.returnAddress, 0x003B);
   EXPECT_EQ(inner.slot, 0x7FFA);
-  EXPECT_EQ(checkedRun.frames[1].site, 0x5000);
-  EXPECT_EQ(checkedRun.frames[1].returnAddress, 0x5001);
-  EXPECT_EQ(checkedRun.frames[0].site, 0x4000);
-  checkedRun.resume = true;
+  EXPECT_EQ(frames[1].site, 0x5000);
+  EXPECT_EQ(frames[1].returnAddress, 0x5001);
+  EXPECT_EQ(frames[0].site, 0x4000);
   CpuState.flagZ = 0;  // RET NZ returns
-  RunChecked(1000);
+  RunChecked(1000, {.resume = true});
   EXPECT_EQ(CpuState.pc, 0x4004);  // past the HALT at 4003
-  EXPECT_EQ(checkedRun.frameCount, 0);
+  EXPECT_EQ(CallFrames().size(), 0u);
 }
 
 struct LeavingCase {
@@ -216,7 +192,7 @@ TEST_P(FramesLeft, WhenTheProgramMovesSP) {
   RunChecked(2000);
   ASSERT_EQ(memory[(CpuState.pc - 1) & 0xFFFF], 0x76) << "the code reached a HALT";
   DropLeftCallFrames(CpuState.sp);
-  EXPECT_EQ(checkedRun.frameCount, c.frames);
+  EXPECT_EQ(CallFrames().size(), static_cast<std::size_t>(c.frames));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -242,11 +218,10 @@ TEST_F(CheckedRun, DeepRecursionKeepsTheInnerFrames) {
   Load(0x4000, {0xCD, 0x00, 0x40});  // CALL 4000h, for ever
   CpuState.pc = 0x4000;
   CpuState.sp = 0x0000;
-  checkedRun.tStateLimit = 17 * (kMaxCallFrames + 10);
-  RunChecked(1000000);
-  EXPECT_EQ(checkedRun.frameCount + checkedRun.framesLost, kMaxCallFrames + 10);
-  EXPECT_GT(checkedRun.framesLost, 0);
-  EXPECT_EQ(checkedRun.frames[checkedRun.frameCount - 1].slot, CpuState.sp);
+  RunChecked(1000000, {.tStateLimit = 17 * (kMaxCallFrames + 10)});
+  EXPECT_EQ(static_cast<std::int64_t>(CallFrames().size()) + FramesLost(), kMaxCallFrames + 10);
+  EXPECT_GT(FramesLost(), 0);
+  EXPECT_EQ(CallFrames().back().slot, CpuState.sp);
 }
 
 // A profiled run counts a call at its site as it returns, with both clocks: the frame's
@@ -258,32 +233,33 @@ TEST_F(CheckedRun, CallsCarryTheClocks) {
                 0x18, 0xFE});      // 4003 JR $
   Load(0x5000, {0x3E, 0x01,        // LD A,1 (7)
                 0xC9});            // RET (10)
+  Load(0x5100, {0x3E, 0x01,        // the same routine once more
+                0xC9});
   CpuState.pc = 0x4000;
   CpuState.sp = 0x8000;
-  checkedRun.clock = 1000;
-  checkedRun.instructionClock = 50;
+  SetCheckedClock({1000, 50});
   CallEvent log[1];
-  checkedRun.events = log;
-  checkedRun.eventCapacity = 1;
+  SetProfiling({.events = log, .eventCapacity = 1});
   EXPECT_EQ(RunChecked(34), 34);
-  EXPECT_EQ(checkedRun.stops, 0);
-  EXPECT_EQ(checkedRun.eventCount, 0);
-  const CallCounts& site = checkedRun.callCounts[0x4000];
+  EXPECT_EQ(LastStops(), 0);
+  EXPECT_EQ(TakeLogs().eventCount, 0);
+  const CallCounts& site = CallCountsAt(0x4000);
   EXPECT_EQ(site.caller, kTopLevel);
   EXPECT_EQ(site.target, 0x5000);
   EXPECT_EQ(site.calls, 1u);
   EXPECT_EQ(site.tStates, 7u + 10);
   EXPECT_EQ(site.instructions, 2u);
-  EXPECT_EQ(checkedRun.clock, 1000 + 34);
-  EXPECT_EQ(checkedRun.instructionClock, 50 + 3);
+  EXPECT_EQ(CheckedClock().tStates, 1000 + 34);
+  EXPECT_EQ(CheckedClock().instructions, 50 + 3);
 
-  checkedRun.callCounts[0x4000].caller = 0x1234;  // the site counts another routine's calls
+  memory[0x4002] = 0x51;  // the same site calls another target than the one it counts
   CpuState.pc = 0x4000;
   EXPECT_EQ(RunChecked(100), 34);
-  EXPECT_EQ(checkedRun.stops, kStoppedByEvents);
-  ASSERT_EQ(checkedRun.eventCount, 1);
+  EXPECT_EQ(LastStops(), kStoppedByEvents);
+  ASSERT_EQ(TakeLogs().eventCount, 1);
   EXPECT_EQ(log[0].kind, CallEvent::kReturn);
   EXPECT_EQ(log[0].frame.site, 0x4000);
+  EXPECT_EQ(log[0].frame.target, 0x5100);
   EXPECT_EQ(log[0].frame.caller, kTopLevel);
   EXPECT_EQ(log[0].frame.calledAt, 1034 + 17);
   EXPECT_EQ(log[0].frame.calledAtInstruction, 53 + 1);
@@ -291,12 +267,11 @@ TEST_F(CheckedRun, CallsCarryTheClocks) {
   EXPECT_EQ(log[0].atInstruction - log[0].frame.calledAtInstruction, 2);
   EXPECT_EQ(site.calls, 1u);
 
-  // Calls made at or before callsCountedAfter are counted nowhere.
-  checkedRun.eventCount = 0;
-  checkedRun.callsCountedAfter = checkedRun.clock + 17;
+  // Calls made at or before the clock SetCallsCountedAfter gives are counted nowhere.
+  SetCallsCountedAfter(CheckedClock().tStates + 17);
   CpuState.pc = 0x4000;
   EXPECT_EQ(RunChecked(100), 34 + 6 * 12);  // JR $ goes round to the budget
-  EXPECT_EQ(checkedRun.eventCount, 0);
+  EXPECT_EQ(TakeLogs().eventCount, 0);
   EXPECT_EQ(site.calls, 1u);
 }
 
@@ -310,9 +285,9 @@ TEST_F(CheckedRun, ReturnSlotEndsTheCallAfterThatReturn) {
   CpuState.sp = 0x7FFE;
   memory[0x7FFE] = 0x00;
   memory[0x7FFF] = 0x40;
-  checkedRun.returnSlot = 0x7FFE;
+  SetReturnSlot(0x7FFE);
   EXPECT_EQ(RunChecked(1000), 17 + 10 + 10);
-  EXPECT_EQ(checkedRun.stops, kStoppedByReturn);
+  EXPECT_EQ(LastStops(), kStoppedByReturn);
   EXPECT_EQ(CpuState.pc, 0x4000);
 }
 

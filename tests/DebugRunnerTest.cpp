@@ -393,6 +393,40 @@ TEST_F(PointRunner, WatchStopsAfterTheWriteAndStackShowsTheCall) {
                                       "0010  32 00 60     LD (6000H),A", "#0  0010", "#1  0009"}));
 }
 
+// An rw watchpoint on an instruction that reads the byte and writes it back (INC (HL)) names
+// the write, with the byte before and after it.
+TEST_F(DebugRunner, ReadWriteWatchNamesTheWriteOfAReadModifyWrite) {
+  WriteImage("rom.bin", {0x21, 0x00, 0x60,  // LD HL,6000H
+                         0x34,              // INC (HL)
+                         0x18, 0xFE});      // JR $
+  const RunResult r = Run({"--ticks", "1", "--watch", "rw:6000"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  EXPECT_EQ(lines[1], "stopped at watchpoint in tick 1: write of 6000 by 0003, 00 -> 01");
+  EXPECT_NE(lines[2].find("INC (HL)"), std::string::npos) << lines[2];
+}
+
+// --back shows the call stack of the moment gone back to, after its registers, as a run
+// forward to that moment shows them: back from the second CALL over INC A and the first
+// call's RET stands at that RET, inside the first call.
+TEST_F(PointRunner, BackShowsTheStackOfTheEarlierMoment) {
+  const RunResult forward = RunPoints({"--break", "0013", "--stack", "--registers"});
+  ASSERT_EQ(forward.status, 0) << forward.err;
+  const std::vector<std::string> there = Lines(forward.out);
+  ASSERT_EQ(there.size(), 6u) << forward.out;
+  ASSERT_EQ(std::vector<std::string>(there.begin() + 3, there.end() - 1),
+            (std::vector<std::string>{"#0  0013", "#1  0005"}));
+
+  const RunResult back = RunPoints({"--break", "0009", "--back", "2", "--stack", "--registers"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  const std::vector<std::string> lines = Lines(back.out);
+  ASSERT_EQ(lines.size(), 6u) << back.out;
+  EXPECT_EQ(lines[1], "stopped at breakpoint 0009 in tick 1");
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()),
+            (std::vector<std::string>{there.back(), "#0  0013", "#1  0005"}));
+}
+
 // A logpoint prints and goes on: to standard error, or between the trace's lines.
 TEST_F(PointRunner, LogPrintsAndGoesOn) {
   RunResult r = RunPoints({"--log", "0010: A={A} back to {W(SP)}, {A:d} now"});

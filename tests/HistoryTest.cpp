@@ -14,6 +14,7 @@
 
 #include "TestMachine.h"
 #include "host/debug/BreakpointRunner.h"
+#include "host/debug/CheckedRun.h"
 #include "host/debug/DebugPoints.h"
 #include "host/files/CpuFields.h"
 #include "host/files/Snapshot.h"
@@ -43,12 +44,16 @@ std::uint64_t Hash(const void* data, std::size_t size) {
   return lane[0] ^ (lane[1] << 1) ^ (lane[2] << 2) ^ (lane[3] << 3);
 }
 
-// The whole machine, small enough to keep before every instruction of a long run.
+// The whole machine, small enough to keep before every instruction of a long run, and the
+// call frames the checked run kept there, as the call stack would show them (the frames left
+// below SP are never shown).
 struct Fingerprint {
   std::vector<std::int32_t> cpu;
   std::int32_t total = 0;
   std::uint64_t memoryHash = 0, cellsHash = 0, readHash = 0, writeHash = 0;
   std::string keys;
+  std::vector<std::int32_t> frames;  // site, target, return address, slot, caller of each
+  std::int64_t framesLost = 0;
 
   static Fingerprint Take() {
     Fingerprint f;
@@ -59,6 +64,12 @@ struct Fingerprint {
     f.readHash = Hash(readMap, sizeof readMap);
     f.writeHash = Hash(writeMap, sizeof writeMap);
     f.keys = keyQueue;
+    for (const CallFrame& frame : CallFrames()) {
+      if (frame.slot < CpuState.sp) continue;
+      f.frames.insert(f.frames.end(),
+                      {frame.site, frame.target, frame.returnAddress, frame.slot, frame.caller});
+    }
+    f.framesLost = FramesLost();
     return f;
   }
 
@@ -77,6 +88,10 @@ struct Fingerprint {
     if (readHash != o.readHash) return "readMap";
     if (writeHash != o.writeHash) return "writeMap";
     if (keys != o.keys) return "keyQueue";
+    if (frames != o.frames || framesLost != o.framesLost) {
+      return "call frames " + std::to_string(frames.size() / 5) + " vs " +
+             std::to_string(o.frames.size() / 5);
+    }
     return "";
   }
 };

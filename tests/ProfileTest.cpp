@@ -317,10 +317,10 @@ TEST_F(Profiler, CountsOnlyLiveTicksWhileOn) {
   StopProfile();
   const ProfileReport counted = MakeProfileReport();
   EXPECT_EQ(counted.ticks, 30);
-  const std::int64_t clock = checkedRun.clock;
+  const std::int64_t clock = CheckedClock().tStates;
   for (int tick = 0; tick < 30; ++tick) RunTick(30000, false);
   EXPECT_TRUE(MachineState::Take() == plain);
-  EXPECT_EQ(checkedRun.clock, clock) << "Execute ran the ticks";
+  EXPECT_EQ(CheckedClock().tStates, clock) << "Execute ran the ticks";
   EXPECT_EQ(MakeProfileReport().total, counted.total);
 
   StartProfile();

@@ -35,8 +35,7 @@ std::int32_t Clamp(std::int64_t count) {
 }
 
 void SetAddressStop(int address, bool on) {
-  std::uint8_t& entry = checkedRun.stopMap[address & 0xFFFF];
-  entry = static_cast<std::uint8_t>(on ? entry | kAddressStop : entry & ~kAddressStop);
+  SetStopBits(address, kAddressStop, on);
 }
 
 // While a part that is not live runs, nothing is counted or logged.
@@ -44,52 +43,38 @@ class CountingSuspended {
  public:
   explicit CountingSuspended(bool suspend) : suspended_(suspend) {
     if (!suspended_) return;
-    CheckedRunRecord& run = checkedRun;
-    counting_ = run.countByAddress;
-    events_ = run.events;
-    countLog_ = run.countLog;
-    run.countByAddress = false;
-    run.events = nullptr;
-    run.countLog = nullptr;
+    setting_ = Profiling();
+    SetProfiling({});
   }
   ~CountingSuspended() {
-    if (!suspended_) return;
-    checkedRun.countByAddress = counting_;
-    checkedRun.events = events_;
-    checkedRun.countLog = countLog_;
+    if (suspended_) SetProfiling(setting_);
   }
   CountingSuspended(const CountingSuspended&) = delete;
   CountingSuspended& operator=(const CountingSuspended&) = delete;
 
  private:
   bool suspended_;
-  bool counting_ = false;
-  CallEvent* events_ = nullptr;
-  RoutineCounts* countLog_ = nullptr;
+  ProfileSetting setting_;
 };
 
 bool NeedsCheckedRun(const TickPart& part, bool stepping) {
   if (stepping || part.untilTStates >= 0 || part.countInstructions || CallStackTracking() ||
-      checkedRun.countByAddress || checkedRun.events != nullptr || checkedRun.countLog != nullptr) {
+      Profiled()) {
     return true;
   }
   if (part.points == PointMode::kOff) return false;
   if (AnyPointEnabled()) return true;
-  return part.points == PointMode::kLive && (stopAddress >= 0 || checkedRun.returnSlot >= 0);
+  return part.points == PointMode::kLive && (stopAddress >= 0 || ReturnSlot() >= 0);
 }
 
 // Runs the checked loop over the rest of the tick's budget, as far as the limit goes, and
 // leaves tStateTotal as a tick that stopped there would: a piece that stops short of its
 // budget adds what it ran (nothing, if it ran nothing), one that reaches it adds the budget.
 std::int64_t RunPiece(std::int64_t budgetLeft, bool resume, std::int64_t tStateLimit) {
-  checkedRun.resume = resume;
-  checkedRun.tStateLimit = tStateLimit;
   const auto pieceBudget = static_cast<std::int32_t>(budgetLeft);
-  const std::int64_t ran = RunChecked(pieceBudget);
+  const std::int64_t ran = RunChecked(pieceBudget, {resume, tStateLimit});
   const std::int64_t kept = ran == 0 ? 0 : std::min<std::int64_t>(ran, pieceBudget);
   AddToTotal(kept - pieceBudget);
-  checkedRun.tStateLimit = kNoTStateLimit;
-  checkedRun.resume = false;
   return ran;
 }
 
@@ -182,22 +167,21 @@ int StopAddress() {
 
 void StepOut() {
   DropLeftCallFrames(CpuState.sp);
-  checkedRun.returnSlot = checkedRun.frameCount > 0
-                              ? checkedRun.frames[checkedRun.frameCount - 1].slot
-                              : CpuState.sp & 0xFFFF;
+  const std::span<const CallFrame> frames = CallFrames();
+  SetReturnSlot(frames.empty() ? CpuState.sp & 0xFFFF : frames.back().slot);
 }
 
 void StepOutOf(int slot) {
   DropLeftCallFrames(slot);
-  checkedRun.returnSlot = slot & 0xFFFF;
+  SetReturnSlot(slot & 0xFFFF);
 }
 
 void CancelStepOut() {
-  checkedRun.returnSlot = -1;
+  SetReturnSlot(-1);
 }
 
 bool SteppingOut() {
-  return checkedRun.returnSlot >= 0;
+  return ReturnSlot() >= 0;
 }
 
 void SetInstructionWatch(InstructionWatch before, InstructionWatch after) {
@@ -277,15 +261,15 @@ TickOutcome RunTickPart(const TickPart& part) {
   const bool stepping = watchBefore != nullptr || watchAfter != nullptr || part.instructions >= 0;
   if (!NeedsCheckedRun(part, stepping)) return {false, Execute(part.budget - part.done), -1};
   // Step out belongs to a live run.
-  const std::int32_t returnSlot = checkedRun.returnSlot;
-  if (part.points != PointMode::kLive) checkedRun.returnSlot = -1;
+  const std::int32_t returnSlot = ReturnSlot();
+  if (part.points != PointMode::kLive) SetReturnSlot(-1);
 
   // The same rules as Execute's loop: the first instruction of a tick always runs, the budget
   // is tested after each one, an overshoot is dropped.
   std::int64_t count = part.done;
   bool ranAny = part.done > 0;
   std::int64_t instructions = 0;
-  const std::int64_t instructionsBefore = checkedRun.instructionsRun;
+  const std::int64_t instructionsBefore = InstructionsRun();
   bool passMap = part.resume;  // the instruction at pc runs without a stop before it
   RunStop stop;
   bool stopped = false;
@@ -306,8 +290,9 @@ TickOutcome RunTickPart(const TickPart& part) {
     if (watchBefore != nullptr) watchBefore();
     const std::int64_t ran = RunPiece(part.budget - count, passMap, limit);
     count += ran;
-    TakeProfileLogs();
-    const std::uint8_t stops = checkedRun.stops;
+    // Only the profiler's hooks give the run logs to fill.
+    if (profileHooks != nullptr) TakeProfileLogs();
+    const std::uint8_t stops = LastStops();
     passMap = false;
     if (ran > 0) {
       ranAny = true;
@@ -323,9 +308,9 @@ TickOutcome RunTickPart(const TickPart& part) {
       continue;
     }
     if ((stops & kStoppedByAccess) && part.points != PointMode::kOff) {
-      stop.hits =
-          PointsFiringAfter(checkedRun.accesses, std::min(checkedRun.accessCount, kMaxAccessNotes),
-                            HitModeOf(part.points));
+      const std::span<const AccessNote> accesses = NotedAccesses();
+      stop.hits = PointsFiringAfter(accesses.data(), static_cast<int>(accesses.size()),
+                                    HitModeOf(part.points));
       if (!stop.hits.empty()) stop.kind = StopKind::kWatchpoint;
     }
     if ((stops & kStoppedByReturn) && stop.kind == StopKind::kNone) stop.kind = StopKind::kStepOut;
@@ -334,15 +319,15 @@ TickOutcome RunTickPart(const TickPart& part) {
       break;
     }
   }
-  if (part.points != PointMode::kLive) checkedRun.returnSlot = returnSlot;
+  if (part.points != PointMode::kLive) SetReturnSlot(returnSlot);
   if (stopped) {
     stop.pc = CpuState.pc;
     if (part.points == PointMode::kLive) CancelStepOut();
     lastStop = stop;
   }
-  if (part.countInstructions) instructions = checkedRun.instructionsRun - instructionsBefore;
-  return {stopped, Clamp(count - part.done),
-          stepping || part.countInstructions ? instructions : -1};
+  if (part.countInstructions) instructions = InstructionsRun() - instructionsBefore;
+  return {stopped, Clamp(count - part.done), stepping || part.countInstructions ? instructions : -1,
+          true};
 }
 
 bool WouldStopBefore(int pc) {
@@ -350,30 +335,28 @@ bool WouldStopBefore(int pc) {
 }
 
 void SetAddressCounting(bool on) {
-  checkedRun.countByAddress = on;
+  ProfileSetting setting = Profiling();
+  setting.countByAddress = on;
+  SetProfiling(setting);
 }
 
 void SetProfileHooks(const ProfileHooks* hooks) {
   profileHooks = hooks;
-  CheckedRunRecord& run = checkedRun;
-  const bool events = hooks != nullptr && hooks->events != nullptr && hooks->eventCapacity > 0;
-  const bool counts = hooks != nullptr && hooks->counts != nullptr && hooks->countCapacity > 0;
-  run.events = events ? hooks->events : nullptr;
-  run.eventCapacity = events ? hooks->eventCapacity : 0;
-  run.eventCount = 0;
-  run.countLog = counts ? hooks->counts : nullptr;
-  run.countLogCapacity = counts ? hooks->countCapacity : 0;
-  run.countLogCount = 0;
+  ProfileSetting setting = Profiling();
+  setting.events = hooks != nullptr ? hooks->events : nullptr;
+  setting.eventCapacity = hooks != nullptr ? hooks->eventCapacity : 0;
+  setting.countLog = hooks != nullptr ? hooks->counts : nullptr;
+  setting.countLogCapacity = hooks != nullptr ? hooks->countCapacity : 0;
+  SetProfiling(setting);
+  TakeLogs();  // what was logged for other hooks is theirs no more
 }
 
 void TakeProfileLogs() {
-  CheckedRunRecord& run = checkedRun;
-  if (run.eventCount == 0 && run.countLogCount == 0) return;
+  const TakenLogs logs = TakeLogs();
+  if (logs.eventCount == 0 && logs.countCount == 0) return;
   if (profileHooks != nullptr) {
-    profileHooks->logsTaken(run.events, run.eventCount, run.countLog, run.countLogCount);
+    profileHooks->logsTaken(logs.events, logs.eventCount, logs.counts, logs.countCount);
   }
-  run.eventCount = 0;
-  run.countLogCount = 0;
 }
 
 int StepOverAddress(int pc) {

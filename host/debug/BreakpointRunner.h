@@ -3,7 +3,7 @@
 //
 // With nothing to check (no enabled point, no stop address, no step out, no instruction
 // watch, no call stack kept, nothing counted) RunTick is exactly Execute(budget). Otherwise it
-// runs the tick on the checked run (core/CheckedRun.h) within the same budget, so that what
+// runs the tick on the checked run (host/debug/CheckedRun.h) within the same budget, so that what
 // it leaves when nothing stops is what an ordinary tick leaves: T-states, registers, R,
 // memory, cells, access maps, key queue, tStateTotal. It stops
 //   before an instruction: where a breakpoint fires, or at the stop address (which is then
@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "core/CheckedRun.h"
+#include "host/debug/CheckedRun.h"
 #include "host/debug/DebugPoints.h"
 
 // ---- breakpoints by address, as the listing and the gdb server's Z0/Z1 set them ----------
@@ -111,6 +111,7 @@ struct TickOutcome {
   bool stopped = false;            // see LastStop() for why
   std::int32_t tStates = 0;        // T-states counted in this tick (in this part, for RunTickPart)
   std::int64_t instructions = -1;  // instructions run, when counted (RunTickPart)
+  bool checked = false;            // it ran on the checked run, which keeps the call frames
 };
 
 TickOutcome RunTick(std::int32_t budget, bool resume);
@@ -148,12 +149,13 @@ bool WouldStopBefore(int pc);
 // ---- what a profiler needs ------------------------------------------------------------------
 
 // On: every tick is a profiled checked run, which adds each instruction's count and T-states
-// to checkedRun.instructionCounts and tStateCounts at its address (the profiler clears them).
+// to the checked run's counts at its address (InstructionCountAt, TStateCountAt) (the profiler
+// clears them).
 void SetAddressCounting(bool on);
 
 // The profiler (host/profile/Profile.h) is told, while its hooks are set: of the returns and frames
 // left that the run logged rather than counted at their sites, with their clock stamps, and
-// of the counts an address kept for a routine that another one took over (core/CheckedRun.h),
+// of the counts an address kept for a routine that another one took over (host/debug/CheckedRun.h),
 // from logs of the given room, after each part of a tick that logged something and when
 // TakeProfileLogs asks; and of each live tick as it begins.
 // Only live runs are counted: a part run in kProbe or kOff mode (a replay of history, a

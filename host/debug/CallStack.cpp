@@ -26,7 +26,7 @@ bool CallStackTracking() {
 
 std::vector<CallFrame> CallStack() {
   DropLeftCallFrames(CpuState.sp);
-  std::vector<CallFrame> frames(checkedRun.frames, checkedRun.frames + checkedRun.frameCount);
+  const std::span<const CallFrame> frames = CallFrames();
   return {frames.rbegin(), frames.rend()};
 }
 
@@ -34,8 +34,8 @@ std::vector<std::string> CallStackLines() {
   std::vector<std::string> lines = {FrameLine(0, CpuState.pc)};
   int depth = 1;
   for (const CallFrame& frame : CallStack()) lines.push_back(FrameLine(depth++, frame.site));
-  if (checkedRun.framesLost > 0) {
-    lines.push_back("... " + std::to_string(checkedRun.framesLost) + " outer calls not kept");
+  if (FramesLost() > 0) {
+    lines.push_back("... " + std::to_string(FramesLost()) + " outer calls not kept");
   }
   return lines;
 }

@@ -1,16 +1,16 @@
-// The program's calls as the checked run sees them (core/CheckedRun.h): the debugger window's
+// The program's calls as the checked run sees them (host/debug/CheckedRun.h): the debugger window's
 // call stack, quorb-run --stack, and step out.
 //
 // The frames are kept only while ticks run checked: while tracking is on, every tick does,
 // whatever else is set; with it off, only ticks that check something else. Calls made while
 // the frames were not kept are not in them, and a return from such a call pops none. Reset
-// (ResetCpu) forgets them all, and so should a host that loads a snapshot (ClearCallFrames).
+// (ResetCpu) forgets them all, and so does loading a snapshot (RestoreMachine).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "core/CheckedRun.h"
+#include "host/debug/CheckedRun.h"
 
 void SetCallStackTracking(bool on);
 bool CallStackTracking();

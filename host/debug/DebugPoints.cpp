@@ -27,9 +27,7 @@ void Log(const std::string& line) {
 
 // The stop map's point bit at one address, from the enabled breakpoints there.
 void MapBreakpointsAt(int address) {
-  std::uint8_t& entry = checkedRun.stopMap[address & 0xFFFF];
-  entry = static_cast<std::uint8_t>(AnyBreakpointAt(address) ? entry | kPointStop
-                                                             : entry & ~kPointStop);
+  SetStopBits(address, kPointStop, AnyBreakpointAt(address));
 }
 
 std::uint8_t WatchBits(PointKind kind) {
@@ -44,11 +42,11 @@ std::uint8_t WatchBits(PointKind kind) {
 // The watch map from all enabled watchpoints: the union of their kinds over their ranges.
 void MapWatchpoints() {
   ClearWatchMap();
-  checkedRun.watchKeyPort = false;
+  SetKeyPortWatch(false);
   for (const DebugPoint& point : points) {
     if (!point.enabled || !point.IsWatchpoint()) continue;
     if (point.kind == PointKind::kKeyPort) {
-      checkedRun.watchKeyPort = true;
+      SetKeyPortWatch(true);
     } else {
       SetWatch(point.first, point.last, WatchBits(point.kind), true);
     }
@@ -153,7 +151,7 @@ bool RemovePoint(int id) {
 
 void ClearPoints() {
   for (const DebugPoint& point : points) {
-    if (!point.IsWatchpoint()) checkedRun.stopMap[point.first] &= ~kPointStop;
+    if (!point.IsWatchpoint()) SetStopBits(point.first, kPointStop, false);
   }
   points.clear();
   MapWatchpoints();
@@ -267,11 +265,16 @@ std::vector<PointHit> PointsFiringAfter(const AccessNote* accesses, int count, H
   std::vector<PointHit> firing;
   for (DebugPoint& point : points) {
     if (!point.enabled || !point.IsWatchpoint()) continue;
-    // A point that several accesses of the instruction reach (the two bytes of a PUSH) is
-    // reached once, by the first.
+    // A point that several accesses of the instruction reach (the two bytes of a PUSH, the
+    // read and the write of INC (HL)) is reached once: by the first write, or the first.
     const AccessNote* reached = nullptr;
-    for (int i = 0; i < count && reached == nullptr; ++i) {
-      if (Watches(point, accesses[i])) reached = &accesses[i];
+    for (int i = 0; i < count; ++i) {
+      if (!Watches(point, accesses[i])) continue;
+      if (reached == nullptr) reached = &accesses[i];
+      if (accesses[i].kind == AccessKind::kWrite) {
+        if (reached->kind != AccessKind::kWrite) reached = &accesses[i];
+        break;
+      }
     }
     if (reached != nullptr && Fires(point, mode)) firing.push_back({point.id, *reached});
   }

@@ -1,5 +1,5 @@
 // Breakpoints, watchpoints and logpoints: the one list both programs and the gdb server
-// share, kept in step with the checked run's stop and watch maps (core/CheckedRun.h).
+// share, kept in step with the checked run's stop and watch maps (host/debug/CheckedRun.h).
 //
 // A point is
 //   a breakpoint   (kBreakpoint) reached before the instruction at `first` runs, or
@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/CheckedRun.h"
+#include "host/debug/CheckedRun.h"
 #include "host/debug/Expression.h"
 #include "host/debug/MessageTemplate.h"
 
@@ -103,7 +103,9 @@ struct PointHit {
 };
 
 // The points that stop the run before the instruction at pc / after an instruction that made
-// these accesses, each once.
+// these accesses, each once. A watchpoint that several accesses reach is reached by the first
+// write among them, which shows the byte before and after it, or else by the first: an
+// instruction that reads a byte and writes it back (INC (HL), RLC (IX+d)) changed it.
 std::vector<PointHit> PointsFiringBefore(int pc, HitMode mode);
 std::vector<PointHit> PointsFiringAfter(const AccessNote* accesses, int count, HitMode mode);
 

@@ -5,6 +5,7 @@
 
 #include "host/inspect/AddressText.h"
 #include "host/inspect/LineTable.h"
+#include "machine/MemoryBus.h"
 
 namespace {
 

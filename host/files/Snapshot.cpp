@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/CheckedRun.h"
 #include "host/files/AtomicFile.h"
 #include "host/files/MachineParts.h"
 #include "machine/HostFiles.h"
@@ -40,8 +39,8 @@ void RestoreMachine(const MachineSnapshot& s) {
       std::memcpy(LiveBytes(part), HeldBytes(part, s), PartBytes(part));
     }
   }
-  // The calls that led here are not part of the state: the frames kept of them go.
-  ClearCallFrames();
+  // The calls that led here are not part of the state: what a host kept of them goes.
+  if (cpuResetHook != nullptr) cpuResetHook();
 }
 
 std::string ReadWholeFile(const std::string& fileName, std::size_t maxBytes, const char* noun) {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/BranchTimes.h"
-#include "core/CheckedRun.h"
+#include "host/debug/CheckedRun.h"
 #include "host/debug/Disassembler.h"
 #include "host/inspect/SymbolTable.h"
 #include "host/profile/Profile.h"
@@ -25,13 +25,13 @@ std::string LineText(int address) {
 // else told by its T-states, which are the taken way's for those times and the other way's for
 // the rest.
 std::uint64_t TakenCount(int opcode, int address) {
-  if ((opcode & 0xC7) == 0xC2) return checkedRun.takenCounts[address];
+  if ((opcode & 0xC7) == 0xC2) return TakenCountAt(address);
   const BranchTimes times = opcode == 0x10            ? kDecrementJumpTimes
                             : (opcode & 0xC7) == 0xC0 ? kReturnIfTimes
                             : (opcode & 0xC7) == 0xC4 ? kCallIfTimes
                                                       : kJumpRelativeIfTimes;
-  const std::uint64_t count = checkedRun.instructionCounts[address];
-  const std::uint64_t tStates = checkedRun.tStateCounts[address];
+  const std::uint64_t count = InstructionCountAt(address);
+  const std::uint64_t tStates = TStateCountAt(address);
   const std::uint64_t beyond = tStates - count * static_cast<std::uint64_t>(times.notTaken);
   return beyond / static_cast<std::uint64_t>(times.taken - times.notTaken);
 }
@@ -49,7 +49,7 @@ CoverageReport MakeCoverageReport() {
   CoverageReport report;
   const ProfileReport profile = MakeProfileReport();  // takes the run's logs first
   for (int address = 0; address < 0x10000; ++address) {
-    const std::uint64_t count = checkedRun.instructionCounts[address];
+    const std::uint64_t count = InstructionCountAt(address);
     if (count == 0) continue;
     report.lines[address] = {count, LineText(address)};
     const DisassembledInstruction instruction = Disassemble(address);

@@ -6,7 +6,6 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "core/CheckedRun.h"
 #include "host/debug/BreakpointRunner.h"
 #include "host/inspect/SymbolTable.h"
 #include "machine/HexText.h"
@@ -40,7 +39,7 @@ struct ProfileState {
   bool running = false;
   std::int64_t ticks = 0;
   std::unordered_map<std::uint64_t, Edge> edges;
-  // The calls the run logged rather than counted at their sites (core/CheckedRun.h); the last
+  // The calls the run logged rather than counted at their sites (host/debug/CheckedRun.h); the last
   // edges looked up, by a hash of their key: a loop's calls find theirs here.
   struct CacheSlot {
     std::uint64_t key = ~0ULL;
@@ -83,7 +82,7 @@ void LogsTaken(const CallEvent* events, int eventCount, const RoutineCounts* cou
   ProfileState& state = State();
   for (int i = 0; i < eventCount; ++i) {
     const CallEvent& event = events[i];
-    if (event.frame.calledAt <= checkedRun.callsCountedAfter) continue;
+    if (event.frame.calledAt <= CallsCountedAfter()) continue;
     AddCall(event.frame, event.at, event.atInstruction);
   }
   for (int i = 0; i < countCount; ++i) {
@@ -148,10 +147,9 @@ std::unordered_map<std::uint64_t, ProfileCost> SelfCosts() {
   const ProfileState& state = State();
   std::unordered_map<std::uint64_t, ProfileCost> self = state.kept;
   for (int address = 0; address < 0x10000; ++address) {
-    const ProfileCost totals{checkedRun.tStateCounts[address],
-                             checkedRun.instructionCounts[address]};
+    const ProfileCost totals{TStateCountAt(address), InstructionCountAt(address)};
     const ProfileCost part = Less(totals, state.given[address]);
-    if (part.instructions != 0) self[LineKey(checkedRun.countedIn[address], address)] += part;
+    if (part.instructions != 0) self[LineKey(CountedInAt(address), address)] += part;
   }
   return self;
 }
@@ -160,22 +158,20 @@ std::unordered_map<std::uint64_t, ProfileCost> SelfCosts() {
 // up to now.
 std::unordered_map<std::uint64_t, Edge> Edges() {
   std::unordered_map<std::uint64_t, Edge> edges = State().edges;
-  const CheckedRunRecord& run = checkedRun;
   for (int site = 0; site < 0x10000; ++site) {
-    const CallCounts& counts = run.callCounts[site];
+    const CallCounts& counts = CallCountsAt(site);
     if (counts.calls == 0) continue;
     Edge& edge = edges[EdgeKey(counts.caller, site, counts.target)];
     edge.calls += counts.calls;
     edge.inclusive += {counts.tStates, counts.instructions};
   }
-  for (int i = 0; i < run.frameCount; ++i) {
-    const CallFrame& frame = run.frames[i];
-    if (frame.calledAt <= run.callsCountedAfter) continue;
+  const ClockStamp now = CheckedClock();
+  for (const CallFrame& frame : CallFrames()) {
+    if (frame.calledAt <= CallsCountedAfter()) continue;
     Edge& edge = edges[EdgeKey(frame.caller, frame.site, frame.target)];
     ++edge.calls;
-    edge.inclusive +=
-        {static_cast<std::uint64_t>(run.clock - frame.calledAt),
-         static_cast<std::uint64_t>(run.instructionClock - frame.calledAtInstruction)};
+    edge.inclusive += {static_cast<std::uint64_t>(now.tStates - frame.calledAt),
+                       static_cast<std::uint64_t>(now.instructions - frame.calledAtInstruction)};
   }
   return edges;
 }
@@ -215,7 +211,7 @@ void StartProfile() {
   ProfileState& state = State();
   if (state.running) return;
   state.running = true;
-  checkedRun.callsCountedAfter = checkedRun.clock;
+  SetCallsCountedAfter(CheckedClock().tStates);
   SetProfileHooks(&Hooks());
   SetAddressCounting(true);
 }
@@ -236,28 +232,29 @@ bool ProfileRunning() {
 void ClearProfile() {
   TakeProfileLogs();
   ProfileState& state = State();
-  checkedRun.callsCountedAfter = checkedRun.clock;
+  SetCallsCountedAfter(CheckedClock().tStates);
   state.ticks = 0;
   state.edges.clear();
   state.cache.fill({});
   state.kept.clear();
   state.given.fill({});
-  std::memset(checkedRun.instructionCounts, 0, sizeof checkedRun.instructionCounts);
-  std::memset(checkedRun.tStateCounts, 0, sizeof checkedRun.tStateCounts);
-  std::memset(checkedRun.callCounts, 0, sizeof checkedRun.callCounts);
-  std::memset(checkedRun.takenCounts, 0, sizeof checkedRun.takenCounts);
+  ClearCounts();
 }
 
 std::uint64_t ProfileTStatesAt(int address) {
-  return checkedRun.tStateCounts[address & 0xFFFF];
+  return TStateCountAt(address);
 }
 
 std::uint64_t ProfileInstructionsAt(int address) {
-  return checkedRun.instructionCounts[address & 0xFFFF];
+  return InstructionCountAt(address);
 }
 
 std::uint64_t ProfileHottestTStates() {
-  return *std::max_element(std::begin(checkedRun.tStateCounts), std::end(checkedRun.tStateCounts));
+  std::uint64_t hottest = 0;
+  for (int address = 0; address < 0x10000; ++address) {
+    hottest = std::max(hottest, TStateCountAt(address));
+  }
+  return hottest;
 }
 
 ProfileReport MakeProfileReport() {

@@ -1,6 +1,6 @@
 // The profiler: where the machine's time goes, by instruction address, by routine and by call.
 //
-// While it runs, every live tick is a profiled checked run (core/CheckedRun.h), which counts
+// While it runs, every live tick is a profiled checked run (host/debug/CheckedRun.h), which counts
 // each instruction that begins at an address and the T-states it takes there (each repetition
 // of a block instruction is one), and logs each call's return with the clocks, so a call's
 // inclusive cost is what ran from its target's first instruction to its return.

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/CheckedRun.h"
 #include "core/modZ80.h"
 #include "host/debug/BreakpointRunner.h"
+#include "host/debug/CheckedRun.h"
 #include "host/debug/DebugPoints.h"
 #include "host/files/Snapshot.h"
 #include "host/travel/Journal.h"
@@ -22,7 +22,8 @@ constexpr std::uint32_t kNoText = 0xFFFFFFFF;
 
 struct StoredOp {
   JournalKind kind;
-  bool stopped;
+  bool stopped : 1;
+  bool checked : 1;  // a run that kept the call frames, to be run again so
   std::uint16_t address;
   std::int32_t value;
   std::int32_t ran;
@@ -34,12 +35,17 @@ struct Keyframe {
   std::int64_t op;  // the machine before operation `op`
   bool full;        // else a difference from the keyframe before
   std::string data;
+  KeptCallFrames frames;  // the checked run's call frames then
   // The steps back from the next keyframe to this one (the instructions run, a replaced
   // machine one), once counted; -1 before, and for the last keyframe.
   std::int64_t instructions = -1;
 };
 
 HistoryProgress progressHook = nullptr;
+
+std::size_t KeyframeBytes(const Keyframe& k) {
+  return sizeof(Keyframe) + k.data.capacity() + k.frames.frames.capacity() * sizeof(CallFrame);
+}
 
 // The three machine images the history works with: keep them in the budget.
 std::size_t CacheBytes() {
@@ -69,6 +75,7 @@ struct History {
   MachineImage built;
   std::int64_t builtKeyframe = -1;  // its op
   MachineImage opStart;
+  KeptCallFrames opStartFrames;
   std::int64_t opStartOp = -1;
   std::vector<std::int32_t> bounds;
   std::int64_t boundsOp = -1;
@@ -147,7 +154,7 @@ void KeepWithinBudget(History& h) {
       return;
     }
     for (std::size_t k = 0; k < next; ++k) {
-      h.bytes -= sizeof(Keyframe) + h.keyframes.front().data.capacity();
+      h.bytes -= KeyframeBytes(h.keyframes.front());
       h.keyframes.pop_front();
     }
     const std::int64_t first = h.keyframes.front().op;
@@ -170,8 +177,8 @@ void KeepWithinBudget(History& h) {
 void TakeKeyframe(History& h) {
   const bool full =
       h.keyframes.empty() || h.nextFull || h.differencesSinceFull + 1 >= h.settings.groupKeyframes;
-  Keyframe keyframe{h.Present().op, full, h.base.TakeDifference(full), -1};
-  h.bytes += sizeof(Keyframe) + keyframe.data.capacity();
+  Keyframe keyframe{h.Present().op, full, h.base.TakeDifference(full), SaveCallFrames(), -1};
+  h.bytes += KeyframeBytes(keyframe);
   h.keyframes.push_back(std::move(keyframe));
   h.runsSinceKeyframe = 0;
   h.tStatesSinceKeyframe = 0;
@@ -198,20 +205,36 @@ void BuildKeyframe(History& h, std::size_t k) {
 
 // ---- rebuilding -----------------------------------------------------------------------------
 
+// The machine and the call frames := those of keyframe k.
+void RestoreKeyframe(History& h, std::size_t k) {
+  BuildKeyframe(h, k);
+  h.built.Restore();
+  RestoreCallFrames(h.keyframes[k].frames);
+}
+
+// Runs run `index` again from its start to the boundary `until` (its end: its `ran`). The
+// checked run keeps the call frames as the run kept them the first time; a run that kept none
+// (Execute's) leaves them as they were.
+void ReplayRun(History& h, std::int64_t index, std::int32_t until) {
+  const StoredOp& op = h.Op(index);
+  if (op.checked) {
+    ReplayTickTo(op.value, 0, until);
+  } else if (op.stopped || until < op.ran) {
+    const KeptCallFrames frames = SaveCallFrames();
+    ReplayTickTo(op.value, 0, until);
+    RestoreCallFrames(frames);
+  } else {
+    Execute(op.value);
+  }
+}
+
 void ReplayOp(History& h, std::int64_t index) {
   const StoredOp& op = h.Op(index);
   switch (op.kind) {
-    case JournalKind::kRun:
-      if (op.stopped) {
-        ReplayTickTo(op.value, 0, op.ran);
-      } else {
-        Execute(op.value);
-      }
-      break;
+    case JournalKind::kRun: ReplayRun(h, index, op.ran); break;
     case JournalKind::kState: {
       // A keyframe follows every kState, so a rebuild starts there rather than cross one.
-      BuildKeyframe(h, h.KeyframeFor(index + 1));
-      h.built.Restore();
+      RestoreKeyframe(h, h.KeyframeFor(index + 1));
       break;
     }
     default: ApplyJournalInput(AsJournalOp(h, op)); break;
@@ -223,17 +246,18 @@ void Materialize(History& h, HistoryPosition p) {
   const Quiet quiet;
   if (p.offset > 0 && h.opStartOp == p.op) {
     h.opStart.Restore();
+    RestoreCallFrames(h.opStartFrames);
   } else {
     const std::size_t k = h.KeyframeFor(p.op);
-    BuildKeyframe(h, k);
-    h.built.Restore();
+    RestoreKeyframe(h, k);
     for (std::int64_t op = h.keyframes[k].op; op < p.op; ++op) ReplayOp(h, op);
     if (p.offset > 0) {
       h.opStart.Capture();
+      h.opStartFrames = SaveCallFrames();
       h.opStartOp = p.op;
     }
   }
-  if (p.offset > 0) ReplayTickTo(h.Op(p.op).value, 0, p.offset);
+  if (p.offset > 0) ReplayRun(h, p.op, p.offset);
 }
 
 // The count after each instruction of run `op`, the last being its `ran`.
@@ -241,6 +265,7 @@ const std::vector<std::int32_t>& Bounds(History& h, std::int64_t op) {
   if (h.boundsOp == op) return h.bounds;
   Materialize(h, {op, 0});
   h.opStart.Capture();
+  h.opStartFrames = SaveCallFrames();
   h.opStartOp = op;
   h.bounds.clear();
   const StoredOp& run = h.Op(op);
@@ -282,8 +307,7 @@ std::int32_t ProbeTick(std::int32_t budget, std::int32_t from, std::int32_t unti
 bool LatestStop(History& h, std::size_t k, HistoryPosition to, HistoryPosition& latest,
                 RunStop& stop) {
   const Quiet quiet;
-  BuildKeyframe(h, k);
-  h.built.Restore();
+  RestoreKeyframe(h, k);
   bool found = false;
   for (std::int64_t op = h.keyframes[k].op; op <= to.op && op < h.Present().op; ++op) {
     const StoredOp& stored = h.Op(op);
@@ -412,11 +436,9 @@ bool GoBackFar(History& h, HistoryPosition& p, std::int64_t steps, StepBackResul
   return true;
 }
 
-// The call frames the checked run keeps are those of where the machine was: gone with it. It
-// keeps new ones from here on.
+// The machine, and the call frames the checked run kept, as they were at p.
 void Move(History& h, HistoryPosition p) {
   Materialize(h, p);
-  ClearCallFrames();
   h.standing = p;
   JournalAfterJump();
 }
@@ -446,7 +468,7 @@ void DropFuture(History& h) {
     cut.stopped = true;
   }
   while (h.keyframes.back().op > p.op) {
-    h.bytes -= sizeof(Keyframe) + h.keyframes.back().data.capacity();
+    h.bytes -= KeyframeBytes(h.keyframes.back());
     h.keyframes.pop_back();
   }
   h.keyframes.back().instructions = -1;  // the last: its interval is open again
@@ -467,7 +489,8 @@ void DropFuture(History& h) {
 void Record(const JournalOp& op) {
   History& h = *history;
   if (h.standing != h.Present()) DropFuture(h);
-  StoredOp stored{op.kind, op.stopped, op.address, op.value, op.ran, kNoText, h.presentAt};
+  StoredOp stored{op.kind,  op.stopped, op.checked, op.address,
+                  op.value, op.ran,     kNoText,    h.presentAt};
   if (op.kind == JournalKind::kKeys || op.kind == JournalKind::kKeyQueue ||
       op.kind == JournalKind::kCpu) {
     stored.text = h.firstText + static_cast<std::uint32_t>(h.texts.size());

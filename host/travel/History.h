@@ -24,8 +24,10 @@
 // future. A run cut so is kept as a run that stopped there.
 //
 // Nothing moves the machine while the history is off or an operation is under way
-// (JournalBusy). A move leaves the call frames of the checked run empty (they were those of
-// the moment left) and LastStop() that of the replay. Everything runs on one thread.
+// (JournalBusy). A move puts back the call frames the checked run kept at that moment, as a
+// run forward to it left them (each keyframe holds them, and the runs that kept them are run
+// again on the checked run), and leaves LastStop() that of the replay. Everything runs on one
+// thread.
 #pragma once
 
 #include <compare>

@@ -156,6 +156,7 @@ TickOutcome JournalRunTick(std::int32_t budget, bool resume) {
   --depth;
   JournalOp op{JournalKind::kRun};
   op.stopped = outcome.stopped;
+  op.checked = outcome.checked;
   op.value = budget;
   op.ran = outcome.tStates;
   Finish(op);
@@ -190,6 +191,7 @@ std::int32_t JournalRunTo(std::int32_t budget, std::int32_t until) {
   --depth;
   JournalOp op{JournalKind::kRun};
   op.stopped = true;
+  op.checked = true;
   op.value = budget;
   op.ran = ran;
   Finish(op);

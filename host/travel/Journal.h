@@ -50,6 +50,7 @@ struct JournalOp {
   std::uint16_t address = 0;
   std::int32_t value = 0;  // kRun: the budget
   std::int32_t ran = 0;    // kRun: the T-states counted
+  bool checked = false;    // kRun: it ran on the checked run, which kept the call frames
   std::string text;
 };
 

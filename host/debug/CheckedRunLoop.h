@@ -1,146 +1,18 @@
-// The checked run: the instruction loop of core/InstructionLoop.h once more, on a register set
-// whose bus accesses and steps between instructions (core/LoopChecks.h) check what the host
-// has asked for in one global record, checkedRun. Execute is a loop of its own that none of
-// this reaches; a host with nothing to check calls Execute.
-//
-// RunChecked(budget) runs exactly what Execute(budget) would (the same T-states, registers,
-// R, memory, cells, access maps and key queue, and tStateTotal grows by budget as Execute
-// makes it grow), one instruction at a time in Execute(1)'s sense: a block instruction's
-// repetition, a HALT idling to the end of the budget, and a DD or FD prefix that its page
-// gives back (a 4 T-state step of its own) are each one instruction. It ends early, at an
-// instruction boundary, for the first of:
-//
-//   stopMap[pc] != 0   before the instruction at pc (not before the first one when `resume`
-//                      is set): kStoppedAtMap
-//   a watched access   after the instruction that made it: kStoppedByAccess. Watched are the
-//                      data reads and writes of the addresses whose watchMap byte has
-//                      kWatchRead or kWatchWrite, and an IN from the keyboard port 0x00FF
-//                      while watchKeyPort is set; each is noted in `accesses`. Instruction
-//                      fetches (opcode, displacement and operand bytes, and the block repeat's
-//                      look at its own opcode) are never watched: the stop map is for them
-//   tStateLimit        at the first boundary where the call's count has reached it, so 1
-//                      runs exactly one instruction and 0 or less none: kStoppedAtTime. The
-//                      budget works as in Execute all the same (a HALT idles to it)
-//   returnSlot         after a RET, RETI or RETN (taken) that pops the stack slot at
-//                      returnSlot or above it: the routine whose return address lies at
-//                      returnSlot has returned ("step out"): kStoppedByReturn
-//   a log full         the event log or the count log (profiled runs): kStoppedByEvents
-//
-// With none of these the call ends as Execute's does, at the budget, and `stops` is 0.
-// Several may end the same instruction; `stops` then has each one's bit.
-//
-// On the way it keeps the call frames: a CALL or RST (taken) pushes a frame, a return that
-// pops a frame's return-address slot pops the frame. The program may move SP itself (LD SP,
-// a POP of a return address, a return through an address it pushed): a frame whose slot
-// lies below SP has been left, and is dropped when the next call or return sees it, or when
-// the host calls DropLeftCallFrames; a return that pops a slot no frame has pops none.
-//
-// A profiled run (countByAddress set, or an event log given) also adds one to
-// instructionCounts[a] and the instruction's T-states to tStateCounts[a] for every
-// instruction that begins at address a (each repetition of a block instruction too), counts
-// the instructions it begins on the instruction clock, stamps the frames with both clocks,
-// and counts each call made after callsCountedAfter (its frame's stamp) as it returns, at its
-// site in callCounts: the calls and their inclusive T-states and instructions, from the
-// target's first instruction to the end of the return. A site's counts are kept for one
-// caller and target, those of the first call counted there; a return to a site that counts
-// another pair, and every frame left without its return, is logged in the event log instead
-// (when one is given). It costs a little more per instruction than the plain checked run,
-// which counts none of this.
-//
-// The routine an instruction runs in is the target of the innermost frame, or kTopLevel with
-// none (`routine`). A profiled run keeps an address's counts for one routine at a time
-// (countedIn): when an instruction begins at an address whose counts so far were kept for
-// another routine, it logs the address's counts as they stand, for that routine, in the
-// count log (when one is given), and keeps them for the new one from there. The counts stay
-// the address's totals; what a routine ran at an address is the difference between two of
-// its log entries (or the totals now). Code that only one routine runs is never logged.
-//
-// Every call adds its count to the clock, a 64-bit T-state count of checked runs that the
-// frames' and events' stamps are taken from; profiled calls add the instructions they begin
-// to the instruction clock.
-//
-// The host sets the maps and limits between calls and reads the outcome after one; the run
-// reads them as it goes and changes only the outcome, the frames, the counts, the event log
-// and the clock.
+// The checked run's record and its register sets: what the loop of host/debug/CheckedRun.cpp
+// reads and keeps as it goes (host/debug/CheckedRun.h says what it does), for that file alone.
+// The host reaches the record only through the functions of host/debug/CheckedRun.h.
 #pragma once
 
 #include <algorithm>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "core/CpuState.h"
+#include "host/debug/CheckedRun.h"
 #include "machine/MemoryBus.h"
-
-// watchMap bits.
-constexpr std::uint8_t kWatchRead = 1;
-constexpr std::uint8_t kWatchWrite = 2;
-
-enum class AccessKind : std::uint8_t { kRead, kWrite, kKeyPort };
-
-struct AccessNote {
-  AccessKind kind;
-  std::uint16_t address;      // the memory address, or 0x00FF for the keyboard port
-  std::uint8_t before;        // a write: the byte there before it, as a read would give it
-  std::uint8_t after;         // the byte written or read; a read has it in `before` too
-  std::uint16_t instruction;  // where the instruction that made the access begins
-};
-
-// The routine of code that runs in no call frame.
-constexpr std::int32_t kTopLevel = -1;
-
-struct CallFrame {
-  std::uint16_t site;                // the CALL or RST
-  std::uint16_t target;              // where it went
-  std::uint16_t returnAddress;       // what it pushed
-  std::uint16_t slot;                // where it pushed it: SP after the push
-  std::int32_t caller;               // the routine the CALL ran in (kTopLevel: none)
-  std::int64_t calledAt;             // the clock as the target began (profiled runs; else 0)
-  std::int64_t calledAtInstruction;  // the instruction clock then, the CALL counted
-};
-
-// The end of a frame: a call's whole cost is from frame.calledAt to `at`. (A call is not
-// logged as it is made: what a host needs of it is in the frame, which the end brings.)
-struct CallEvent {
-  enum Kind : std::uint8_t {
-    kReturn,  // a return popped the frame; at = the clock after the return
-    kLeft,    // the frame was dropped without its return; at = the clock when it was seen
-  };
-  Kind kind;
-  CallFrame frame;
-  std::int64_t at;
-  std::int64_t atInstruction;  // the instruction clock at `at`
-};
-
-// An address's counts as they stood when another routine than the one they were kept for
-// began an instruction there: the totals, of which the part since the address's previous
-// entry ran in `routine`.
-struct RoutineCounts {
-  std::int32_t routine;
-  std::uint16_t address;
-  std::uint64_t instructions;
-  std::uint64_t tStates;
-};
-
-// The calls made at one site, from one routine (caller) to one target, that have returned.
-struct CallCounts {
-  std::int32_t caller;
-  std::int32_t target;
-  std::uint64_t calls;  // 0: none yet, and the pair is the next call's
-  std::uint64_t tStates;
-  std::uint64_t instructions;
-};
-
-// stops bits.
-constexpr std::uint8_t kStoppedAtMap = 1;
-constexpr std::uint8_t kStoppedByAccess = 2;
-constexpr std::uint8_t kStoppedAtTime = 4;
-constexpr std::uint8_t kStoppedByReturn = 8;
-constexpr std::uint8_t kStoppedByEvents = 16;
-
-constexpr int kMaxAccessNotes = 8;
-constexpr int kMaxCallFrames = 1024;
-constexpr std::int64_t kNoTStateLimit = std::numeric_limits<std::int64_t>::max();
 
 struct CheckedRunRecord {
   // ---- set by the host ---------------------------------------------------------------------
@@ -174,7 +46,9 @@ struct CheckedRunRecord {
   // Where the last instruction of the last call began; during a call, where the running one
   // began, for the notes made out of line.
   int instructionStart;
-  std::int32_t routine = kTopLevel;  // the innermost frame's target, or kTopLevel
+  // The innermost frame's target, or kTopLevel: kept by profiled runs as they go, which the
+  // plain checked run leaves to the frames themselves (FollowFrames sets it from them).
+  std::int32_t routine = kTopLevel;
   // Per instruction address, by profiled runs: the instructions begun there and their
   // T-states, and the routine they are being kept for. The host clears the counts when it
   // likes.
@@ -197,18 +71,6 @@ struct CheckedRunRecord {
 
 extern CheckedRunRecord checkedRun;
 
-// Runs one slice; returns the T-states counted, as Execute does.
-std::int32_t RunChecked(std::int32_t budget);
-
-// Sets or clears `bits` of the watch map over first..last (inclusive, within 0..0xFFFF),
-// keeping the mirror byte; ClearWatchMap clears all of it.
-void SetWatch(int first, int last, std::uint8_t bits, bool on);
-void ClearWatchMap();
-
-// Drops the frames whose slot lies below sp: the program has left them.
-void DropLeftCallFrames(int sp);
-void ClearCallFrames();
-
 // ---- the checked register sets ------------------------------------------------------------
 
 // Execute's registers, and what the checked run keeps for the length of a call.
@@ -229,14 +91,10 @@ struct ProfiledRegisters : CheckedRegisters {
 template <typename S>
 concept CheckedSet = std::derived_from<S, CheckedRegisters>;
 
-// Both clocks at one moment.
-struct ClockStamp {
-  std::int64_t tStates;
-  std::int64_t instructions;
-};
-
 // The run's notes, out of the instruction path. The last three return true when the run must
 // end after this instruction.
+// The innermost frame's routine into run.routine, after the frames changed.
+void FollowFrames();
 [[gnu::cold]] void NoteAccess(AccessKind kind, int address, int before, int after);
 [[gnu::cold]] bool CallMade(int target, int returnAddress, int slot, ClockStamp at);
 [[gnu::cold]] bool ReturnMade(int slot, ClockStamp at);
@@ -252,10 +110,12 @@ inline void Noted(S& s, AccessKind kind, int address, int before, int after) {
   s.limit = CheckedRegisters::kStopNow;
 }
 
-// A word's two watch map bytes, the low byte's in bits 0..7.
+// A word's two watch map bytes, the low byte's in bits 0..7 (either order of bytes serves the
+// tests below, which ask of both at once).
 inline unsigned WatchedWord(int address) {
-  const std::uint8_t* at = &checkedRun.watchMap[address & 0xFFFF];
-  return at[0] | (at[1] << 8);
+  std::uint16_t both;
+  std::memcpy(&both, &checkedRun.watchMap[address & 0xFFFF], sizeof both);
+  return both;
 }
 
 template <CheckedSet S>
@@ -332,7 +192,10 @@ inline bool BeginRun(S& s, std::int32_t budget) {
   run.accessCount = 0;
   // The budget is one more limit: the loop asks nothing else between instructions.
   s.limit = std::min<std::int64_t>(budget, run.tStateLimit);
-  if constexpr (S::kProfiled) s.routine = run.routine;
+  if constexpr (S::kProfiled) {
+    FollowFrames();
+    s.routine = run.routine;
+  }
   s.start = run.instructionStart;
   std::uint8_t stop = 0;
   if (!(run.tStateLimit > 0)) stop = kStoppedAtTime;
@@ -418,21 +281,29 @@ inline bool CallReturned(const CallFrame& frame, ClockStamp at) {
 // The usual call goes deeper than every frame, with room for it; the usual return pops the
 // innermost frame, and is not the one a step out waits for. The rest, out of line, may drop
 // frames that were left.
+//
+// The plain checked run leaves run.routine to the frames (the innermost one's target is the
+// caller of the next), and writes a frame's addresses as one word.
 template <CheckedSet S>
 inline void NoteCall(S& s, int returnAddress, int t) {
   CheckedRunRecord& run = checkedRun;
   const int n = run.frameCount;
   if ((n == 0 || run.frames[n - 1].slot > s.sp) && n < kMaxCallFrames) [[likely]] {
     const ClockStamp at = ClockAfter(s, t);
-    run.frames[n] = {static_cast<std::uint16_t>(s.start),
-                     static_cast<std::uint16_t>(s.pc),
-                     static_cast<std::uint16_t>(returnAddress),
-                     static_cast<std::uint16_t>(s.sp),
-                     run.routine,
-                     at.tStates,
-                     at.instructions};
+    CallFrame& frame = run.frames[n];
+    frame.site = static_cast<std::uint16_t>(s.start);
+    frame.target = static_cast<std::uint16_t>(s.pc);
+    frame.returnAddress = static_cast<std::uint16_t>(returnAddress);
+    frame.slot = static_cast<std::uint16_t>(s.sp);
+    if constexpr (S::kProfiled) {
+      frame.caller = run.routine;
+      run.routine = s.pc;
+    } else {
+      frame.caller = n > 0 ? run.frames[n - 1].target : kTopLevel;
+    }
+    frame.calledAt = at.tStates;
+    frame.calledAtInstruction = at.instructions;
     run.frameCount = n + 1;
-    run.routine = s.pc;
   } else {
     run.instructionStart = s.start;
     if (CallMade(s.pc, returnAddress, s.sp, ClockAfter(s, t))) s.limit = CheckedRegisters::kStopNow;
@@ -454,8 +325,8 @@ inline void NoteReturn(S& s, int t) {
   if (n > 0 && run.frames[n - 1].slot == slot && (run.returnSlot < 0 || slot < run.returnSlot))
       [[likely]] {
     run.frameCount = n - 1;
-    run.routine = n > 1 ? run.frames[n - 2].target : kTopLevel;
     if constexpr (S::kProfiled) {
+      run.routine = n > 1 ? run.frames[n - 2].target : kTopLevel;
       s.routine = run.routine;
       if (CallReturned(run.frames[n - 1], ClockAfter(s, t))) s.limit = CheckedRegisters::kStopNow;
     }

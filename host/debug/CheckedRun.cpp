@@ -1,14 +1,22 @@
-// The checked run's loops, one on each checked set, and the notes they make out of line.
-#include "core/CheckedRun.h"
+// The checked run's loops, one on each checked set, the notes they make out of line, and the
+// host's view of what they keep.
+#include "host/debug/CheckedRun.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/InstructionLoop.h"
+#include "host/debug/CheckedRunLoop.h"
 
 CheckedRunRecord checkedRun;
 
 namespace {
+
+// A reset of the CPU ends the calls the frames are kept of.
+const bool resetHookInstalled = [] {
+  cpuResetHook = ClearCallFrames;
+  return true;
+}();
 
 // True when the log is full, so the run stops for the host to take the events.
 bool Log(CallEvent::Kind kind, const CallFrame& frame, ClockStamp at) {
@@ -20,12 +28,6 @@ bool Log(CallEvent::Kind kind, const CallFrame& frame, ClockStamp at) {
   if (run.eventCount < run.eventCapacity) return false;
   run.stops |= kStoppedByEvents;
   return true;
-}
-
-// The innermost frame's routine, after the frames changed.
-void FollowFrames() {
-  CheckedRunRecord& run = checkedRun;
-  run.routine = run.frameCount > 0 ? run.frames[run.frameCount - 1].target : kTopLevel;
 }
 
 // Drops the innermost frames while their slot lies below `slot` (at or below it with
@@ -43,16 +45,47 @@ bool DropFrames(int slot, bool orAt, ClockStamp at) {
   return full;
 }
 
+}  // namespace
+
+void FollowFrames() {
+  CheckedRunRecord& run = checkedRun;
+  run.routine = run.frameCount > 0 ? run.frames[run.frameCount - 1].target : kTopLevel;
+}
+
 bool Profiled() {
   const CheckedRunRecord& run = checkedRun;
   return run.countByAddress || run.events != nullptr || run.countLog != nullptr;
 }
 
-}  // namespace
-
-std::int32_t RunChecked(std::int32_t budget) {
+std::int32_t RunChecked(std::int32_t budget, CheckedLimits limits) {
+  CheckedRunRecord& run = checkedRun;
+  // Every call sets both: the loop reads them as it begins and ends.
+  run.resume = limits.resume;
+  run.tStateLimit = limits.tStateLimit;
   return Profiled() ? RunInstructions<ProfiledRegisters>(budget)
                     : RunInstructions<CheckedRegisters>(budget);
+}
+
+std::uint8_t LastStops() {
+  return checkedRun.stops;
+}
+
+int AccessCount() {
+  return checkedRun.accessCount;
+}
+
+std::span<const AccessNote> NotedAccesses() {
+  return {checkedRun.accesses,
+          static_cast<std::size_t>(std::min(checkedRun.accessCount, kMaxAccessNotes))};
+}
+
+void SetStopBits(int address, std::uint8_t bits, bool on) {
+  std::uint8_t& entry = checkedRun.stopMap[address & 0xFFFF];
+  entry = static_cast<std::uint8_t>(on ? entry | bits : entry & ~bits);
+}
+
+std::uint8_t StopBits(int address) {
+  return checkedRun.stopMap[address & 0xFFFF];
 }
 
 void SetWatch(int first, int last, std::uint8_t bits, bool on) {
@@ -69,6 +102,112 @@ void ClearWatchMap() {
   std::memset(checkedRun.watchMap, 0, sizeof checkedRun.watchMap);
 }
 
+void SetKeyPortWatch(bool on) {
+  checkedRun.watchKeyPort = on;
+}
+
+void SetReturnSlot(int slot) {
+  checkedRun.returnSlot = slot < 0 ? -1 : slot & 0xFFFF;
+}
+
+int ReturnSlot() {
+  return checkedRun.returnSlot;
+}
+
+void SetProfiling(const ProfileSetting& setting) {
+  CheckedRunRecord& run = checkedRun;
+  const bool events = setting.events != nullptr && setting.eventCapacity > 0;
+  const bool counts = setting.countLog != nullptr && setting.countLogCapacity > 0;
+  run.countByAddress = setting.countByAddress;
+  run.events = events ? setting.events : nullptr;
+  run.eventCapacity = events ? setting.eventCapacity : 0;
+  run.countLog = counts ? setting.countLog : nullptr;
+  run.countLogCapacity = counts ? setting.countLogCapacity : 0;
+}
+
+ProfileSetting Profiling() {
+  const CheckedRunRecord& run = checkedRun;
+  return {run.countByAddress, run.events, run.eventCapacity, run.countLog, run.countLogCapacity};
+}
+
+TakenLogs TakeLogs() {
+  CheckedRunRecord& run = checkedRun;
+  const TakenLogs taken{run.events, run.eventCount, run.countLog, run.countLogCount};
+  run.eventCount = 0;
+  run.countLogCount = 0;
+  return taken;
+}
+
+void SetCallsCountedAfter(std::int64_t clock) {
+  checkedRun.callsCountedAfter = clock;
+}
+
+std::int64_t CallsCountedAfter() {
+  return checkedRun.callsCountedAfter;
+}
+
+std::uint64_t InstructionCountAt(int address) {
+  return checkedRun.instructionCounts[address & 0xFFFF];
+}
+
+std::uint64_t TStateCountAt(int address) {
+  return checkedRun.tStateCounts[address & 0xFFFF];
+}
+
+std::uint64_t TakenCountAt(int address) {
+  return checkedRun.takenCounts[address & 0xFFFF];
+}
+
+std::int32_t CountedInAt(int address) {
+  return checkedRun.countedIn[address & 0xFFFF];
+}
+
+const CallCounts& CallCountsAt(int site) {
+  return checkedRun.callCounts[site & 0xFFFF];
+}
+
+void ClearCounts() {
+  std::memset(checkedRun.instructionCounts, 0, sizeof checkedRun.instructionCounts);
+  std::memset(checkedRun.tStateCounts, 0, sizeof checkedRun.tStateCounts);
+  std::memset(checkedRun.callCounts, 0, sizeof checkedRun.callCounts);
+  std::memset(checkedRun.takenCounts, 0, sizeof checkedRun.takenCounts);
+}
+
+ClockStamp CheckedClock() {
+  return {checkedRun.clock, checkedRun.instructionClock};
+}
+
+void SetCheckedClock(ClockStamp clock) {
+  checkedRun.clock = clock.tStates;
+  checkedRun.instructionClock = clock.instructions;
+}
+
+std::int64_t InstructionsRun() {
+  return checkedRun.instructionsRun;
+}
+
+std::span<const CallFrame> CallFrames() {
+  return {checkedRun.frames, static_cast<std::size_t>(checkedRun.frameCount)};
+}
+
+std::int64_t FramesLost() {
+  return checkedRun.framesLost;
+}
+
+KeptCallFrames SaveCallFrames() {
+  const std::span<const CallFrame> frames = CallFrames();
+  return {{frames.begin(), frames.end()}, checkedRun.framesLost};
+}
+
+void RestoreCallFrames(const KeptCallFrames& kept) {
+  CheckedRunRecord& run = checkedRun;
+  const std::size_t n = std::min<std::size_t>(kept.frames.size(), kMaxCallFrames);
+  std::copy_n(kept.frames.end() - static_cast<std::ptrdiff_t>(n), n, run.frames);
+  run.frameCount = static_cast<int>(n);
+  run.framesLost = kept.lost + static_cast<std::int64_t>(kept.frames.size() - n);
+  FollowFrames();
+}
+
 void DropLeftCallFrames(int sp) {
   DropFrames(sp & 0xFFFF, false, {checkedRun.clock, checkedRun.instructionClock});
 }
@@ -77,6 +216,20 @@ void ClearCallFrames() {
   checkedRun.frameCount = 0;
   checkedRun.framesLost = 0;
   FollowFrames();
+}
+
+void ResetCheckedRun() {
+  std::memset(checkedRun.stopMap, 0, sizeof checkedRun.stopMap);
+  ClearWatchMap();
+  SetKeyPortWatch(false);
+  SetReturnSlot(-1);
+  SetProfiling({});
+  TakeLogs();
+  SetCallsCountedAfter(0);
+  SetCheckedClock({0, 0});
+  checkedRun.instructionsRun = 0;
+  ClearCounts();
+  ClearCallFrames();
 }
 
 void NoteAccess(AccessKind kind, int address, int before, int after) {
