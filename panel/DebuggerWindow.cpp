@@ -35,6 +35,7 @@
 #include "panel/DebugLog.h"
 #include "panel/DebugRegisterView.h"
 #include "panel/DebuggerHistory.h"
+#include "panel/DebuggerTools.h"
 #include "panel/DisassemblyView.h"
 #include "panel/DisplayMenu.h"
 #include "panel/Form1.h"
@@ -43,6 +44,7 @@
 #include "panel/PointListView.h"
 #include "panel/ProfileView.h"
 #include "panel/RunCommands.h"
+#include "panel/SymbolWatcher.h"
 #include "panel/WindowPlacement.h"
 
 namespace {
@@ -143,6 +145,7 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
     actSetPc->setEnabled(Paused());
     QMenu menu(this);
     menu.addActions({actSetPc, actRunToCursor, actBreakpoint});
+    AddListingLabelActions(*this, menu, TDisassemblyView::AddressOf(line));
     menu.exec(disassembly->viewport()->mapToGlobal(at));
     actSetPc->setEnabled(true);
   });
@@ -263,6 +266,7 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   profileView = new TProfileView(*form, lowerTabs);
   profileView->onGoTo = [this](int address) { disassembly->ShowAround(address); };
   lowerTabs->addTab(profileView, QStringLiteral("Profile"));
+  AddDebuggerTools(*this, *form);
 
   splitLeft = new QSplitter(Qt::Vertical, this);
   splitLeft->addWidget(code);
@@ -403,6 +407,7 @@ void TDebuggerWindow::RefreshState(bool fromTimer) {
   if (!paused || disassembly->PcShown() != CpuState.pc) disassembly->Track();
   const QString run = paused ? QStringLiteral("Run") : QStringLiteral("Wait");
   if (actRunWait->iconText() != run) actRunWait->setIconText(run);
+  RefreshDebuggerTools(*this, DebuggerToolsRefresh::kRunning);
 }
 
 void TDebuggerWindow::ShowStop(const QString& why) {
@@ -414,6 +419,7 @@ void TDebuggerWindow::FollowPc() {
   RefreshState();
   disassembly->FollowPc();
   if (Paused()) registers->MarkStop();
+  RefreshDebuggerTools(*this, DebuggerToolsRefresh::kStop);
 }
 
 void TDebuggerWindow::showEvent(QShowEvent* event) {
@@ -510,6 +516,7 @@ void ToDebugLog(const std::string& line) {
 
 void TForm1::AddDebuggerEntry() {
   SetLogSink(ToDebugLog);
+  WatchSymbolFiles(this);
   actDebugger = AddDisplayMenuAction(*this, QStringLiteral("Debugger..."),
                                      QKeySequence(Qt::CTRL | Qt::Key_D));
   connect(actDebugger, &QAction::triggered, this, &TForm1::OpenDebugger);

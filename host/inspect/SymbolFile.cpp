@@ -8,6 +8,7 @@
 
 #include "host/inspect/AddressText.h"
 #include "host/inspect/SymbolTable.h"
+#include "host/inspect/UserSymbols.h"
 #include "machine/FileIoError.h"
 #include "machine/HostFiles.h"
 #include "machine/HostPath.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr int kMaxWarningsPerFile = 10;
 
 SymbolSources sources;
+SymbolImages loaded;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r';
@@ -150,28 +152,33 @@ std::vector<SymbolFileToRead> SymbolFilesToRead(const SymbolSources& from,
   std::vector<SymbolFileToRead> files;
   for (const std::string& fileName : from.files) files.push_back({fileName, true});
   if (!from.besideImages) return files;
-  for (const std::string* image : {&programFileName, &firmwareFileName}) {
-    const std::string fileName = SymbolFileBeside(*image);
+  const std::string beside[] = {UserSymbolFileBeside(programFileName),
+                                SymbolFileBeside(programFileName),
+                                SymbolFileBeside(firmwareFileName)};
+  for (const std::string& fileName : beside) {
     struct stat info {};
     if (fileName.empty()) continue;
     if (::stat(HostPath(fileName).c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
       continue;  // no symbol file: the usual case
     }
-    files.push_back({fileName, false});
+    files.push_back({fileName, false, &fileName == &beside[0]});
   }
   return files;
 }
 
 SymbolLoadReport LoadSymbols(const std::string& firmwareFileName,
                              const std::string& programFileName) {
+  loaded = {firmwareFileName, programFileName};
   SymbolTable& table = Symbols();
   table.Clear();
   SymbolLoadReport report;
-  auto read = [&](const std::string& fileName, std::vector<std::string>& failures) {
+  auto read = [&](const SymbolFileToRead& file, std::vector<std::string>& failures) {
     try {
-      for (std::string& warning : ReadSymbolFile(fileName, table)) {
+      SymbolTable own;
+      for (std::string& warning : ReadSymbolFile(file.fileName, file.own ? own : table)) {
         report.warnings.push_back(std::move(warning));
       }
+      for (const Symbol& symbol : own.All()) table.Add(symbol.name, symbol.value, true);
     } catch (const FileIoError& error) {
       failures.push_back(error.what());
     }
@@ -179,7 +186,16 @@ SymbolLoadReport LoadSymbols(const std::string& firmwareFileName,
   // A --symbols file must be read; one beside an image is only a help.
   for (const SymbolFileToRead& file :
        SymbolFilesToRead(sources, firmwareFileName, programFileName)) {
-    read(file.fileName, file.given ? report.errors : report.warnings);
+    read(file, file.given ? report.errors : report.warnings);
   }
   return report;
+}
+
+const SymbolImages& SymbolImagesLoaded() {
+  return loaded;
+}
+
+SymbolLoadReport ReloadSymbols() {
+  const SymbolImages images = loaded;
+  return LoadSymbols(images.firmwareFileName, images.programFileName);
 }

@@ -1,0 +1,101 @@
+#include "panel/DebuggerTools.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "panel/DebugConsole.h"
+#include "panel/DebugLog.h"
+#include "panel/DebuggerWindow.h"
+#include "panel/DisassemblyView.h"
+#include "panel/Form1.h"
+#include "panel/LabelEditor.h"
+#include "panel/MemoryTools.h"
+#include "panel/MemoryView.h"
+#include "panel/WatchListView.h"
+
+void AddDebuggerTools(TDebuggerWindow& debugger, TForm1& form) {
+  auto* watches = new TWatchListView(debugger.lowerTabs);
+  watches->editable = [&form] { return !form.RunTimer->isActive(); };
+  watches->onEdited = [&debugger] {
+    RefreshDebuggerTools(debugger, DebuggerToolsRefresh::kMemory);
+  };
+  debugger.lowerTabs->addTab(watches, QStringLiteral("Watch"));
+  auto* console = new TDebugConsole(form, debugger.lowerTabs);
+  debugger.lowerTabs->addTab(console, QStringLiteral("Console"));
+  new TMemoryTools(form, *debugger.memoryView);
+
+  auto* toConsole = new QAction(QStringLiteral("Console"), &debugger);
+  toConsole->setObjectName(QStringLiteral("actConsole"));
+  toConsole->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Y));
+  toConsole->setShortcutContext(Qt::WindowShortcut);
+  debugger.addAction(toConsole);
+  QObject::connect(toConsole, &QAction::triggered, &debugger,
+                   [&debugger] { FocusConsole(debugger); });
+}
+
+void FocusConsole(TDebuggerWindow& debugger) {
+  TDebugConsole* console = ConsoleOf(debugger);
+  if (console == nullptr) return;
+  // The page that holds it (a tab, or whatever holds it now) brought forward.
+  for (QWidget* page = console; page != nullptr; page = page->parentWidget()) {
+    auto* stack = qobject_cast<QTabWidget*>(
+        page->parentWidget() != nullptr ? page->parentWidget()->parentWidget() : nullptr);
+    if (stack != nullptr && stack->indexOf(page) >= 0) {
+      stack->setCurrentWidget(page);
+      break;
+    }
+  }
+  console->line()->setFocus(Qt::ShortcutFocusReason);
+}
+
+void RefreshDebuggerTools(TDebuggerWindow& debugger, DebuggerToolsRefresh why) {
+  TWatchListView* watches = WatchListOf(debugger);
+  switch (why) {
+    case DebuggerToolsRefresh::kRunning:
+      if (watches != nullptr && watches->isVisible()) watches->Refresh(false);
+      if (TDebugConsole* console = ConsoleOf(debugger); console && console->isVisible()) {
+        console->log()->Refresh();
+      }
+      break;
+    case DebuggerToolsRefresh::kStop:
+      if (watches != nullptr) watches->Refresh(true);
+      break;
+    case DebuggerToolsRefresh::kMemory:
+      debugger.memoryView->Refresh();
+      debugger.disassembly->Refresh();
+      if (watches != nullptr) watches->Refresh(false);
+      debugger.RefreshState();
+      break;
+    case DebuggerToolsRefresh::kNames:
+      if (watches != nullptr) watches->Recompile();
+      debugger.disassembly->Refresh();
+      debugger.memoryView->Refresh();
+      debugger.RefreshState();
+      break;
+  }
+}
+
+void AddListingLabelActions(TDebuggerWindow& debugger, QMenu& menu, int address) {
+  AddLabelActions(menu, &debugger, address);
+}
+
+// By their object names: the panes declare no meta-object of their own, so findChild by type
+// would take any widget for them.
+template <typename Pane>
+Pane* PaneOf(const TDebuggerWindow& debugger, const char* name) {
+  return dynamic_cast<Pane*>(debugger.findChild<QWidget*>(QString::fromLatin1(name)));
+}
+
+TWatchListView* WatchListOf(const TDebuggerWindow& debugger) {
+  return PaneOf<TWatchListView>(debugger, "WatchList");
+}
+
+TDebugConsole* ConsoleOf(const TDebuggerWindow& debugger) {
+  return PaneOf<TDebugConsole>(debugger, "DebugConsole");
+}
+
+TMemoryTools* MemoryToolsOf(const TDebuggerWindow& debugger) {
+  return PaneOf<TMemoryTools>(debugger, "MemoryTools");
+}
