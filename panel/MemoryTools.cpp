@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,12 +38,20 @@ TMemoryTools::TMemoryTools(TForm1& form, TMemoryView& view)
   find_->setToolTip(
       QStringLiteral("Bytes in hexadecimal, or a text between double quotes; "
                      "Return finds the next place"));
-  auto* next = new QPushButton(QStringLiteral("Next"), this);
-  auto* previous = new QPushButton(QStringLiteral("Previous"), this);
-  for (QPushButton* button : {next, previous}) button->setFocusPolicy(Qt::NoFocus);
+  // Arrows, so that the row is no wider than the bytes below it.
+  auto* next = new QToolButton(this);
+  next->setArrowType(Qt::DownArrow);
+  next->setObjectName(QStringLiteral("MemoryFindNext"));
+  next->setToolTip(QStringLiteral("Find the next place (Return in the box)"));
+  auto* previous = new QToolButton(this);
+  previous->setArrowType(Qt::UpArrow);
+  previous->setObjectName(QStringLiteral("MemoryFindPrevious"));
+  previous->setToolTip(QStringLiteral("Find the place before"));
+  for (QToolButton* button : {next, previous}) button->setFocusPolicy(Qt::NoFocus);
+  find_->setMinimumWidth(60);
   connect(find_, &QLineEdit::returnPressed, this, [this] { Find(true); });
-  connect(next, &QPushButton::clicked, this, [this] { Find(true); });
-  connect(previous, &QPushButton::clicked, this, [this] { Find(false); });
+  connect(next, &QToolButton::clicked, this, [this] { Find(true); });
+  connect(previous, &QToolButton::clicked, this, [this] { Find(false); });
   auto* tools = new QToolButton(this);
   tools->setText(QStringLiteral("Tools"));
   tools->setPopupMode(QToolButton::InstantPopup);

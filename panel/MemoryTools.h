@@ -1,10 +1,10 @@
 // The memory pane's tools, in a row above its bytes: find bytes or a "text" (host/inspect/
-// MemoryTools.h) forward or backward from the selected byte, going round the end of memory,
-// the bytes found selected; and behind "Tools", fill, copy, save a range to a file and load a
-// file at an address. Those four are the console's commands (fill, copy, save, load: one way
-// of doing each), asked for in a box with the selected bytes as the range; their answer shows
-// beside the row and goes to the log. The bytes' context menu has them too, and the labels of
-// one's own (panel/LabelEditor.h).
+// MemoryTools.h) forward or backward (the arrows) from the selected byte, going round the end of
+// memory, the bytes found selected; and behind "Tools", fill, copy, save a range to a file and load
+// a file at an address. Those four are the console's commands (fill, copy, save, load: one way of
+// doing each), asked for in a box with the selected bytes as the range; their answer shows beside
+// the row and goes to the log. The bytes' context menu has them too, and the labels of one's own
+// (panel/LabelEditor.h).
 #pragma once
 
 #include <QString>

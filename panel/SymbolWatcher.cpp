@@ -58,7 +58,8 @@ class SymbolWatcher : public QFileSystemWatcher {
       if (FilesToFollow() != files_) Arm();
     });
     images_.start();
-    Arm();
+    // The images' names are known once the main window has loaded them.
+    QTimer::singleShot(0, this, [this] { Arm(); });
   }
 
  private:
