@@ -319,7 +319,7 @@ TEST_F(DebuggerTools, OwnLabelsAreCheckedAndKeptInPasmosFormat) {
   EXPECT_EQ(SetUserLabel(own, "mine", 0xC0B8), "");
   EXPECT_EQ(SetUserLabel(own, "Start_2", 0x0008), "");
   EXPECT_EQ(SetUserLabel(own, "mine", 0xC0B9), "");  // moved
-  EXPECT_EQ(SetUserLabel(own, "1st", 0), "not a name: '1st'");
+  EXPECT_EQ(SetUserLabel(own, "1st", 0), "not a name as the assembler spells one: '1st'");
   EXPECT_EQ(SetUserLabel(own, "HL", 0), "'HL' is a register's name");
   EXPECT_EQ(SetUserLabel(own, "lives", 0xB007), "'lives' already names lives (B006)");
   EXPECT_EQ(RenameUserLabel(own, "mine", "Start_2"), "'Start_2' is a label already");

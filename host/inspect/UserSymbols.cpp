@@ -32,7 +32,7 @@ auto Named(std::vector<Symbol>& own, std::string_view name) {
 
 std::string UserLabelNameError(std::string_view name, int address, const std::vector<Symbol>& own) {
   const std::string quoted = "'" + std::string(name) + "'";
-  if (!IsName(name)) return "not a name: " + quoted;
+  if (!IsName(name)) return "not a name as the assembler spells one: " + quoted;
   if (IsReservedName(name)) return quoted + " is a register's name";
   const bool ownName =
       std::any_of(own.begin(), own.end(), [name](const Symbol& s) { return s.name == name; });
