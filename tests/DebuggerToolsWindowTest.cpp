@@ -222,3 +222,27 @@ TEST_F(DebuggerToolsWindowTest, OwnLabelsAreSavedBesideTheImageAndXSymIsFollowed
 }
 
 }  // namespace
+
+namespace {
+
+// A trace begun in the console lists what runs forward; a step back replays history to find
+// the earlier moment, and those instructions ran before, so they are not listed again.
+TEST_F(DebuggerToolsWindowTest, ATraceListsWhatRunsForwardAndNotWhatTimeTravelReplays) {
+  TDebuggerWindow& debugger = Debugger();
+  TDebugConsole* console = ConsoleOf(debugger);
+  console->Run("trace run.trace");
+  console->Run("go 0005");  // a tick: LD A,12H, LD B,0, INC B
+  ASSERT_TRUE(WaitFor([] { return CpuState.pc == 0x0005; }));
+  console->Run("back 2");
+  EXPECT_EQ(CpuState.pc, 0x0002);
+  console->Run("trace off");
+  EXPECT_EQ(LogLines().back(), "trace ended");
+  QFile trace("run.trace");
+  ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = trace.readAll().trimmed().split('\n');
+  ASSERT_EQ(lines.size(), 3) << trace.fileName().toStdString();
+  EXPECT_TRUE(lines[0].startsWith("0000")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[2].startsWith("0004")) << lines[2].toStdString();
+}
+
+}  // namespace

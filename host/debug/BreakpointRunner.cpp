@@ -198,6 +198,10 @@ void SetInstructionWatch(InstructionWatch before, InstructionWatch after) {
   watchAfter = after;
 }
 
+InstructionWatches CurrentInstructionWatch() {
+  return {watchBefore, watchAfter};
+}
+
 const RunStop& LastStop() {
   return lastStop;
 }
