@@ -100,6 +100,7 @@ TDebugConsole::~TDebugConsole() {
 
 void TDebugConsole::Run(const QString& command) {
   line_->Remember(command);
+  if (command.trimmed().isEmpty()) return;
   RunWindowCommand(form_, command.toStdString());
   log_->Refresh();
 }

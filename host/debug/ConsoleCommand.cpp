@@ -196,7 +196,7 @@ void Find(std::string_view rest, Reply& reply) {
       pattern = Trimmed(rest.substr(0, end));
       rangeText = after;
     } else {
-      pattern = FirstWord(rest).first;
+      pattern = rest.substr(0, rest.find_first_of(" \t"));  // not bytes: its mistake is said
     }
   }
   auto bytes = ParseFindPattern(pattern);

@@ -1,16 +1,12 @@
 #include "host/inspect/MemoryTools.h"
 
+#include <cctype>
+#include <charconv>
+
 #include "host/inspect/DebugMemory.h"
 #include "machine/HexText.h"
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -30,14 +26,14 @@ std::string PastEnd(std::size_t count, int to) {
 }  // namespace
 
 std::optional<int> ParseHexByte(std::string_view text) {
-  if (text.empty() || text.size() > 2) return std::nullopt;
-  int value = 0;
-  for (const char c : text) {
-    const int digit = HexDigit(c);
-    if (digit < 0) return std::nullopt;
-    value = value * 16 + digit;
+  unsigned value = 0;
+  const char* end = text.data() + text.size();
+  if (text.empty() || text.size() > 2 || !std::isxdigit(static_cast<unsigned char>(text[0]))) {
+    return std::nullopt;
   }
-  return value;
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value, 16);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return static_cast<int>(value);
 }
 
 std::variant<std::vector<std::uint8_t>, std::string> ParseFindPattern(std::string_view text) {
