@@ -15,6 +15,14 @@
 #include "panel/MemoryView.h"
 #include "panel/WatchListView.h"
 
+namespace {
+
+bool Running(const TDebuggerWindow& debugger) {
+  return Form1 != nullptr && Form1->debuggerWindow == &debugger && Form1->RunTimer->isActive();
+}
+
+}  // namespace
+
 void AddDebuggerTools(TDebuggerWindow& debugger, TForm1& form) {
   auto* watches = new TWatchListView(debugger.lowerTabs);
   watches->editable = [&form] { return !form.RunTimer->isActive(); };
@@ -54,18 +62,20 @@ void RefreshDebuggerTools(TDebuggerWindow& debugger, DebuggerToolsRefresh why) {
   TWatchListView* watches = WatchListOf(debugger);
   switch (why) {
     case DebuggerToolsRefresh::kRunning:
-      if (watches != nullptr && watches->isVisible()) watches->Refresh(false);
+      if (watches != nullptr && watches->isVisible()) {
+        watches->Refresh(Running(debugger) ? WatchUpdate::kRunning : WatchUpdate::kPaused);
+      }
       if (TDebugConsole* console = ConsoleOf(debugger); console && console->isVisible()) {
         console->log()->Refresh();
       }
       break;
     case DebuggerToolsRefresh::kStop:
-      if (watches != nullptr) watches->Refresh(true);
+      if (watches != nullptr) watches->Refresh(WatchUpdate::kStop);
       break;
     case DebuggerToolsRefresh::kMemory:
       debugger.memoryView->Refresh();
       debugger.disassembly->Refresh();
-      if (watches != nullptr) watches->Refresh(false);
+      if (watches != nullptr) watches->Refresh(WatchUpdate::kPaused);
       debugger.RefreshState();
       break;
     case DebuggerToolsRefresh::kNames:

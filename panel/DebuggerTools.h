@@ -14,7 +14,7 @@ class TWatchListView;
 void AddDebuggerTools(TDebuggerWindow& debugger, TForm1& form);
 
 enum class DebuggerToolsRefresh {
-  kRunning,  // the refresh timer: values read again
+  kRunning,  // the refresh timer, the machine running or not: values read again
   kStop,     // the machine came to rest: the values later ones are compared with
   kMemory,   // memory was written from a tool: the panes read it again
   kNames,    // the names changed: the listing, memory and the watches take them

@@ -98,8 +98,8 @@ void TWatchListView::keyPressEvent(QKeyEvent* event) {
   QTableWidget::keyPressEvent(event);
 }
 
-void TWatchListView::Refresh(bool atStop) {
-  list_.Update(atStop);
+void TWatchListView::Refresh(WatchUpdate how) {
+  list_.Update(how);
   if (state() != QAbstractItemView::EditingState) Rebuild();
 }
 

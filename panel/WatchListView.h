@@ -3,7 +3,7 @@
 // to change it (emptied, the row goes; Delete removes the selected row too); the value of a
 // watch that is one byte or word of memory, (lives) or W(seed), is edited to write it, while
 // the machine is paused, the journalled way (EditMemoryByte), and onEdited is called. A value
-// that differs from the last stop's is shown in red.
+// marked as changed (while running, since the last stop; at a stop, by the last run) is red.
 #pragma once
 
 #include <QStringList>
@@ -19,8 +19,8 @@ class TWatchListView : public QTableWidget {
   std::function<bool()> editable;  // true while the machine is paused
   std::function<void()> onEdited;  // after memory was written
 
-  // Values read again; at a stop, the values later ones are compared with.
-  void Refresh(bool atStop);
+  // Values read again and marked (host/debug/WatchList.h).
+  void Refresh(WatchUpdate how);
   // Names read again.
   void Recompile();
   void AddWatch(const QString& text);

@@ -256,25 +256,35 @@ TEST_F(DebuggerTools, WatchValuesShowHexDecimalCharacterAndName) {
   }
 }
 
-TEST_F(DebuggerTools, WatchesAreMarkedWhileTheyDifferFromTheLastStop) {
+// Running, a value is marked where it differs from the last stop's; at a stop, and for as long
+// as the machine stays there, where the run that led there changed it.
+TEST_F(DebuggerTools, WatchesAreMarkedWhereTheLastRunChangedThem) {
   Load(0xB006, {3});
   WatchList list;
   list.Add("(lives)");
   list.Add("A");
-  list.Update(true);
-  EXPECT_FALSE(list.All()[0].changed);
-  Load(0xB006, {2});
-  list.Update(false);  // running: compared with the stop
-  EXPECT_TRUE(list.All()[0].changed);
-  EXPECT_FALSE(list.All()[1].changed);
-  Load(0xB006, {3});
-  list.Update(false);  // back as it was at the stop
-  EXPECT_FALSE(list.All()[0].changed);
-  Load(0xB006, {1});
-  list.Update(true);  // a stop: marked against the stop before
-  EXPECT_TRUE(list.All()[0].changed);
-  list.Update(true);  // the next stop with nothing changed
-  EXPECT_FALSE(list.All()[0].changed);
+  const struct {
+    int lives;
+    WatchUpdate how;
+    bool changed;
+  } steps[] = {
+      {3, WatchUpdate::kStop, false},     // the first stop
+      {2, WatchUpdate::kRunning, true},   // running: against the stop
+      {3, WatchUpdate::kRunning, false},  // back as it was at the stop
+      {1, WatchUpdate::kRunning, true},
+      {1, WatchUpdate::kStop, true},    // stopped: the run changed it
+      {1, WatchUpdate::kPaused, true},  // and stays marked while the machine stands there
+      {1, WatchUpdate::kPaused, true},
+      {1, WatchUpdate::kRunning, false},  // running on: not since the stop
+      {1, WatchUpdate::kStop, false},     // the next stop with nothing changed
+      {5, WatchUpdate::kPaused, true},    // an edit while paused
+  };
+  for (const auto& step : steps) {
+    Load(0xB006, {step.lives});
+    list.Update(step.how);
+    EXPECT_EQ(list.All()[0].changed, step.changed) << &step - steps;
+    EXPECT_FALSE(list.All()[1].changed) << &step - steps;
+  }
 }
 
 TEST_F(DebuggerTools, OnlyAWatchOfOneByteOrWordOfMemoryIsWritten) {

@@ -185,6 +185,8 @@ TEST_F(DebuggerToolsWindowTest, AWatchOfMemoryIsEditedInPlaceAndItsChangeMarked)
   EXPECT_EQ(watches->item(0, 1)->foreground().color(), red);  // not as at the last stop
   form_->btnStepClick();  // changed since the stop before: still marked
   EXPECT_EQ(watches->item(0, 1)->foreground().color(), red);
+  QTest::qWait(3 * TDebuggerWindow::kRefreshMilliseconds);  // and after the refreshes that follow
+  EXPECT_EQ(watches->item(0, 1)->foreground().color(), red);
   form_->btnStepClick();  // the same as at the last stop
   EXPECT_EQ(watches->item(0, 1)->foreground(), QBrush());
   watches->item(0, 1)->setText("300");

@@ -46,9 +46,7 @@ void WatchList::Add(std::string_view text) {
   Compile(watch);
   watches_.push_back(std::move(watch));
   Watch& added = watches_.back();
-  if (added.compiled) added.value = added.compiled->Evaluate();
-  added.atStop = added.value.value;
-  added.seen = added.compiled && added.value.ok();
+  Update(WatchUpdate::kPaused);
 }
 
 void WatchList::Set(std::size_t index, std::string_view text) {
@@ -63,14 +61,14 @@ void WatchList::Set(std::size_t index, std::string_view text) {
   Compile(watch);
   watch.seen = false;
   watch.changed = false;
-  Update(false);
+  Update(WatchUpdate::kPaused);
 }
 
 void WatchList::Remove(std::size_t index) {
   if (index < watches_.size()) watches_.erase(watches_.begin() + static_cast<long>(index));
 }
 
-void WatchList::Update(bool atStop) {
+void WatchList::Update(WatchUpdate how) {
   for (Watch& watch : watches_) {
     if (!watch.compiled) continue;
     watch.value = watch.compiled->Evaluate();
@@ -78,18 +76,22 @@ void WatchList::Update(bool atStop) {
       watch.changed = false;
       continue;
     }
+    const std::int64_t value = watch.value.value;
     if (!watch.seen) {
-      watch.atStop = watch.value.value;
+      watch.atStop = watch.beforeStop = value;
       watch.seen = true;
     }
-    watch.changed = watch.value.value != watch.atStop;
-    if (atStop) watch.atStop = watch.value.value;
+    if (how == WatchUpdate::kStop) {
+      watch.beforeStop = watch.atStop;
+      watch.atStop = value;
+    }
+    watch.changed = value != (how == WatchUpdate::kRunning ? watch.atStop : watch.beforeStop);
   }
 }
 
 void WatchList::Recompile() {
   for (Watch& watch : watches_) Compile(watch);
-  Update(false);
+  Update(WatchUpdate::kPaused);
 }
 
 std::string WatchList::ValueText(const Watch& watch) {
@@ -140,7 +142,7 @@ std::string WatchList::Write(std::size_t index, std::string_view text, void (*wr
     write(static_cast<int>((address.value + n) & 0xFFFF),
           static_cast<int>((value.value >> (8 * n)) & 0xFF));
   }
-  Update(false);
+  Update(WatchUpdate::kPaused);
   return "";
 }
 

@@ -1,6 +1,7 @@
 // The debugger's watch list: expressions (host/debug/Expression.h) with their values, read
-// again as often as the window likes, each value marked while it differs from what it was at
-// the last stop.
+// again as often as the window likes, each value marked as changed: while the machine runs,
+// where it differs from what it was at the last stop; at a stop and while it stays there,
+// where the last run changed it (it differs from what it was at the stop before).
 //
 // A value is shown as "0x2A = 42", then as a character where it is a printable one ('*')
 // and as a name where a name has it (GameLoop). A watch that is one byte or word of memory,
@@ -22,10 +23,17 @@ struct Watch {
   std::string text;
   std::optional<Expression> compiled;  // none: `error` says why
   std::string error;
-  ExpressionValue value;  // as read last
-  std::int64_t atStop = 0;
-  bool seen = false;     // atStop holds a value
-  bool changed = false;  // value differs from atStop
+  ExpressionValue value;        // as read last
+  std::int64_t atStop = 0;      // at the last stop
+  std::int64_t beforeStop = 0;  // at the stop before it
+  bool seen = false;            // the two hold values
+  bool changed = false;
+};
+
+enum class WatchUpdate {
+  kStop,     // the machine has come to rest
+  kRunning,  // it runs on
+  kPaused,   // it stands where it stopped (memory or registers may have been edited)
 };
 
 // The memory a watch names: `bytes` (1 or 2) from the address `address` evaluates to.
@@ -45,8 +53,8 @@ class WatchList {
   void Remove(std::size_t index);
   void Clear() { watches_.clear(); }
 
-  // Every value read again. At a stop, what each value is compared with becomes the value read.
-  void Update(bool atStop);
+  // Every value read again, and marked as above.
+  void Update(WatchUpdate how);
   // Compiled again, for names read again.
   void Recompile();
 
