@@ -23,6 +23,7 @@ constexpr CpuRegister kBoxes[] = {
     CpuRegister::kI,  CpuRegister::kR,     CpuRegister::kIFF1, CpuRegister::kIFF2,
     CpuRegister::kIM,
 };
+constexpr int kWordBoxes = 12;  // the first twelve are sixteen bits wide
 
 constexpr char kFlagLetters[] = "SZ5H3VNC";
 
@@ -48,7 +49,11 @@ TDebugRegisterView::TDebugRegisterView(QWidget* parent) : QWidget(parent) {
     const int column = (n % 2) * 2;
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString::fromLatin1(RegisterName(which)));
-    edit->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("0000")) + 12);
+    // Each box as wide as the register's hex digits.
+    const int digits = n < kWordBoxes                                         ? 4
+                       : which == CpuRegister::kI || which == CpuRegister::kR ? 2
+                                                                              : 1;
+    edit->setFixedWidth(metrics.horizontalAdvance(QString(digits, QLatin1Char('0'))) + 12);
     edit->setMaxLength(40);  // room for a name and an offset
     edit->installEventFilter(this);
     grid->addWidget(new QLabel(QString::fromLatin1(RegisterName(which)), this), row, column);

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QTabWidget>
 #include <QTimer>
 
 #include "panel/DebugConsole.h"
@@ -24,14 +23,14 @@ bool Running(const TDebuggerWindow& debugger) {
 }  // namespace
 
 void AddDebuggerTools(TDebuggerWindow& debugger, TForm1& form) {
-  auto* watches = new TWatchListView(debugger.lowerTabs);
+  auto* watches = new TWatchListView;
   watches->editable = [&form] { return !form.RunTimer->isActive(); };
   watches->onEdited = [&debugger] {
     RefreshDebuggerTools(debugger, DebuggerToolsRefresh::kMemory);
   };
-  debugger.lowerTabs->addTab(watches, QStringLiteral("Watch"));
-  auto* console = new TDebugConsole(form, debugger.lowerTabs);
-  debugger.lowerTabs->addTab(console, QStringLiteral("Console"));
+  debugger.AddPane(watches, QStringLiteral("Watch"), Qt::BottomDockWidgetArea);
+  auto* console = new TDebugConsole(form);
+  debugger.AddPane(console, QStringLiteral("Console"), Qt::BottomDockWidgetArea);
   new TMemoryTools(form, *debugger.memoryView);
 
   auto* toConsole = new QAction(QStringLiteral("Console"), &debugger);
@@ -43,18 +42,11 @@ void AddDebuggerTools(TDebuggerWindow& debugger, TForm1& form) {
                    [&debugger] { FocusConsole(debugger); });
 }
 
+// Its pane shown (brought back if it was closed, to the front of its tabs), its line focused.
 void FocusConsole(TDebuggerWindow& debugger) {
   TDebugConsole* console = ConsoleOf(debugger);
   if (console == nullptr) return;
-  // The page that holds it (a tab, or whatever holds it now) brought forward.
-  for (QWidget* page = console; page != nullptr; page = page->parentWidget()) {
-    auto* stack = qobject_cast<QTabWidget*>(
-        page->parentWidget() != nullptr ? page->parentWidget()->parentWidget() : nullptr);
-    if (stack != nullptr && stack->indexOf(page) >= 0) {
-      stack->setCurrentWidget(page);
-      break;
-    }
-  }
+  debugger.ShowPane(console);
   console->line()->setFocus(Qt::ShortcutFocusReason);
 }
 
@@ -62,10 +54,11 @@ void RefreshDebuggerTools(TDebuggerWindow& debugger, DebuggerToolsRefresh why) {
   TWatchListView* watches = WatchListOf(debugger);
   switch (why) {
     case DebuggerToolsRefresh::kRunning:
-      if (watches != nullptr && watches->isVisible()) {
+      if (watches != nullptr && TDebuggerWindow::Seen(watches)) {
         watches->Refresh(Running(debugger) ? WatchUpdate::kRunning : WatchUpdate::kPaused);
       }
-      if (TDebugConsole* console = ConsoleOf(debugger); console && console->isVisible()) {
+      if (TDebugConsole* console = ConsoleOf(debugger);
+          console != nullptr && TDebuggerWindow::Seen(console)) {
         console->log()->Refresh();
       }
       break;

@@ -1,6 +1,6 @@
 // The debugger's tools beyond its first panes: the watch list (panel/WatchListView.h) and the
-// console (panel/DebugConsole.h) as pages of their own, Ctrl+Shift+Y to the console's command
-// line from anywhere in the debugger, the memory pane's tools (panel/MemoryTools.h) and the
+// console (panel/DebugConsole.h) as panes of their own, tabbed with the pages below the code,
+// Ctrl+Shift+Y to the console's command line from anywhere in the debugger, the memory pane's tools (panel/MemoryTools.h) and the
 // labels of one's own in the listing's context menu (panel/LabelEditor.h).
 #pragma once
 
@@ -24,7 +24,7 @@ void RefreshDebuggerTools(TDebuggerWindow& debugger, DebuggerToolsRefresh why);
 // The listing's context menu for the line of this address: the labels of one's own.
 void AddListingLabelActions(TDebuggerWindow& debugger, QMenu& menu, int address);
 
-// Ctrl+Shift+Y: the console's page shown, its command line given the focus.
+// Ctrl+Shift+Y: the console's pane shown, its command line given the focus.
 void FocusConsole(TDebuggerWindow& debugger);
 
 TWatchListView* WatchListOf(const TDebuggerWindow& debugger);

@@ -2,20 +2,19 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
-#include <QSplitter>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -32,6 +31,7 @@
 #include "panel/AccessMapView.h"
 #include "panel/AddressBox.h"
 #include "panel/CallStackView.h"
+#include "panel/CountText.h"
 #include "panel/DebugLog.h"
 #include "panel/DebugRegisterView.h"
 #include "panel/DebuggerHistory.h"
@@ -44,15 +44,20 @@
 #include "panel/PointListView.h"
 #include "panel/ProfileView.h"
 #include "panel/RunCommands.h"
+#include "panel/ScreenPane.h"
 #include "panel/SymbolWatcher.h"
 #include "panel/WindowPlacement.h"
 
 namespace {
 
-// The size it opens at where the screen has room, and the least it is placed at beside the
-// main window: the listing, the registers and a few rows of memory still readable.
-constexpr QSize kPreferredSize(880, 760);
-constexpr QSize kLeastSize(470, 540);
+// The width the pages take beside the right column in the default arrangement: memory's
+// sixteen columns with their characters, and every page's tab. Narrower, they go across the
+// whole window below the column.
+constexpr int kPagesWidth = 620;
+// The share of the window's height the pages take in the default arrangement.
+constexpr double kPagesShare = 0.45;
+// The least height of a window whose pages go across it.
+constexpr int kAcrossHeight = 800;
 
 QSettings Settings() {
   return QSettings(QStringLiteral("Quorb"), QStringLiteral("quorb"));
@@ -62,18 +67,157 @@ QGroupBox* Group(const char* title, QWidget* parent) {
   return new QGroupBox(QString::fromLatin1(title), parent);
 }
 
-QString Count(std::uint64_t value) {
-  return QLocale::system().toString(static_cast<qulonglong>(value));
-}
-
 }  // namespace
 
-TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form_(form) {
+TDebuggerWindow::TDebuggerWindow(TForm1* form) : QMainWindow(form, Qt::Window), form_(form) {
   setObjectName(QStringLiteral("DebuggerWindow"));
   setWindowTitle(QStringLiteral("Quorb debugger"));
+  setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks |
+                 QMainWindow::AllowTabbedDocks);
+  MakeRunCommands();
+  MakeRunBar();
+  addToolBar(Qt::TopToolBarArea, runBar);
+  viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+  paneEntriesEnd_ = viewMenu->addSeparator();
+  actDefaultArrangement = viewMenu->addAction(QStringLiteral("Default arrangement"));
+  connect(actDefaultArrangement, &QAction::triggered, this, &TDebuggerWindow::DefaultArrangement);
+  setCentralWidget(MakeCentre(MakeCodePane()));
+  AddPane(MakeRegisterPane(), QStringLiteral("Registers"), Qt::RightDockWidgetArea);
+  screenPane = new TScreenPane(*form);
+  AddPane(screenPane, QStringLiteral("Screen"), Qt::RightDockWidgetArea);
+  AddPane(MakeCallStackPane(), QStringLiteral("Call stack"), Qt::RightDockWidgetArea);
+  AddPane(MakeMemoryPage(), QStringLiteral("Memory"), Qt::BottomDockWidgetArea);
+  AddPane(MakeAccessMapPage(), QStringLiteral("Access map"), Qt::BottomDockWidgetArea);
+  AddPane(MakePointsPage(), QStringLiteral("Breakpoints"), Qt::BottomDockWidgetArea);
+  AddPane(MakeLogPage(), QStringLiteral("Log"), Qt::BottomDockWidgetArea);
+  AddPane(MakeProfilePage(), QStringLiteral("Profile"), Qt::BottomDockWidgetArea);
+  AddDebuggerTools(*this, *form);
+  resize(kPreferredSize);
+  RestoreLayout();
 
-  // Run control: each button triggers an action, and the actions carry the keys, so the
-  // keys work wherever the focus is in this window.
+  refreshTimer = new QTimer(this);
+  refreshTimer->setInterval(kRefreshMilliseconds);
+  connect(refreshTimer, &QTimer::timeout, this, [this] { RefreshState(true); });
+  AddHistoryCommands(*this, *form, runBar);
+  // Nothing is read yet: showing the window follows PC.
+}
+
+QDockWidget* TDebuggerWindow::AddPane(QWidget* content, const QString& title,
+                                      Qt::DockWidgetArea area) {
+  auto* dock = new QDockWidget(title, this);
+  // The name the saved arrangement knows it by.
+  dock->setObjectName(QStringLiteral("pane ") + title);
+  dock->setWidget(content);
+  dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                    QDockWidget::DockWidgetFloatable);
+  QDockWidget* tabbedWith = nullptr;
+  if (area == Qt::BottomDockWidgetArea) {
+    for (const Pane& pane : panes_) {
+      if (pane.area == area) {
+        tabbedWith = pane.dock;
+        break;
+      }
+    }
+  }
+  addDockWidget(area, dock, area == Qt::BottomDockWidgetArea ? Qt::Horizontal : Qt::Vertical);
+  if (tabbedWith != nullptr) tabifyDockWidget(tabbedWith, dock);
+  panes_.push_back({dock, area});
+  viewMenu->insertAction(paneEntriesEnd_, dock->toggleViewAction());
+  return dock;
+}
+
+QDockWidget* TDebuggerWindow::PaneOf(const QWidget* inside) const {
+  for (const QWidget* widget = inside; widget != nullptr; widget = widget->parentWidget()) {
+    for (const Pane& pane : panes_) {
+      if (pane.dock == widget) return pane.dock;
+    }
+  }
+  return nullptr;
+}
+
+void TDebuggerWindow::ShowPane(const QWidget* inside) {
+  QDockWidget* dock = PaneOf(inside);
+  if (dock == nullptr) return;
+  dock->show();
+  dock->raise();
+}
+
+int TDebuggerWindow::RightColumnWidth() const {
+  return panes_.front().dock->widget()->minimumWidth() + 8;
+}
+
+// A pane behind another's tab is shown, but moved out of its window's sight.
+bool TDebuggerWindow::Seen(const QWidget* widget) {
+  return widget->isVisible() && !widget->visibleRegion().isEmpty();
+}
+
+void TDebuggerWindow::DefaultArrangement() {
+  std::vector<QDockWidget*> right;
+  std::vector<QDockWidget*> bottom;
+  for (const Pane& pane : panes_) {
+    pane.dock->setFloating(false);
+    removeDockWidget(pane.dock);
+  }
+  // The column on the right is as wide as the registers need; the pages go beside it where
+  // the window has room for them there, else across the window below it.
+  // Across only where the window is high enough for the registers above them too.
+  const bool pagesAcross = width() - RightColumnWidth() < kPagesWidth && height() >= kAcrossHeight;
+  setCorner(Qt::BottomRightCorner,
+            pagesAcross ? Qt::BottomDockWidgetArea : Qt::RightDockWidgetArea);
+  setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
+  setTabPosition(Qt::BottomDockWidgetArea, QTabWidget::North);
+  for (const Pane& pane : panes_) {
+    std::vector<QDockWidget*>& docks = pane.area == Qt::BottomDockWidgetArea ? bottom : right;
+    addDockWidget(pane.area, pane.dock,
+                  pane.area == Qt::BottomDockWidgetArea ? Qt::Horizontal : Qt::Vertical);
+    // The pages share one place; so do the panes below the registers where the pages go
+    // across (the window is then beside the main window, whose picture is in view).
+    if (pane.area == Qt::BottomDockWidgetArea && !docks.empty())
+      tabifyDockWidget(docks.front(), pane.dock);
+    if (pane.area == Qt::RightDockWidgetArea && pagesAcross && docks.size() > 1)
+      tabifyDockWidget(docks[1], pane.dock);
+    docks.push_back(pane.dock);
+    pane.dock->show();
+  }
+  if (!bottom.empty()) bottom.front()->raise();
+  if (pagesAcross && right.size() > 1) right.back()->raise();
+  if (pagesAcross) right.resize(std::min<std::size_t>(right.size(), 2));
+  // The sizes once the docks are laid out.
+  SizeDefaultArrangement(right, bottom);
+  QTimer::singleShot(0, this, [this, right, bottom] { SizeDefaultArrangement(right, bottom); });
+}
+
+// The registers whole, the picture as wide as the column, the call stack the rest; the pages
+// a share of the height.
+void TDebuggerWindow::SizeDefaultArrangement(const std::vector<QDockWidget*>& right,
+                                             const std::vector<QDockWidget*>& bottom) {
+  QWidget* registerPane = panes_.front().dock->widget();
+  const int column = RightColumnWidth();
+  resizeDocks({panes_.front().dock}, {column}, Qt::Horizontal);
+  // A dock's size counts its title bar.
+  const int title = fontMetrics().height() + 8;
+  const auto* scroll = static_cast<const QScrollArea*>(registerPane);
+  const int whole = scroll->widget()->sizeHint().height() + title;
+  int total = 0;
+  for (const QDockWidget* dock : right) total += dock->height();
+  QList<QDockWidget*> heights;
+  QList<int> sizes;
+  for (std::size_t n = 0; n < right.size(); ++n) {
+    heights.append(right[n]);
+    // The picture gives way to the registers and the call stack's least.
+    const int rest = n + 1 < right.size() ? right.back()->minimumSizeHint().height() : 0;
+    const int share = n == 0 ? whole : n == 1 ? std::min(column / 2 + title, total - rest) : total;
+    sizes.append(std::max(1, std::min(share, total)));
+    total -= sizes.back();
+  }
+  resizeDocks(heights, sizes, Qt::Vertical);
+  if (!bottom.empty())
+    resizeDocks({bottom.front()}, {static_cast<int>(height() * kPagesShare)}, Qt::Vertical);
+}
+
+// Run control: each button triggers an action, and the actions carry the keys, so the keys
+// work wherever the focus is in this window.
+void TDebuggerWindow::MakeRunCommands() {
   auto makeAction = [this](const char* text, const QList<QKeySequence>& keys,
                            void (TDebuggerWindow::*handler)()) {
     auto* action = new QAction(QString::fromLatin1(text), this);
@@ -100,9 +244,12 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   actClose->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
   addAction(actClose);
   connect(actClose, &QAction::triggered, this, &QWidget::close);
+}
 
-  // Each button's tip says what it does and names its keys.
+// Each button's tip says what it does and names its keys.
+void TDebuggerWindow::MakeRunBar() {
   runBar = new QToolBar(this);
+  runBar->setObjectName(QStringLiteral("runBar"));
   runBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   runBar->setFloatable(false);
   runBar->setMovable(false);
@@ -133,8 +280,10 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
       makeButton(actBreakpoint, "Set or clear the breakpoint of the selected line of the listing");
   actBreakpoint->setIconText(QStringLiteral("Breakpoint"));
   actRunWait->setIconText(QStringLiteral("Run"));
+}
 
-  // The code.
+// The listing under its go-to box; its context menu holds the cursor line's commands.
+QWidget* TDebuggerWindow::MakeCodePane() {
   QGroupBox* code = Group("Code", this);
   disassembly = new TDisassemblyView(code);
   disassembly->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -173,9 +322,12 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   codeLayout->setContentsMargins(4, 4, 4, 4);
   codeLayout->addLayout(goTo);
   codeLayout->addWidget(disassembly, 1);
+  return code;
+}
 
-  // The registers and the counts.
-  QGroupBox* registerGroup = Group("Registers", this);
+// The registers over the counts of T-states and ticks.
+QWidget* TDebuggerWindow::MakeRegisterPane() {
+  auto* registerGroup = new QWidget;
   registers = new TDebugRegisterView(registerGroup);
   registers->onEdited = [this] {
     form_->ShowRegisters();
@@ -205,13 +357,26 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   registerLayout->addWidget(registers);
   registerLayout->addLayout(counts);
   registerLayout->addStretch(1);
+  // On a low window the registers scroll.
+  auto* registerScroll = new QScrollArea;
+  registerScroll->setWidget(registerGroup);
+  registerScroll->setWidgetResizable(true);
+  registerScroll->setFrameShape(QFrame::NoFrame);
+  registerScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  registerScroll->setMinimumWidth(registerGroup->sizeHint().width() +
+                                  registerScroll->verticalScrollBar()->sizeHint().width());
+  return registerScroll;
+}
 
-  // Memory and the access picture, one page each.
-  lowerTabs = new QTabWidget(this);
-  memoryView = new TMemoryView(lowerTabs);
+QWidget* TDebuggerWindow::MakeMemoryPage() {
+  memoryView = new TMemoryView;
   memoryView->model()->editable = [this] { return Paused(); };
   memoryView->model()->onEdited = [this] { disassembly->Refresh(); };
-  lowerTabs->addTab(memoryView, QStringLiteral("Memory"));
+  return memoryView;
+}
+
+// The access picture (or the heat map) under the address the pointer is over.
+QWidget* TDebuggerWindow::MakeAccessMapPage() {
   auto* mapPage = new QWidget;
   accessMap = new TAccessMapView(mapPage);
   lAccessAddress = new QLabel(AccessMapHoverText(-1), mapPage);
@@ -234,18 +399,25 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   auto* mapScroll = new QScrollArea;
   mapScroll->setWidget(mapPage);
   mapScroll->setFrameShape(QFrame::NoFrame);
-  lowerTabs->addTab(mapScroll, QStringLiteral("Access map"));
-  pointList = new TPointListView(lowerTabs);
+  return mapScroll;
+}
+
+// A breakpoint's line shows in the listing, a watchpoint's address in memory.
+QWidget* TDebuggerWindow::MakePointsPage() {
+  pointList = new TPointListView;
   pointList->onChanged = [this] { disassembly->Refresh(); };
   pointList->onGoTo = [this](int address, bool watch) {
     if (watch) {
-      lowerTabs->setCurrentWidget(memoryView);
+      ShowPane(memoryView);
       memoryView->ShowAddress(address);
     } else {
       disassembly->ShowAround(address);
     }
   };
-  lowerTabs->addTab(pointList, QStringLiteral("Breakpoints"));
+  return pointList;
+}
+
+QWidget* TDebuggerWindow::MakeLogPage() {
   auto* logPage = new QWidget;
   logView = new TDebugLogView(logPage);
   auto* clearLog = new QPushButton(QStringLiteral("Clear"), logPage);
@@ -262,27 +434,17 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   logButtons->addStretch(1);
   logButtons->addWidget(clearLog);
   logLayout->addLayout(logButtons);
-  lowerTabs->addTab(logPage, QStringLiteral("Log"));
-  profileView = new TProfileView(*form, lowerTabs);
-  profileView->onGoTo = [this](int address) { disassembly->ShowAround(address); };
-  lowerTabs->addTab(profileView, QStringLiteral("Profile"));
-  AddDebuggerTools(*this, *form);
+  return logPage;
+}
 
-  splitLeft = new QSplitter(Qt::Vertical, this);
-  splitLeft->addWidget(code);
-  splitLeft->addWidget(lowerTabs);
-  splitLeft->setStretchFactor(0, 3);
-  splitLeft->setStretchFactor(1, 2);
-  splitRight = new QSplitter(Qt::Vertical, this);
-  auto* registerScroll = new QScrollArea;
-  registerScroll->setWidget(registerGroup);
-  registerScroll->setWidgetResizable(true);
-  registerScroll->setFrameShape(QFrame::NoFrame);
-  registerScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  registerScroll->setMinimumWidth(registerGroup->sizeHint().width() +
-                                  registerScroll->verticalScrollBar()->sizeHint().width());
-  splitRight->addWidget(registerScroll);
-  QGroupBox* stackGroup = Group("Call stack", this);
+QWidget* TDebuggerWindow::MakeProfilePage() {
+  profileView = new TProfileView(*form_);
+  profileView->onGoTo = [this](int address) { disassembly->ShowAround(address); };
+  return profileView;
+}
+
+QWidget* TDebuggerWindow::MakeCallStackPane() {
+  auto* stackGroup = new QWidget;
   callStack = new TCallStackView(stackGroup);
   callStack->onGoTo = [this](int address) { disassembly->ShowAround(address); };
   callStack->setToolTip(
@@ -291,40 +453,22 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QWidget(form, Qt::Window), form
   auto* stackLayout = new QVBoxLayout(stackGroup);
   stackLayout->setContentsMargins(4, 4, 4, 4);
   stackLayout->addWidget(callStack);
-  splitRight->addWidget(stackGroup);
-  splitRight->setStretchFactor(0, 0);
-  splitRight->setStretchFactor(1, 1);
-  // The registers whole where there is room; the call stack takes the rest.
-  splitRight->setSizes({registerGroup->sizeHint().height() + 2, 1});
-  splitMain = new QSplitter(Qt::Horizontal, this);
-  splitMain->addWidget(splitLeft);
-  splitMain->addWidget(splitRight);
-  splitMain->setStretchFactor(0, 1);
-  splitMain->setStretchFactor(1, 0);
-  for (QSplitter* splitter : {splitMain, splitLeft, splitRight})
-    splitter->setChildrenCollapsible(false);
-  splitLeft->setObjectName(QStringLiteral("splitLeft"));
-  splitRight->setObjectName(QStringLiteral("splitRight"));
-  splitMain->setObjectName(QStringLiteral("splitMain"));
+  return stackGroup;
+}
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(6, 6, 6, 6);
-  lStop = new QLabel(this);
+// The stop line over the code.
+QWidget* TDebuggerWindow::MakeCentre(QWidget* code) {
+  auto* centre = new QWidget;
+  auto* layout = new QVBoxLayout(centre);
+  layout->setContentsMargins(4, 0, 4, 0);
+  lStop = new QLabel(centre);
   lStop->setWordWrap(true);
   lStop->setTextInteractionFlags(Qt::TextSelectableByMouse);
   lStop->setStyleSheet(QStringLiteral("QLabel { color: #C00000; }"));
   lStop->hide();
-  layout->addWidget(runBar);
   layout->addWidget(lStop);
-  layout->addWidget(splitMain, 1);
-  resize(kPreferredSize);
-  RestoreLayout();
-
-  refreshTimer = new QTimer(this);
-  refreshTimer->setInterval(kRefreshMilliseconds);
-  connect(refreshTimer, &QTimer::timeout, this, [this] { RefreshState(true); });
-  AddHistoryCommands(*this, *form, runBar);
-  // Nothing is read yet: showing the window follows PC.
+  layout->addWidget(code, 1);
+  return centre;
 }
 
 TDebuggerWindow::~TDebuggerWindow() {
@@ -375,14 +519,16 @@ void TDebuggerWindow::SetPcClick() {
 }
 
 void TDebuggerWindow::RefreshCounts() {
-  const QString tStates = Count(runCounts.tStates);
-  const QString ticks = Count(runCounts.ticks);
+  const QString tStates = CountText(runCounts.tStates);
+  const QString ticks = CountText(runCounts.ticks);
   if (lTStates->text() != tStates) lTStates->setText(tStates);
   if (lTicks->text() != ticks) lTicks->setText(ticks);
 }
 
 void TDebuggerWindow::RefreshState(bool fromTimer) {
   const bool paused = Paused();
+  // What stopped the last run is said only until the machine runs again.
+  if (!paused) ShowStop({});
   if (paused != wasPaused_) {
     registers->SetEditable(paused);
     wasPaused_ = paused;
@@ -391,12 +537,12 @@ void TDebuggerWindow::RefreshState(bool fromTimer) {
   // Memory costs the most to paint by far: only while its page is shown, and from the timer
   // at every other refresh. The picture is drawn again when its page is shown.
   if (!fromTimer || ++refreshCount_ % 2 == 0) {
-    if (memoryView->isVisible()) memoryView->Refresh();
-    if (accessMap->isVisible()) accessMap->Refresh();
+    if (Seen(memoryView)) memoryView->Refresh();
+    if (Seen(accessMap)) accessMap->Refresh();
   }
   // The profile's table, like memory, only while its page is shown; the listing's tints
   // while the profile counts.
-  if (profileView->isVisible()) profileView->Refresh();
+  if (Seen(profileView)) profileView->Refresh();
   if (ProfileRunning() && (!fromTimer || refreshCount_ % 2 == 0)) disassembly->RefreshHeat();
   logView->Refresh();
   pointList->Refresh();
@@ -423,11 +569,13 @@ void TDebuggerWindow::FollowPc() {
 }
 
 void TDebuggerWindow::showEvent(QShowEvent* event) {
+  // The arrangement once the window has its size, which the default one fits.
   if (!placed_) {
     PlaceBesideMainWindow();
+    if (!RestoreArrangement()) DefaultArrangement();
     placed_ = true;
   }
-  QWidget::showEvent(event);
+  QMainWindow::showEvent(event);
   wasPaused_ = !Paused();  // so that the first refresh sets the boxes' state
   // The call stack is kept while it can be seen (every tick is then a checked run).
   SetCallStackTracking(true);
@@ -439,28 +587,37 @@ void TDebuggerWindow::hideEvent(QHideEvent* event) {
   refreshTimer->stop();
   SetCallStackTracking(false);
   SaveLayout();
-  QWidget::hideEvent(event);
+  QMainWindow::hideEvent(event);
 }
 
+// The arrangement is kept with the corner that says whether the pages go across the window,
+// which the arrangement itself does not hold.
 void TDebuggerWindow::RestoreLayout() {
   QSettings settings = Settings();
   settings.beginGroup(QStringLiteral("debugger"));
   const QSize size = settings.value(QStringLiteral("size")).toSize();
   if (size.isValid()) resize(size.expandedTo(minimumSizeHint()));
-  for (QSplitter* splitter : {splitMain, splitLeft, splitRight}) {
-    const QByteArray state = settings.value(splitter->objectName()).toByteArray();
-    if (!state.isEmpty()) splitter->restoreState(state);
-  }
-  lowerTabs->setCurrentIndex(settings.value(QStringLiteral("lowerTab"), 0).toInt());
+}
+
+bool TDebuggerWindow::RestoreArrangement() {
+  QSettings settings = Settings();
+  settings.beginGroup(QStringLiteral("debugger"));
+  const QByteArray state = settings.value(QStringLiteral("panes")).toByteArray();
+  if (state.isEmpty()) return false;
+  const bool across = settings.value(QStringLiteral("pagesAcross"), true).toBool();
+  setCorner(Qt::BottomRightCorner, across ? Qt::BottomDockWidgetArea : Qt::RightDockWidgetArea);
+  setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
+  setTabPosition(Qt::BottomDockWidgetArea, QTabWidget::North);
+  return restoreState(state);
 }
 
 void TDebuggerWindow::SaveLayout() const {
   QSettings settings = Settings();
   settings.beginGroup(QStringLiteral("debugger"));
   settings.setValue(QStringLiteral("size"), size());
-  for (const QSplitter* splitter : {splitMain, splitLeft, splitRight})
-    settings.setValue(splitter->objectName(), splitter->saveState());
-  settings.setValue(QStringLiteral("lowerTab"), lowerTabs->currentIndex());
+  settings.setValue(QStringLiteral("panes"), saveState());
+  settings.setValue(QStringLiteral("pagesAcross"),
+                    corner(Qt::BottomRightCorner) == Qt::BottomDockWidgetArea);
 }
 
 // Frame sizes: the window manager's frame round this window is taken to be the one round

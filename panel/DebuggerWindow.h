@@ -15,12 +15,16 @@
 // named above the panes, and in the log.
 //
 // The main window owns it (a child window of TForm1, made on first opening, destroyed with
-// it). Its panes sit in splitters (the code over the pages of memory, the picture, the points,
-// the log and the profile on the left; the registers over the call stack on the right); their
-// sizes and the window's size are kept in the settings. It opens beside the main window where
-// the screen has room, else beside the display's picture, so that the game stays in view, and
-// always whole on the screen (PlaceBeside, panel/WindowPlacement.h). While it is shown the
-// call frames are kept (host/debug/CallStack.h).
+// it). The code is its middle; every other pane is a dock (Registers, Screen, Call stack,
+// and the pages Memory, Access map, Breakpoints, Log and Profile) that can be moved, floated,
+// tabbed with another and closed, and brought back from the View menu, whose "Default
+// arrangement" puts them all back: the registers, the Screen pane (the machine's picture,
+// panel/ScreenPane.h) and the call stack in a column on the right, the pages tabbed together
+// below the code, across the whole window where it is too narrow for the pages beside that
+// column. The arrangement and the window's size are kept in the settings. It opens beside
+// the main window where the screen has room for it, else over it, always whole on the screen
+// (PlaceBeside, panel/WindowPlacement.h); over the main window, its Screen pane keeps the game
+// in view. While it is shown the call frames are kept (host/debug/CallStack.h).
 //
 // While it is shown a timer refreshes it 20 times a second, so a running machine is
 // followed: the registers, the `=>` line of the listing (TDisassemblyView::Track), the call
@@ -29,15 +33,18 @@
 // listing moves to PC and the registers that the run changed are marked.
 #pragma once
 
-#include <QWidget>
+#include <QMainWindow>
+#include <QSize>
+#include <QString>
+#include <vector>
 
 class QAction;
 class QCheckBox;
+class QDockWidget;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
-class QSplitter;
-class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -50,8 +57,9 @@ class TDisassemblyView;
 class TForm1;
 class TMemoryView;
 class TProfileView;
+class TScreenPane;
 
-class TDebuggerWindow : public QWidget {
+class TDebuggerWindow : public QMainWindow {
  public:
   explicit TDebuggerWindow(TForm1* form);
   ~TDebuggerWindow() override;
@@ -65,6 +73,7 @@ class TDebuggerWindow : public QWidget {
   TPointListView* pointList;
   TCallStackView* callStack;
   QLabel* lStop;  // what stopped the last run, while a breakpoint or watchpoint did
+  TScreenPane* screenPane;
   QLabel* lAccessAddress;
   TProfileView* profileView;
   QLineEdit* eGoTo;
@@ -88,11 +97,24 @@ class TDebuggerWindow : public QWidget {
   QAction* actRunWait;
   QAction* actSetPc;
   QAction* actClose;
-  QSplitter* splitMain;   // the left panes | the right panes
-  QSplitter* splitLeft;   // the code over memory and the picture
-  QSplitter* splitRight;  // the registers over what is below them
-  QTabWidget* lowerTabs;  // Memory, Access map, Breakpoints, Log, Profile
+  QMenu* viewMenu;  // each pane's entry, then "Default arrangement"
+  QAction* actDefaultArrangement;
   QTimer* refreshTimer;
+
+  // A pane joins the window: its content in a dock of that title, which the View menu shows
+  // and hides, and whose place is kept with the others'. `area` is where the default
+  // arrangement puts it (a pane added to the bottom is tabbed with the pages there; one added
+  // to the right goes below the column there); the arrangement saved, when there is one,
+  // puts it where it was. Call it from the constructor, before the saved arrangement is read.
+  QDockWidget* AddPane(QWidget* content, const QString& title, Qt::DockWidgetArea area);
+  // The dock of the pane a widget is in, or null.
+  QDockWidget* PaneOf(const QWidget* inside) const;
+  // Shows the pane a widget is in (brought back if it was closed, to the front of its tabs).
+  void ShowPane(const QWidget* inside);
+  // Whether a widget can be seen: shown, in a pane not behind another of its tabs.
+  static bool Seen(const QWidget* widget);
+  // Every pane where the default arrangement puts it, sized for the window as it is.
+  void DefaultArrangement();
 
   void StepClick();
   void StepOverClick();
@@ -115,6 +137,11 @@ class TDebuggerWindow : public QWidget {
   // Where the window goes when it is first shown: beside the main window (see above).
   void PlaceBesideMainWindow();
 
+  // The size it opens at where the screen has room, and the least it is placed at beside the
+  // main window (where less room is left, it goes over the main window instead).
+  static constexpr QSize kPreferredSize{1024, 1000};
+  static constexpr QSize kLeastSize{640, 540};
+
   static constexpr int kRefreshMilliseconds = 50;
 
  protected:
@@ -122,13 +149,39 @@ class TDebuggerWindow : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // The window pane by pane: the run commands and their bar, then each pane with its
+  // controls, then their arrangement.
+  void MakeRunCommands();
+  void MakeRunBar();
+  QWidget* MakeCodePane();
+  QWidget* MakeRegisterPane();
+  QWidget* MakeMemoryPage();
+  QWidget* MakeAccessMapPage();
+  QWidget* MakePointsPage();
+  QWidget* MakeLogPage();
+  QWidget* MakeProfilePage();
+  QWidget* MakeCallStackPane();
+  QWidget* MakeCentre(QWidget* code);
+  // The right column's width in the default arrangement: the registers whole.
+  int RightColumnWidth() const;
+  void SizeDefaultArrangement(const std::vector<QDockWidget*>& right,
+                              const std::vector<QDockWidget*>& bottom);
+
   bool Paused() const;
   void RefreshCounts();
   void RestoreLayout();
+  // The arrangement saved, if there is one that can be read.
+  bool RestoreArrangement();
   void SaveLayout() const;
 
   TForm1* form_;
   bool placed_ = false;
+  struct Pane {
+    QDockWidget* dock;
+    Qt::DockWidgetArea area;
+  };
+  std::vector<Pane> panes_;
+  QAction* paneEntriesEnd_;  // the View menu's separator after the panes' entries
   bool wasPaused_ = false;
   unsigned refreshCount_ = 0;
 };

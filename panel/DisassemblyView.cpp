@@ -1,6 +1,8 @@
 #include "panel/DisassemblyView.h"
 
 #include <QFontDatabase>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <vector>
 
@@ -23,10 +25,52 @@ QBrush LineBackground(int address, bool atPc, std::uint64_t hottest) {
   return heat.isValid() ? QBrush(heat) : QBrush();
 }
 
+constexpr int kTimesRole = Qt::UserRole + 1;
+const QColor kTimesForeground(0x70, 0x70, 0x70);
+
+// Each line as the list draws it, then its T-states in a column of their own against the
+// right edge (never over the line's text).
+class TTimesDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    const QString times = index.data(kTimesRole).toString();
+    if (times.isEmpty()) return;
+    const QFontMetrics metrics(option.font);
+    const int textEnd = option.rect.left() + TDisassemblyView::kTextMargin +
+                        metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
+    const int width = metrics.horizontalAdvance(times);
+    const int left = std::max(textEnd + TDisassemblyView::kTimesGap,
+                              option.rect.right() - TDisassemblyView::kTextMargin - width);
+    painter->save();
+    painter->setPen(option.state & QStyle::State_Selected
+                        ? option.palette.color(QPalette::HighlightedText)
+                        : kTimesForeground);
+    painter->drawText(QRect(left, option.rect.top(), width, option.rect.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, times);
+    painter->restore();
+  }
+};
+
 }  // namespace
+
+int TDisassemblyView::NeededWidth(const QListWidgetItem* line) const {
+  const QString times = line->data(kTimesRole).toString();
+  int width = 2 * kTextMargin + fontMetrics().horizontalAdvance(line->text());
+  if (!times.isEmpty()) width += kTimesGap + fontMetrics().horizontalAdvance(times);
+  return width;
+}
+
+QString TDisassemblyView::TimesOf(const QListWidgetItem* line) {
+  return line->data(kTimesRole).toString();
+}
 
 TDisassemblyView::TDisassemblyView(QWidget* parent) : QListWidget(parent) {
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  setItemDelegate(new TTimesDelegate(this));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setUniformItemSizes(true);
   connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
@@ -58,7 +102,7 @@ void TDisassemblyView::Fill(const std::vector<DisassembledInstruction>& lines) {
   int row = 0;
   const std::uint64_t hottest = ProfileHottestTStates();
   auto put = [this, &row, hottest](const QString& text, int address, bool label, bool atPc,
-                                   bool breakpoint) {
+                                   bool breakpoint, const QString& times) {
     QListWidgetItem* line = item(row);
     if (line == nullptr) {
       line = new QListWidgetItem;
@@ -66,6 +110,7 @@ void TDisassemblyView::Fill(const std::vector<DisassembledInstruction>& lines) {
     }
     ++row;
     if (line->text() != text) line->setText(text);
+    if (line->data(kTimesRole).toString() != times) line->setData(kTimesRole, times);
     if (AddressOf(line) != address || line->data(Qt::UserRole).isNull()) {
       line->setData(Qt::UserRole, address);
     }
@@ -83,12 +128,13 @@ void TDisassemblyView::Fill(const std::vector<DisassembledInstruction>& lines) {
     const int address = instruction.address;
     // A label line: past the marks' columns, not a line of its own for the cursor.
     for (const std::string& label : LabelLines(address))
-      put(QStringLiteral("    ") + QString::fromStdString(label), -1, true, false, false);
+      put(QStringLiteral("    ") + QString::fromStdString(label), -1, true, false, false, {});
     const bool atPc = address == CpuState.pc;
     const bool breakpoint = IsBreakpoint(address);
     const QString marks =
         QString::fromLatin1(breakpoint ? "*" : " ") + QString::fromLatin1(atPc ? "=> " : "   ");
-    put(marks + QString::fromStdString(ListingLine(instruction)), address, false, atPc, breakpoint);
+    put(marks + QString::fromStdString(ListingLine(instruction)), address, false, atPc, breakpoint,
+        QString::fromStdString(TimesText(instruction.times)));
   }
   while (count() > row) delete takeItem(count() - 1);
   pcShown_ = CpuState.pc;

@@ -4,7 +4,9 @@
 // at PC is marked "=>" and highlighted; a breakpoint is marked "*" in red; lines that the
 // profile counted are tinted hot or cold (panel/ProfileColours.h). The list has a cursor
 // line (the current item) for F9 and Run to cursor; a double click toggles the breakpoint of the
-// line clicked.
+// line clicked. Each instruction's T-states stand in a column against the right edge ("12/7"
+// for a conditional one, the time taken first; host/debug/InstructionTimes.h), beside its
+// text, which they never cover.
 //
 // FollowPc() keeps the lines where they are while PC stays well inside them, and otherwise
 // starts the list a few instructions before PC (DisassembleAround lines them up on PC), and
@@ -53,7 +55,14 @@ class TDisassemblyView : public QListWidget {
   // The lines' profile tints read again (the profile goes on while the lines stay).
   void RefreshHeat();
 
+  // The T-states shown on a line ("" for none), and the width the line needs to be seen
+  // whole with them.
+  static QString TimesOf(const QListWidgetItem* line);
+  int NeededWidth(const QListWidgetItem* line) const;
+
   static constexpr int kLineCount = 64;
+  static constexpr int kTextMargin = 3;  // the style's room before an item's text
+  static constexpr int kTimesGap = 16;   // between the text and the T-states
   static constexpr int kLinesBeforePc = 8;
 
  private:

@@ -21,6 +21,7 @@
 #include "panel/KeyboardPlay.h"
 #include "panel/NoBackgroundPanel.h"
 #include "panel/NotesText.h"
+#include "panel/ScreenPicture.h"
 #include "panel/SnapshotMenu.h"
 #include "panel/StartNames.h"
 #include "panel/TimeTravel.h"
@@ -79,6 +80,7 @@ void ShowRegistersHook() {
 
 void InvalidateDisplayPanel() {
   if (Form1 != nullptr) Form1->nbpPanel->update();
+  RepaintScreenViews();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "panel/Form1.h"
 #include "panel/KeyboardPlay.h"
 #include "panel/NoBackgroundPanel.h"
+#include "panel/ScreenPicture.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ constexpr const char* kViewName = "gameView";
 constexpr int kWindowedScale = 2;
 
 class TGameView;
-TGameView* shownView = nullptr;
-ScreenInvalidateHook hookBeforeView = nullptr;
-
-// Every refresh of the display also repaints the view.
-void InvalidateDisplayAndView();
-
 class TGameView : public QWidget {
  public:
   explicit TGameView(TForm1& form) : QWidget(&form, Qt::Window), form_(form) {
@@ -44,7 +39,7 @@ class TGameView : public QWidget {
     PlayFromKeyboardOn(form, this);
   }
 
-  ~TGameView() override { StopRepainting(); }
+  ~TGameView() override { StopRepaintingWithScreen(this); }
 
   void Open(bool fullScreen) {
     addActions(form_.actions());  // every shortcut of the main window, those added late too
@@ -68,15 +63,11 @@ class TGameView : public QWidget {
   }
 
  protected:
-  void showEvent(QShowEvent* /*event*/) override {
-    if (shownView == this) return;
-    hookBeforeView = screenInvalidateHook;
-    screenInvalidateHook = InvalidateDisplayAndView;
-    shownView = this;
-  }
+  // Every refresh of the display also repaints the view.
+  void showEvent(QShowEvent* /*event*/) override { RepaintWithScreen(this); }
 
   void hideEvent(QHideEvent* /*event*/) override {
-    StopRepainting();
+    StopRepaintingWithScreen(this);
     if (!form_.isVisible()) return;
     form_.activateWindow();
     form_.nbpPanel->setFocus(Qt::OtherFocusReason);
@@ -96,28 +87,14 @@ class TGameView : public QWidget {
       painter.fillRect(target, Qt::black);
       return;
     }
-    const QImage image(reinterpret_cast<const uchar*>(screenBitmap->pixels.data()),
-                       screenBitmap->width, screenBitmap->height,
-                       screenBitmap->width * static_cast<int>(sizeof(std::uint32_t)),
-                       QImage::Format_RGB32);
+    const QImage image = ScreenPicture();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, image);
   }
 
  private:
-  void StopRepainting() {
-    if (shownView != this) return;
-    if (screenInvalidateHook == InvalidateDisplayAndView) screenInvalidateHook = hookBeforeView;
-    shownView = nullptr;
-  }
-
   TForm1& form_;
 };
-
-void InvalidateDisplayAndView() {
-  if (hookBeforeView != nullptr) hookBeforeView();
-  if (shownView != nullptr) shownView->update();
-}
 
 TGameView* ViewOf(TForm1& form) {
   QWidget* view =

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayoutItem>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
@@ -71,8 +72,16 @@ TMemoryTools::TMemoryTools(TForm1& form, TMemoryView& view)
   row->addWidget(next);
   row->addWidget(previous);
   row->addWidget(tools);
-  if (auto* layout = qobject_cast<QVBoxLayout*>(view.layout())) layout->insertWidget(1, this);
-  if (auto* layout = qobject_cast<QVBoxLayout*>(view.layout())) layout->insertWidget(2, status_);
+  // The answer takes what room the row has left, and asks for none.
+  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(status_, 1);
+  // In the view's top row, after its "Go to" box: the pane is no taller for it.
+  QLayoutItem* first = view.layout() != nullptr ? view.layout()->itemAt(0) : nullptr;
+  if (auto* top = first != nullptr ? qobject_cast<QHBoxLayout*>(first->layout()) : nullptr) {
+    top->insertWidget(2, this, 1);
+  } else if (auto* layout = qobject_cast<QVBoxLayout*>(view.layout())) {
+    layout->insertWidget(0, this);
+  }
 
   TMemoryTable* table = view.table();
   table->setSelectionMode(QAbstractItemView::ContiguousSelection);

@@ -14,6 +14,7 @@
 #include "host/profile/ProfileFiles.h"
 #include "machine/FileIoError.h"
 #include "machine/HexText.h"
+#include "panel/CountText.h"
 #include "panel/FileDialogs.h"
 #include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
@@ -38,7 +39,7 @@ QString Text(const std::string& text) {
 }
 
 QString Number(std::uint64_t value) {
-  return QString::number(value);
+  return CountText(value);
 }
 
 }  // namespace
@@ -125,7 +126,7 @@ void TProfileView::Fill() {
       QStringLiteral("%1: %2 T-states, %3 instructions in %4 ticks")
           .arg(ProfileRunning() ? QStringLiteral("Counting") : QStringLiteral("Stopped"),
                Number(report.total.tStates), Number(report.total.instructions),
-               QString::number(report.ticks)));
+               Number(static_cast<std::uint64_t>(report.ticks))));
   const int scroll = table->verticalScrollBar()->value();
   table->setRowCount(static_cast<int>(report.routines.size()));
   for (int row = 0; row < table->rowCount(); ++row) {

@@ -31,6 +31,7 @@
 #include "panel/HeldSwitches.h"
 #include "panel/HostBoxes.h"
 #include "panel/NoBackgroundPanel.h"
+#include "panel/ScreenPicture.h"
 #include "panel/TimeTravel.h"
 
 namespace {
@@ -199,10 +200,7 @@ std::string TForm1::FormatFlags(int f) {
 // Every pixel of the display panel comes from the screen bitmap, copied 1:1.
 void TForm1::nbpPanelPaint(TNoBackgroundPanel* sender) {
   if (screenBitmap == nullptr || sender->Canvas() == nullptr) return;
-  const QImage picture(reinterpret_cast<const uchar*>(screenBitmap->pixels.data()),
-                       screenBitmap->width, screenBitmap->height,
-                       screenBitmap->width * static_cast<int>(sizeof(std::uint32_t)),
-                       QImage::Format_RGB32);
+  const QImage picture = ScreenPicture();
   QPainter& canvas = *sender->Canvas();
   canvas.setCompositionMode(QPainter::CompositionMode_Source);
   canvas.drawImage(QPoint(0, 0), picture);

@@ -1,11 +1,14 @@
 #!/bin/sh
 # The debugger window under real X servers of three sizes, on the bundled demo, opened with
 # Ctrl+D from the main window as placed at start:
-#   1024 x 768  the debugger's frame lies whole on the screen, beside the game's picture;
+#   1024 x 768  the debugger's frame lies whole on the screen, as wide as the screen, over the
+#               main window;
 #   800 x 600   the debugger's frame lies whole on the screen;
 #   1280 x 1024 it opens beside the main window, which it does not cover, and the game's
 #               picture stays in view; Esc closes it and Ctrl+D brings it back where it was,
 #               Ctrl+W closes it too.
+# Where it covers the main window, its Screen pane shows the machine's picture (a black field
+# of its own among the light panes), so the game stays in view.
 # Each round keeps its screenshots in debugger-smoke/ under the folder the test runs in.
 #
 # Usage: DebuggerSmoke.sh QUORB DEMO_FOLDER. Exit 77 (skipped) when no X server, xdotool or
@@ -96,6 +99,14 @@ overlaps() {
     [ "$2" -lt $(($6 + $8)) ] && [ "$6" -lt $(($2 + $4)) ]
 }
 
+# The Screen pane: somewhere in the debugger a black field of at least 25 x 25 pixels, which
+# no other pane has (a thin line of text never makes one).
+screen_pane_shown() {
+  import -window root -crop ${dbgW}x$dbgH+$dbgX+$dbgY +repage pane.png 2>/dev/null &&
+    [ "$(convert pane.png -fuzz 6% -fill red +opaque black -fill white -opaque black \
+      -fill black -opaque red -morphology Erode Square:12 -format '%[fx:mean > 0]' info:)" = 1 ]
+}
+
 closed() { ! xdotool search --onlyvisible --name "Quorb debugger" >/dev/null 2>&1; }
 
 # close_with KEY: the key typed into the debugger closes it within 5 s.
@@ -113,7 +124,17 @@ echo "debugger at ($dbgX, $dbgY) ${dbgW}x$dbgH, main window at ($mainX, $mainY) 
   [ $((dbgY + dbgH)) -le $screenH ] || fail "the debugger does not fit the screen"
 echo "ok: the debugger fits $size whole"
 
-if [ "$size" != 800x600 ]; then
+if [ "$size" != 1280x1024 ]; then
+  within 5 "the debugger's Screen pane shows no picture" screen_pane_shown
+  echo "ok: the Screen pane shows the machine's picture"
+fi
+
+if [ "$size" = 1024x768 ]; then
+  [ $((dbgW * 10)) -ge $((screenW * 9)) ] || fail "the debugger leaves the screen's width unused"
+  echo "ok: the debugger takes the screen's width, the game in its Screen pane"
+fi
+
+if [ "$size" = 1280x1024 ]; then
   overlaps $dbgX $dbgY $dbgW $dbgH $picX $picY 512 256 && fail "the debugger covers the picture"
   title_shown || fail "the game's picture is not in view beside the debugger"
   echo "ok: the game's picture stays in view"

@@ -121,7 +121,7 @@ TEST_F(DebuggerToolsWindowTest, CtrlShiftYReachesTheConsoleAndTabCompletesNames)
   debugger.disassembly->setFocus();
   QTest::keyClick(debugger.disassembly, Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
   TDebugConsole* console = ConsoleOf(debugger);
-  EXPECT_EQ(debugger.lowerTabs->currentWidget(), console);
+  EXPECT_TRUE(TDebuggerWindow::Seen(console));
   EXPECT_TRUE(console->line()->hasFocus());
 
   QTest::keyClicks(console->line(), "print Ga");
@@ -141,7 +141,7 @@ TEST_F(DebuggerToolsWindowTest, MemoryToolsFindAndFillTheJournalledWay) {
   TDebuggerWindow& debugger = Debugger();
   TMemoryTools* tools = MemoryToolsOf(debugger);
   ASSERT_NE(tools, nullptr);
-  debugger.lowerTabs->setCurrentWidget(debugger.memoryView);
+  debugger.ShowPane(debugger.memoryView);
   tools->findBox()->setText("0E 01");
   EXPECT_TRUE(tools->Find(true));
   EXPECT_EQ(tools->SelectedRange(), "0005-0006");
@@ -170,7 +170,7 @@ TEST_F(DebuggerToolsWindowTest, AWatchOfMemoryIsEditedInPlaceAndItsChangeMarked)
   TDebuggerWindow& debugger = Debugger();
   TWatchListView* watches = WatchListOf(debugger);
   ASSERT_NE(watches, nullptr);
-  debugger.lowerTabs->setCurrentWidget(watches);
+  debugger.ShowPane(watches);
   watches->item(0, 0)->setText("(0x4000)");  // typed into the empty row
   QApplication::processEvents();
   ASSERT_EQ(watches->Texts(), QStringList{"(0x4000)"});

@@ -6,13 +6,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSet>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
@@ -202,6 +202,33 @@ TEST_F(DebuggerWindowTest, DisassemblyShowsTheLinesRoundPcAndFollowsEveryStep) {
   EXPECT_EQ(CpuState.pc, kLoopIncB);
   EXPECT_EQ(view->CursorAddress(), kLoopIncB);
   EXPECT_EQ(TDisassemblyView::AddressOf(view->item(0)), firstShown);  // a loop stays put
+}
+
+// Each line's T-states beside it; a conditional instruction's both, the time taken first.
+TEST_F(DebuggerWindowTest, TheListingShowsEachInstructionsTStates) {
+  const std::vector<std::uint8_t> rom = {
+      0x3E, 0x12,        // 0000 LD A,12H      7
+      0x20, 0xFC,        // 0002 JR NZ,0000    12/7
+      0xCC, 0x00, 0x00,  // 0004 CALL Z,0000   17/10
+      0x10, 0xF7,        // 0007 DJNZ 0000     13/8
+      0xED, 0xB0,        // 0009 LDIR          21/16
+      0xDD, 0x34, 0x05,  // 000B INC (IX+5)    23
+      0xC8,              // 000E RET Z         11/5
+      0xC3, 0x00, 0x00,  // 000F JP 0000       10
+  };
+  TDebuggerWindow& debugger = Debugger(rom);
+  debugger.disassembly->ShowFrom(0);
+  const struct {
+    int address;
+    const char* times;
+  } cases[] = {{0x0000, "7"},     {0x0002, "12/7"}, {0x0004, "17/10"}, {0x0007, "13/8"},
+               {0x0009, "21/16"}, {0x000B, "23"},   {0x000E, "11/5"},  {0x000F, "10"}};
+  for (const auto& c : cases) {
+    QListWidgetItem* line = LineOf(debugger, c.address);
+    ASSERT_NE(line, nullptr) << c.address;
+    EXPECT_EQ(TDisassemblyView::TimesOf(line), c.times) << c.address;
+    EXPECT_FALSE(line->text().contains(c.times)) << "a column of its own";
+  }
 }
 
 TEST_F(DebuggerWindowTest, DisassemblyFarFromTheStartShowsLinesBeforePc) {
@@ -887,7 +914,8 @@ TEST_F(DebuggerWindowTest, AddressBoxesSelectTheirTextWhenTheyTakeTheFocus) {
   }
 }
 
-// The panes are in splitters, their sizes and the window's kept in the settings.
+// The panes are docks; their places and sizes, which are shown and the window's size are
+// kept in the settings.
 TEST_F(DebuggerWindowTest, TheLayoutFitsSmallScreensAndIsRemembered) {
   TDebuggerWindow& debugger = Debugger(kLoop);
   // Whole on 800 x 600 with room for a title bar and a panel.
@@ -895,19 +923,33 @@ TEST_F(DebuggerWindowTest, TheLayoutFitsSmallScreensAndIsRemembered) {
   EXPECT_LE(debugger.minimumSizeHint().height(), 540);
   debugger.resize(700, 540);
   QCoreApplication::processEvents();
-  debugger.splitMain->setSizes({380, 300});
-  debugger.splitLeft->setSizes({200, 280});
-  debugger.lowerTabs->setCurrentIndex(1);
-  const QList<int> main = debugger.splitMain->sizes();
-  const QList<int> left = debugger.splitLeft->sizes();
+  QDockWidget* registers = debugger.PaneOf(debugger.registers);
+  QDockWidget* memory = debugger.PaneOf(debugger.memoryView);
+  QDockWidget* stack = debugger.PaneOf(debugger.callStack);
+  ASSERT_NE(registers, nullptr);
+  ASSERT_NE(memory, nullptr);
+  ASSERT_NE(stack, nullptr);
+  debugger.resizeDocks({registers}, {300}, Qt::Horizontal);
+  debugger.resizeDocks({memory}, {200}, Qt::Vertical);
+  debugger.ShowPane(debugger.accessMap);
+  stack->close();
+  QCoreApplication::processEvents();
+  const QRect registersAt = registers->geometry();
+  const QRect pagesAt = debugger.PaneOf(debugger.accessMap)->geometry();
   debugger.close();
   form_.reset();
 
   TDebuggerWindow& again = Debugger(kLoop);
+  QCoreApplication::processEvents();
   EXPECT_EQ(again.size(), QSize(700, 540));
-  EXPECT_EQ(again.splitMain->sizes(), main);
-  EXPECT_EQ(again.splitLeft->sizes(), left);
-  EXPECT_EQ(again.lowerTabs->currentIndex(), 1);
+  EXPECT_EQ(again.PaneOf(again.registers)->geometry(), registersAt);
+  EXPECT_EQ(again.PaneOf(again.accessMap)->geometry(), pagesAt);
+  EXPECT_TRUE(TDebuggerWindow::Seen(again.accessMap)) << "the page in front";
+  EXPECT_FALSE(TDebuggerWindow::Seen(again.memoryView));
+  EXPECT_FALSE(again.PaneOf(again.callStack)->isVisible()) << "closed, it stays closed";
+  // The View menu brings it back.
+  again.PaneOf(again.callStack)->toggleViewAction()->trigger();
+  EXPECT_TRUE(again.callStack->isVisible());
 }
 
 TEST(DebuggerPlacementTest, BesideTheMainWindowOrThePictureAndAlwaysOnTheScreen) {
@@ -981,12 +1023,11 @@ TEST_F(DebuggerWindowTest, TheLogShowsSymbolFileWarningsAndKeepsItsNewestLines) 
   EXPECT_EQ(debugger.logView->document()->blockCount(), kDebugLogLines);
   EXPECT_EQ(debugger.logView->document()->lastBlock().text(), QString::number(kDebugLogLines + 4));
 
-  int logPage = 0;
-  while (logPage < debugger.lowerTabs->count() && debugger.lowerTabs->tabText(logPage) != "Log")
-    ++logPage;
-  ASSERT_LT(logPage, debugger.lowerTabs->count());
-  debugger.lowerTabs->setCurrentIndex(logPage);
-  for (QPushButton* button : debugger.lowerTabs->widget(logPage)->findChildren<QPushButton*>()) {
+  QDockWidget* logPage = debugger.PaneOf(debugger.logView);
+  ASSERT_NE(logPage, nullptr);
+  EXPECT_EQ(logPage->windowTitle(), "Log");
+  debugger.ShowPane(logPage);
+  for (QPushButton* button : logPage->widget()->findChildren<QPushButton*>()) {
     if (button->text() == "Clear") button->click();
   }
   EXPECT_EQ(DebugLogKept(), 0);
@@ -1060,6 +1101,25 @@ TEST_F(DebuggerWindowTest, PointsAddedToTheListStopTheMachineWhereTheirTextsSay)
     Form().btnStepClick();
     EXPECT_FALSE(debugger.lStop->isVisible());
   }
+}
+
+// The stop line goes as soon as the machine runs on, however it was started (the main
+// window's Run, as a gdb client's continue does), and comes back at the next stop.
+TEST_F(DebuggerWindowTest, TheStopLineGoesWhileTheMachineRuns) {
+  TDebuggerWindow& debugger = Debugger(kLoop);
+  SetBreakpoint(kLoopJr, true);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    Form().btnRunClick();
+    ASSERT_TRUE(WaitForPause());
+    EXPECT_EQ(CpuState.b, round);
+    EXPECT_TRUE(debugger.lStop->isVisible());
+  }
+  ClearBreakpoints();
+  Form().btnRunClick();
+  EXPECT_TRUE(WaitFor([&] { return !debugger.lStop->isVisible(); }));
+  EXPECT_TRUE(Form().RunTimer->isActive());
+  EXPECT_TRUE(debugger.lStop->text().isEmpty());
 }
 
 // A logpoint writes its message to the log pane at every hit and never stops the machine.
@@ -1392,7 +1452,7 @@ TEST_F(DebuggerWindowTest, MemoryCellsAreColouredByTheirAccessState) {
 
 TEST_F(DebuggerWindowTest, AccessPictureShowsEachAddressAndTheAddressUnderThePointer) {
   TDebuggerWindow& debugger = Debugger(kLoop);
-  debugger.lowerTabs->setCurrentIndex(1);  // the picture's page
+  debugger.ShowPane(debugger.accessMap);  // the picture's page
   readMap[0x0C41] = writeMap[0x0C41] = 1;
   readMap[0x0001] = 1;
   writeMap[0xFF00] = 1;
@@ -1417,7 +1477,7 @@ TEST_F(DebuggerWindowTest, AccessPictureShowsEachAddressAndTheAddressUnderThePoi
 
 TEST_F(DebuggerWindowTest, AccessPictureFollowsARunningMachine) {
   TDebuggerWindow& debugger = Debugger(kLoop, /*paused=*/false);
-  debugger.lowerTabs->setCurrentIndex(1);  // the picture's page
+  debugger.ShowPane(debugger.accessMap);  // the picture's page
   const QImage& picture = debugger.accessMap->Picture();
   // The loop's JR is fetched at 0007 as soon as the machine runs.
   EXPECT_TRUE(

@@ -252,6 +252,37 @@ TEST_F(Disassembler, LengthIsWhatTheProcessorFetches) {
   }
 }
 
+// Each form's T-states as the listing gives them are what the processor takes: run with the
+// flags all clear and all set, and with counts that make DJNZ and the repeating block
+// instructions go on and stop, every time it takes is one of the two, and a conditional form
+// shows both.
+TEST_F(Disassembler, TimesAreWhatTheProcessorTakes) {
+  int timed = 0;
+  for (const Form& f : AllForms()) {
+    Place(f);
+    const DisassembledInstruction d = Disassemble(f.address);
+    if (d.times.time == 0) continue;  // reported and skipped
+    ++timed;
+    std::set<int> seen;
+    for (const int flags : {0x00, 0xFF}) {
+      for (const int count : {0x0001, 0x0102}) {
+        Place(f);
+        CpuState.pc = f.address;
+        CpuState.sp = 0x4000;
+        UnpackFlags(flags);
+        CpuState.a = 0x5A;
+        CpuState.b = count >> 8;    // DJNZ: 0 loops, 1 falls through; INIR the same
+        CpuState.c = count & 0xFF;  // LDIR: BC 1 stops, 102H goes on
+        seen.insert(Execute(1));
+      }
+    }
+    std::set<int> listed = {d.times.time};
+    if (d.times.other != 0) listed.insert(d.times.other);
+    EXPECT_EQ(seen, listed) << Hex(f.bytes) << d.text << " " << TimesText(d.times);
+  }
+  EXPECT_GT(timed, 1000);
+}
+
 struct TextCase {
   const char* name;
   int address;
@@ -362,6 +393,7 @@ TEST_F(Disassembler, NamesGoWhereTheOperandIsAnAddress) {
   names.Add("Reset", 0x0000, true);
   names.Add("SCREEN_ROWS", 0x0010, false);
   names.Add("KEY_PORT", 0x00FF, false);
+  names.Add("FW_PRINT_STRING", 0x0008, false);
   const struct {
     int address;
     std::vector<int> bytes;
@@ -369,6 +401,12 @@ TEST_F(Disassembler, NamesGoWhereTheOperandIsAnAddress) {
   } cases[] = {
       {0x8000, {0xCD, 0xB5, 0xC0}, "CALL GameLoop"},
       {0x8000, {0xC4, 0xB5, 0xC0}, "CALL NZ,GameLoop"},
+      // A call goes to code: a name in capitals below 100H is the firmware's entry point.
+      {0x8000, {0xCD, 0x08, 0x00}, "CALL FW_PRINT_STRING"},
+      {0x8000, {0xDC, 0x08, 0x00}, "CALL C,FW_PRINT_STRING"},
+      {0x8000, {0xCD, 0x10, 0x00}, "CALL SCREEN_ROWS"},
+      {0x8000, {0x21, 0x08, 0x00}, "LD HL,8"},
+      {0x8000, {0x3A, 0x08, 0x00}, "LD A,(8)"},
       {0x8000, {0xC3, 0x40, 0x00}, "JP Boot"},
       {0x8000, {0xCA, 0x10, 0x00}, "JP Z,10H"},
       {0x8000, {0xC3, 0x34, 0x12}, "JP 1234H"},

@@ -25,6 +25,7 @@ struct Bytes {
 struct Label {
   const char* name;
   int address;
+  bool label = true;  // false: a constant, as a name in capitals is read
 };
 
 struct RoutineCost {
@@ -70,7 +71,7 @@ class Profiler : public TestMachine {
         memory[bytes.address + i] = static_cast<std::uint8_t>(bytes.bytes[i]);
       }
     }
-    for (const Label& label : c.labels) Symbols().Add(label.name, label.address, true);
+    for (const Label& label : c.labels) Symbols().Add(label.name, label.address, label.label);
     CpuState.pc = 0x4000;
     CpuState.sp = 0x8000;
     CpuState.hl = 0x6000;
@@ -189,6 +190,16 @@ const ProgramCase kPrograms[] = {
       {"Main", 0x4000, "Helper", 1, 44, 4},
       {"Main", 0x4003, "Tail", 1, 54, 5},
       {"Helper", 0x5030, "Leaf", 1, 17, 2}}},
+    // A routine's entry named in capitals, as the firmware's entry points are (FW_PRINT_STRING):
+    // what is called is code, so the name is the routine's.
+    {"routines named in capitals",
+     kNested,
+     {{"Main", 0x4000}, {"OUTER", 0x5000, false}, {"LEAF", 0x5010, false}},
+     0x4006,
+     {{"OUTER", 95, 6, 112, 1}, {"LEAF", 34, 4, 34, 2}, {"Main", 34, 2, 163, 0}},
+     {{"OUTER", 0x5000, "LEAF", 1, 17, 2},
+      {"Main", 0x4000, "OUTER", 1, 112, 8},
+      {"Main", 0x4003, "LEAF", 1, 17, 2}}},
 };
 
 void PrintTo(const ProgramCase& c, std::ostream* out) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -113,13 +114,18 @@ TEST_F(ProfileWindowTest, StartStopAndClearTheRoutinesOfARunningMachine) {
   // 10 ticks of 30,000 T-states, a round of 46 of which Leaf has 17: about 37% of each.
   const std::uint64_t leaf = report.routines[1].self.tStates;
   EXPECT_EQ(report.total.tStates / 10 / 30000, 1u);
-  EXPECT_EQ(Cell(1, TProfileView::kTStates), QString::number(leaf));
+  // Counts grouped in thousands, as the debugger's counters are.
+  EXPECT_GE(leaf, 1000u);
+  EXPECT_EQ(Cell(1, TProfileView::kTStates), QLocale::system().toString(qulonglong(leaf)));
+  EXPECT_EQ(Cell(1, TProfileView::kTStates).contains(QLocale::system().groupSeparator()),
+            QLocale::system().toString(1000) != "1000");
   EXPECT_EQ(Cell(1, TProfileView::kShare),
             QString::number(100.0 * leaf / report.total.tStates, 'f', 2) + "%");
   EXPECT_EQ(Cell(1, TProfileView::kOfAFrame),
             QString::number(100.0 * leaf / 10 / kStartBudget, 'f', 2) + "%");
   EXPECT_TRUE(Cell(1, TProfileView::kOfAFrame).startsWith("36.9"));
-  EXPECT_EQ(Cell(1, TProfileView::kCalls), QString::number(report.routines[1].calls));
+  EXPECT_EQ(Cell(1, TProfileView::kCalls),
+            QLocale::system().toString(qulonglong(report.routines[1].calls)));
   EXPECT_EQ(Cell(1, TProfileView::kHottest), "0012 Leaf+2");
   EXPECT_TRUE(pane.lSummary->text().startsWith("Stopped: "));
 

@@ -278,7 +278,7 @@ void Label(std::string_view rest, const ConsoleHost& host, Reply& reply) {
 
 constexpr const char* kHelp[] = {
     "break ADDR [#N] [if EXPR]        a breakpoint, as quorb-run --break",
-    "watch KIND:ADDR[-END] [#N] [if EXPR]   a watchpoint (r, w, rw or key), as --watch",
+    "watch KIND:WHERE [#N] [if EXPR]  a watchpoint (r:, w:, rw: or key), as --watch",
     "log POINT: TEXT                  a logpoint, as --log",
     "delete N | all                   remove point N, or every point",
     "print EXPR                       EXPR's value, as --print",

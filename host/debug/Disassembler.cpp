@@ -38,12 +38,15 @@ std::string Number(int value) {
 // jump or call goes to, or that an operand in parentheses reads or writes, always; a
 // 16-bit immediate (LD HL,nn) only from 100H up, since below that it is much more often a
 // count than an address. Below 100H only labels name anything: small constants share their
-// values with the machine's lowest addresses. An 8-bit operand is never named.
-enum class Operand { kImmediate, kMemory, kTarget };
+// values with the machine's lowest addresses; but what a CALL goes to is code, whatever the
+// capitals of its name say (the firmware's entry points, FW_PRINT_STRING at 8). An 8-bit
+// operand is never named.
+enum class Operand { kImmediate, kMemory, kTarget, kCalled };
 std::string Named(int value, Operand kind) {
   const Symbol* symbol = Symbols().Empty() ? nullptr : Symbols().Preferred(value);
   if (symbol == nullptr) return Number(value);
-  if (value < 0x100 && (kind == Operand::kImmediate || !symbol->label)) return Number(value);
+  if (value < 0x100 && kind != Operand::kCalled && (kind == Operand::kImmediate || !symbol->label))
+    return Number(value);
   return symbol->name;
 }
 
@@ -79,6 +82,7 @@ class Decoder {
     result_.length = length_;
     for (int k = 0; k < length_; ++k) result_.bytes[k] = bytes_[k];
     result_.text = text_;
+    result_.times = TimesOf(result_.bytes, result_.length);
     return result_;
   }
 
@@ -97,6 +101,7 @@ class Decoder {
   std::string Immediate() { return Number(Next()); }
   std::string Word(Operand kind) { return Named(NextWord(), kind); }
   std::string Target() { return Word(Operand::kTarget); }
+  std::string Called() { return Word(Operand::kCalled); }
   std::string Memory() { return "(" + Word(Operand::kMemory) + ")"; }
   std::string Relative() {
     int d = Next();
@@ -221,12 +226,12 @@ class Decoder {
           default: break;  // 0xCB is decoded by its page
         }
         break;
-      case 4: text_ = std::string("CALL ") + kCondition[y] + "," + Target(); break;
+      case 4: text_ = std::string("CALL ") + kCondition[y] + "," + Called(); break;
       case 5:
         if (q == 0)
           text_ = "PUSH " + StackPair(p);
         else
-          text_ = "CALL " + Target();  // p = 0; the other three are prefixes
+          text_ = "CALL " + Called();  // p = 0; the other three are prefixes
         break;
       case 6: text_ = kArithmetic[y] + Immediate(); break;
       default: text_ = "RST " + Number(y * 8); break;

@@ -14,7 +14,9 @@
 // Names: where the symbol table (host/inspect/SymbolTable.h) names a 16-bit operand, the text has
 // the name in place of the number: a jump or call target (CALL MovePlayer, JR NZ,GameLoop)
 // or an address in parentheses (LD A,(lives)) always, a 16-bit immediate (LD HL,TitleTexts)
-// from 100H up; below 100H only a label names anything, and 8-bit operands never get names.
+// from 100H up; below 100H only a label names anything, except that what a CALL goes to is
+// code, so any name of it serves (CALL FW_PRINT_STRING at 8), and 8-bit operands never get
+// names.
 // The assembler given the names (as EQUs, or as the label lines) makes the same bytes.
 //
 // Callers: the debugger window, quorb-run --disassemble and --trace.
@@ -24,11 +26,14 @@
 #include <string>
 #include <vector>
 
+#include "host/debug/InstructionTimes.h"
+
 struct DisassembledInstruction {
   int address = 0;             // 0..0xFFFF
   int length = 1;              // 1..4 bytes
   std::uint8_t bytes[4] = {};  // the first `length` are the instruction's
   std::string text;            // "LD A,(IX+5)", "JR NZ,0C004H", "DB 0EDH,77H ; unknown..."
+  InstructionTimes times;      // its T-states (host/debug/InstructionTimes.h)
 };
 
 DisassembledInstruction Disassemble(int address);

@@ -115,7 +115,8 @@ class RoutineNames {
   std::size_t At(std::int32_t routine, int address) {
     const SymbolTable& symbols = Symbols();
     if (routine != kTopLevel) {
-      const Symbol* label = symbols.LabelAtOrBelow(routine, 0);
+      // A routine was called, so any name of its entry is a label, capitals or not.
+      const Symbol* label = symbols.Preferred(routine);
       return Index(label != nullptr ? label->name : "sub_" + HexText(routine, 4), routine);
     }
     const Symbol* label = symbols.LabelAtOrBelow(address, 0xFFFF);
