@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 #include <vector>
@@ -245,6 +247,57 @@ TEST_F(DebuggerToolsWindowTest, ATraceListsWhatRunsForwardAndNotWhatTimeTravelRe
   ASSERT_EQ(lines.size(), 3) << trace.fileName().toStdString();
   EXPECT_TRUE(lines[0].startsWith("0000")) << lines[0].toStdString();
   EXPECT_TRUE(lines[2].startsWith("0004")) << lines[2].toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The texts of the menu a right click at `at` on `widget` opens, closed again unchosen.
+QStringList MenuTexts(QWidget* widget, const QPoint& at) {
+  QStringList texts;
+  QTimer::singleShot(0, [&texts] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    for (QAction* action : menu->actions()) {
+      if (!action->isSeparator()) texts << action->text();
+    }
+    menu->close();
+  });
+  emit widget->customContextMenuRequested(at);
+  return texts;
+}
+
+TEST_F(DebuggerToolsWindowTest, TheListingAndMemoryMenusAddRenameAndDeleteOwnLabels) {
+  TDebuggerWindow& debugger = Debugger();
+  ASSERT_EQ(SetOwnLabel("Counting", 0x0004), "");
+  TDisassemblyView* listing = debugger.disassembly;
+  listing->ShowFrom(0);
+  QApplication::processEvents();
+  const auto lineAt = [listing](int address) {
+    for (int row = 0; row < listing->count(); ++row) {
+      if (TDisassemblyView::AddressOf(listing->item(row)) == address) {
+        return listing->visualItemRect(listing->item(row)).center();
+      }
+    }
+    return QPoint(-1, -1);
+  };
+  const QStringList plain = MenuTexts(listing, lineAt(0x0002));
+  EXPECT_TRUE(plain.contains("Add label...")) << plain.join(", ").toStdString();
+  EXPECT_FALSE(plain.join(" ").contains("Counting"));
+  const QStringList labelled = MenuTexts(listing, lineAt(0x0004));
+  EXPECT_TRUE(labelled.contains("Rename label Counting...")) << labelled.join(", ").toStdString();
+  EXPECT_TRUE(labelled.contains("Delete label Counting"));
+  EXPECT_TRUE(labelled.contains("Set PC here"));  // the listing's own entries stay
+
+  debugger.ShowPane(debugger.memoryView);
+  QApplication::processEvents();
+  TMemoryTable* table = debugger.memoryView->table();
+  const QStringList memory =
+      MenuTexts(table, table->visualRect(debugger.memoryView->IndexOf(0x0004)).center());
+  EXPECT_TRUE(memory.contains("Fill...")) << memory.join(", ").toStdString();
+  EXPECT_TRUE(memory.contains("Load a file at an address..."));
+  EXPECT_TRUE(memory.contains("Delete label Counting"));
 }
 
 }  // namespace
