@@ -1,7 +1,8 @@
 // The debugger's tools beyond its first panes: the watch list (panel/WatchListView.h) and the
-// console (panel/DebugConsole.h) as panes of their own, tabbed with the pages below the code,
-// Ctrl+Shift+Y to the console's command line from anywhere in the debugger, the memory pane's tools (panel/MemoryTools.h) and the
-// labels of one's own in the listing's context menu (panel/LabelEditor.h).
+// console (panel/DebugConsole.h) as panes of their own, tabbed with the pages below the code;
+// Ctrl+Shift+Y to the console's command line from anywhere in the debugger; the memory pane's
+// tools (panel/MemoryTools.h); the labels of one's own in the listing's context menu
+// (panel/LabelEditor.h).
 #pragma once
 
 class QMenu;
