@@ -54,8 +54,7 @@ void Complain(QWidget* parent, const std::string& error) {
 
 std::string OwnSymbolFile() {
   const SymbolImages& images = SymbolImagesLoaded();
-  return UserSymbolFileBeside(images.programFileName.empty() ? images.firmwareFileName
-                                                             : images.programFileName);
+  return UserSymbolFileFor(images.firmwareFileName, images.programFileName);
 }
 
 std::string SetOwnLabel(const std::string& name, int address) {

@@ -11,8 +11,7 @@
 class QMenu;
 class QWidget;
 
-// The file names of one's own go to: beside the program image, or the firmware image when
-// there is no program; "" when neither has a name.
+// The file names of one's own go to, for the images loaded (UserSymbolFileFor).
 std::string OwnSymbolFile();
 
 // A label of one's own for the address (-1 removes the name); "" when done, else why not.

@@ -342,6 +342,9 @@ TEST_F(DebuggerTools, OwnLabelsAreCheckedAndKeptInPasmosFormat) {
   EXPECT_FALSE(RemoveUserLabel(own, "ours"));
   EXPECT_EQ(UserSymbolFileBeside("dir/code.bin"), "dir/code.user.sym");
   EXPECT_EQ(UserSymbolFileBeside(""), "");
+  EXPECT_EQ(UserSymbolFileFor("rom.bin", "code.bin"), "code.user.sym");
+  EXPECT_EQ(UserSymbolFileFor("rom.bin", ""), "rom.user.sym");  // a firmware alone
+  EXPECT_EQ(UserSymbolFileFor("", ""), "");
 }
 
 TEST_F(DebuggerTools, OwnLabelsAreReadBackFirstAndEveryFileIsReadAgainWhenOneChanges) {
@@ -367,6 +370,12 @@ TEST_F(DebuggerTools, OwnLabelsAreReadBackFirstAndEveryFileIsReadAgainWhenOneCha
   EXPECT_EQ(Symbols().Find("GameLoop")->value, 0xC100);
   EXPECT_EQ(Symbols().Find("lives"), nullptr);
   EXPECT_NE(Symbols().Find("MY_LOOP"), nullptr);
+  // A firmware image alone keeps them beside itself.
+  const fs::path firmware = folder_ / "rom.bin";
+  std::ofstream(UserSymbolFileFor(firmware.string(), "")) << UserSymbolText({{"InRom", 8, true}});
+  LoadSymbols(firmware.string(), "");
+  ASSERT_NE(Symbols().Find("InRom"), nullptr);
+  EXPECT_EQ(Symbols().Find("InRom")->value, 8);
   // --no-symbols reads none of them.
   SetSymbolSources({{}, false});
   ReloadSymbols();

@@ -152,7 +152,7 @@ std::vector<SymbolFileToRead> SymbolFilesToRead(const SymbolSources& from,
   std::vector<SymbolFileToRead> files;
   for (const std::string& fileName : from.files) files.push_back({fileName, true});
   if (!from.besideImages) return files;
-  const std::string beside[] = {UserSymbolFileBeside(programFileName),
+  const std::string beside[] = {UserSymbolFileFor(firmwareFileName, programFileName),
                                 SymbolFileBeside(programFileName),
                                 SymbolFileBeside(firmwareFileName)};
   for (const std::string& fileName : beside) {

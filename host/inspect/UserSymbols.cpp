@@ -14,6 +14,11 @@ std::string UserSymbolFileBeside(const std::string& imageFileName) {
   return sym.substr(0, sym.size() - 4) + ".user.sym";
 }
 
+std::string UserSymbolFileFor(const std::string& firmwareFileName,
+                              const std::string& programFileName) {
+  return UserSymbolFileBeside(programFileName.empty() ? firmwareFileName : programFileName);
+}
+
 std::string UserSymbolText(const std::vector<Symbol>& names) {
   std::string text = "; Labels given in the Quorb debugger\n";
   for (const Symbol& symbol : names) {

@@ -15,6 +15,10 @@
 
 // ".\code.bin" -> ".\code.user.sym"; "" for "".
 std::string UserSymbolFileBeside(const std::string& imageFileName);
+// The file of one's own names for these images: beside the program image, or beside the
+// firmware image when there is no program; "" when neither has a name.
+std::string UserSymbolFileFor(const std::string& firmwareFileName,
+                              const std::string& programFileName);
 
 // The file's text: a comment line, then NAME EQU VALUE for each, in the order given.
 std::string UserSymbolText(const std::vector<Symbol>& names);
