@@ -36,7 +36,7 @@ void RunBackwardsClick(TForm1& form) {
                                          "kept"));
     return;
   }
-  // Named above the panes and in the log, as a forward stop is.
+  // Named above the listing and in the log, as a forward stop is.
   const QString why =
       QStringLiteral("Stopped at %1 (run backwards)").arg(QString::fromStdString(StopText(stop)));
   AddDebugLogLine(why);

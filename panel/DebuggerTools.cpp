@@ -9,6 +9,7 @@
 #include "panel/DebuggerWindow.h"
 #include "panel/DisassemblyView.h"
 #include "panel/Form1.h"
+#include "panel/KeptPerProgram.h"
 #include "panel/LabelEditor.h"
 #include "panel/MemoryTools.h"
 #include "panel/MemoryView.h"
@@ -29,6 +30,17 @@ void AddDebuggerTools(TDebuggerWindow& debugger, TForm1& form) {
     RefreshDebuggerTools(debugger, DebuggerToolsRefresh::kMemory);
   };
   debugger.AddPane(watches, QStringLiteral("Watch"), Qt::BottomDockWidgetArea);
+  // The watches are kept with the program's points (panel/KeptPerProgram.h), from when the
+  // debugger is first opened.
+  const QString kept = QStringLiteral("watches");
+  KeepPerProgram(kept,
+                 {[watches] { return QVariant(watches->Texts()); },
+                  [watches](const QVariant& texts) { watches->SetTexts(texts.toStringList()); },
+                  [watches] { watches->SetTexts({}); }});
+  if (const QVariant texts = KeptForProgram(kept); texts.isValid()) {
+    watches->SetTexts(texts.toStringList());
+  }
+  QObject::connect(watches, &QObject::destroyed, [kept] { StopKeeping(kept); });
   auto* console = new TDebugConsole(form);
   debugger.AddPane(console, QStringLiteral("Console"), Qt::BottomDockWidgetArea);
   new TMemoryTools(form, *debugger.memoryView);

@@ -39,6 +39,7 @@
 #include "panel/DisassemblyView.h"
 #include "panel/DisplayMenu.h"
 #include "panel/Form1.h"
+#include "panel/KeptPerProgram.h"
 #include "panel/MemoryView.h"
 #include "panel/NoBackgroundPanel.h"
 #include "panel/PointListView.h"
@@ -58,6 +59,8 @@ constexpr int kPagesWidth = 620;
 constexpr double kPagesShare = 0.45;
 // The least height of a window whose pages go across it.
 constexpr int kAcrossHeight = 800;
+// The widest the right column is made for the Screen pane's picture.
+constexpr int kScreenPaneWidth = 360;
 
 QSettings Settings() {
   return QSettings(QStringLiteral("Quorb"), QStringLiteral("quorb"));
@@ -81,6 +84,21 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QMainWindow(form, Qt::Window), 
   paneEntriesEnd_ = viewMenu->addSeparator();
   actDefaultArrangement = viewMenu->addAction(QStringLiteral("Default arrangement"));
   connect(actDefaultArrangement, &QAction::triggered, this, &TDebuggerWindow::DefaultArrangement);
+  viewMenu->addSeparator();
+  actForgetProgram = viewMenu->addAction(QStringLiteral("Forget this program's points and panes"));
+  actForgetProgram->setToolTip(
+      QStringLiteral("Remove the breakpoints, watchpoints and logpoints, the watch list and the "
+                     "pane arrangement kept for the images loaded now"));
+  connect(actForgetProgram, &QAction::triggered, this, [this] {
+    ForgetProgram();
+    RefreshState();
+    disassembly->Refresh();
+  });
+  // The arrangement is kept with the program's points.
+  KeepPerProgram(QStringLiteral("arrangement"),
+                 {[this] { return QVariant(saveState()); },
+                  [this](const QVariant& kept) { restoreState(kept.toByteArray()); },
+                  [this] { DefaultArrangement(); }});
   setCentralWidget(MakeCentre(MakeCodePane()));
   AddPane(MakeRegisterPane(), QStringLiteral("Registers"), Qt::RightDockWidgetArea);
   screenPane = new TScreenPane(*form);
@@ -142,7 +160,13 @@ void TDebuggerWindow::ShowPane(const QWidget* inside) {
   dock->raise();
 }
 
+// The registers whole; where the pages have room beside it, wider, up to a picture of
+// kScreenPaneWidth, so a window over the main window shows the game large enough to play.
 int TDebuggerWindow::RightColumnWidth() const {
+  return std::max(RegistersWidth(), std::min(kScreenPaneWidth, width() - kPagesWidth - 40));
+}
+
+int TDebuggerWindow::RegistersWidth() const {
   return panes_.front().dock->widget()->minimumWidth() + 8;
 }
 
@@ -161,7 +185,7 @@ void TDebuggerWindow::DefaultArrangement() {
   // The column on the right is as wide as the registers need; the pages go beside it where
   // the window has room for them there, else across the window below it.
   // Across only where the window is high enough for the registers above them too.
-  const bool pagesAcross = width() - RightColumnWidth() < kPagesWidth && height() >= kAcrossHeight;
+  const bool pagesAcross = width() - RegistersWidth() < kPagesWidth && height() >= kAcrossHeight;
   setCorner(Qt::BottomRightCorner,
             pagesAcross ? Qt::BottomDockWidgetArea : Qt::RightDockWidgetArea);
   setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
@@ -472,6 +496,7 @@ QWidget* TDebuggerWindow::MakeCentre(QWidget* code) {
 }
 
 TDebuggerWindow::~TDebuggerWindow() {
+  StopKeeping(QStringLiteral("arrangement"));
   if (isVisible()) SaveLayout();
 }
 
@@ -602,7 +627,10 @@ void TDebuggerWindow::RestoreLayout() {
 bool TDebuggerWindow::RestoreArrangement() {
   QSettings settings = Settings();
   settings.beginGroup(QStringLiteral("debugger"));
-  const QByteArray state = settings.value(QStringLiteral("panes")).toByteArray();
+  // The program's own arrangement first, else the last one saved.
+  const QVariant kept = KeptForProgram(QStringLiteral("arrangement"));
+  const QByteArray state =
+      kept.isValid() ? kept.toByteArray() : settings.value(QStringLiteral("panes")).toByteArray();
   if (state.isEmpty()) return false;
   const bool across = settings.value(QStringLiteral("pagesAcross"), true).toBool();
   setCorner(Qt::BottomRightCorner, across ? Qt::BottomDockWidgetArea : Qt::RightDockWidgetArea);
@@ -637,6 +665,17 @@ void TDebuggerWindow::PlaceBesideMainWindow() {
   move(place.topLeft());
 }
 
+namespace {
+
+// The stop line of the last stop, for a debugger opened after it (a gdb client's stop, with
+// the window's debugger never opened).
+QString& LastStopLine() {
+  static QString line;
+  return line;
+}
+
+}  // namespace
+
 void DebuggerFollowPc(bool raise) {
   SetStopAddress(-1);
   CancelStepOut();
@@ -649,6 +688,7 @@ void DebuggerFollowPc(bool raise) {
       AddDebugLogLine(why);
     }
   }
+  LastStopLine() = why;
   if (Form1 == nullptr || Form1->debuggerWindow == nullptr) return;
   TDebuggerWindow* debugger = Form1->debuggerWindow;
   debugger->ShowStop(why);
@@ -674,13 +714,17 @@ void ToDebugLog(const std::string& line) {
 void TForm1::AddDebuggerEntry() {
   SetLogSink(ToDebugLog);
   WatchSymbolFiles(this);
+  KeepPerProgram(QStringLiteral("points"), {SavePoints, RestorePoints, ClearPoints});
   actDebugger = AddDisplayMenuAction(*this, QStringLiteral("Debugger..."),
                                      QKeySequence(Qt::CTRL | Qt::Key_D));
   connect(actDebugger, &QAction::triggered, this, &TForm1::OpenDebugger);
 }
 
 void TForm1::OpenDebugger() {
-  if (debuggerWindow == nullptr) debuggerWindow = new TDebuggerWindow(this);
+  if (debuggerWindow == nullptr) {
+    debuggerWindow = new TDebuggerWindow(this);
+    if (!RunTimer->isActive()) debuggerWindow->ShowStop(LastStopLine());
+  }
   debuggerWindow->show();
   debuggerWindow->raise();
   debuggerWindow->activateWindow();

@@ -12,7 +12,7 @@
 //   cursor line, while paused), Ctrl+G the listing's go-to box, Esc or Ctrl+W close it;
 //   Ctrl+Shift+F11 Step back and Ctrl+Shift+F5 Run backwards (panel/DebuggerHistory.h).
 // These run through panel/RunCommands.h; a stop that a breakpoint or watchpoint made is
-// named above the panes, and in the log.
+// named above the listing until the machine runs again, and in the log.
 //
 // The main window owns it (a child window of TForm1, made on first opening, destroyed with
 // it). The code is its middle; every other pane is a dock (Registers, Screen, Call stack,
@@ -99,6 +99,7 @@ class TDebuggerWindow : public QMainWindow {
   QAction* actClose;
   QMenu* viewMenu;  // each pane's entry, then "Default arrangement"
   QAction* actDefaultArrangement;
+  QAction* actForgetProgram;  // forgets what is kept for the program (panel/KeptPerProgram.h)
   QTimer* refreshTimer;
 
   // A pane joins the window: its content in a dock of that title, which the View menu shows
@@ -131,7 +132,7 @@ class TDebuggerWindow : public QMainWindow {
   // RefreshState, the listing moved to PC, and the registers changed since the last stop
   // marked.
   void FollowPc();
-  // The reason a run stopped, shown above the panes; "" hides it.
+  // The reason a run stopped, shown above the listing; "" hides it.
   void ShowStop(const QString& why);
 
   // Where the window goes when it is first shown: beside the main window (see above).
@@ -162,8 +163,9 @@ class TDebuggerWindow : public QMainWindow {
   QWidget* MakeProfilePage();
   QWidget* MakeCallStackPane();
   QWidget* MakeCentre(QWidget* code);
-  // The right column's width in the default arrangement: the registers whole.
+  // The right column's width in the default arrangement (see the definition).
   int RightColumnWidth() const;
+  int RegistersWidth() const;  // the register pane whole
   void SizeDefaultArrangement(const std::vector<QDockWidget*>& right,
                               const std::vector<QDockWidget*>& bottom);
 

@@ -18,6 +18,7 @@
 #include "machine/HostMessages.h"
 #include "panel/FileNameBoxes.h"
 #include "panel/HostBoxes.h"
+#include "panel/KeptPerProgram.h"
 #include "panel/KeyboardPlay.h"
 #include "panel/NoBackgroundPanel.h"
 #include "panel/NotesText.h"
@@ -114,6 +115,8 @@ TForm1::TForm1(const StartNames& names, QWidget* parent) : QWidget(parent) {
 TForm1::~TForm1() {
   RunTimer->stop();
   Sectimer->stop();
+  LeaveProgram();
+  StopKeeping(QStringLiteral("points"));
   if (registerDisplayHook == ShowRegistersHook) registerDisplayHook = nullptr;
   if (screenInvalidateHook == InvalidateDisplayPanel) screenInvalidateHook = nullptr;
   if (messageHook == ShowQuorbMessage) messageHook = nullptr;

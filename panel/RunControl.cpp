@@ -30,6 +30,7 @@
 #include "panel/GdbLink.h"
 #include "panel/HeldSwitches.h"
 #include "panel/HostBoxes.h"
+#include "panel/KeptPerProgram.h"
 #include "panel/NoBackgroundPanel.h"
 #include "panel/ScreenPicture.h"
 #include "panel/TimeTravel.h"
@@ -68,6 +69,7 @@ bool TForm1::LoadImagesFromBoxes() {
     return false;
   }
   ReapplyHeldSwitches();
+  ProgramImagesLoaded(ProgramKey(BoxFileName(eROMFileName), BoxFileName(eExecFileName)));
   return true;
 }
 

@@ -32,6 +32,7 @@
 #include "panel/DebuggerTools.h"
 #include "panel/DebuggerWindow.h"
 #include "panel/DisassemblyView.h"
+#include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
 #include "panel/LabelEditor.h"
 #include "panel/MemoryTools.h"
@@ -298,6 +299,37 @@ TEST_F(DebuggerToolsWindowTest, TheListingAndMemoryMenusAddRenameAndDeleteOwnLab
   EXPECT_TRUE(memory.contains("Fill...")) << memory.join(", ").toStdString();
   EXPECT_TRUE(memory.contains("Load a file at an address..."));
   EXPECT_TRUE(memory.contains("Delete label Counting"));
+}
+
+}  // namespace
+
+namespace {
+
+// The watch list is kept with the program's points: another program has its own (none), the
+// first's comes back with its images and in a new window, and the View menu's entry forgets it.
+TEST_F(DebuggerToolsWindowTest, TheWatchListIsKeptPerProgram) {
+  WriteFile("other.bin", QByteArray("\x18\xFE", 2));
+  TDebuggerWindow* debugger = &Debugger();
+  const QStringList watches = {"(0x4000)", "W(HL)", "B + 1"};
+  WatchListOf(*debugger)->SetTexts(watches);
+
+  SetBoxFileName(form_->eROMFileName, "other.bin");
+  form_->btnResetClick();
+  EXPECT_TRUE(WatchListOf(*debugger)->Texts().isEmpty());
+  WatchListOf(*debugger)->SetTexts({"A"});
+  SetBoxFileName(form_->eROMFileName, "rom.bin");
+  form_->btnResetClick();
+  EXPECT_EQ(WatchListOf(*debugger)->Texts(), watches);
+
+  // A new window on the same images, its debugger opened only now.
+  form_.reset();
+  debugger = &Debugger();
+  EXPECT_EQ(WatchListOf(*debugger)->Texts(), watches);
+  debugger->actForgetProgram->trigger();
+  EXPECT_TRUE(WatchListOf(*debugger)->Texts().isEmpty());
+  form_.reset();
+  debugger = &Debugger();
+  EXPECT_TRUE(WatchListOf(*debugger)->Texts().isEmpty());
 }
 
 }  // namespace

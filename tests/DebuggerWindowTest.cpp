@@ -31,6 +31,7 @@
 #include "host/debug/BreakpointRunner.h"
 #include "host/debug/DebugPoints.h"
 #include "host/debug/Disassembler.h"
+#include "host/debug/PointText.h"
 #include "host/inspect/PanelSettings.h"
 #include "host/inspect/RegisterEdit.h"
 #include "host/inspect/RunCounts.h"
@@ -47,6 +48,7 @@
 #include "panel/DebugRegisterView.h"
 #include "panel/DebuggerWindow.h"
 #include "panel/DisassemblyView.h"
+#include "panel/FileNameBoxes.h"
 #include "panel/Form1.h"
 #include "panel/MemoryView.h"
 #include "panel/NoBackgroundPanel.h"
@@ -90,8 +92,10 @@ class DebuggerWindowTest : public WindowFixture {
   }
 
   // The main window on a firmware image, paused before its first tick, with the debugger open.
+  // Each is a new program: nothing kept for these images from a window before.
   TDebuggerWindow& Debugger(const std::vector<std::uint8_t>& rom, bool paused = true) {
     WriteFile("rom.bin", rom);
+    QSettings(QStringLiteral("Quorb"), QStringLiteral("quorb")).remove(QStringLiteral("programs"));
     form_ = std::make_unique<TForm1>();
     form_->show();
     if (paused) form_->btnRunClick();
@@ -950,6 +954,94 @@ TEST_F(DebuggerWindowTest, TheLayoutFitsSmallScreensAndIsRemembered) {
   // The View menu brings it back.
   again.PaneOf(again.callStack)->toggleViewAction()->trigger();
   EXPECT_TRUE(again.callStack->isVisible());
+}
+
+// Points and panes are kept per program, by its images' paths: they come back when a window
+// loads those images again, another program starts with its own (none), and the View menu's
+// entry forgets them.
+TEST_F(DebuggerWindowTest, PointsAndPanesAreKeptPerProgram) {
+  const struct {
+    PointKind kind;
+    int first;
+    int last;
+    const char* condition;
+    long long hitCount;
+    const char* message;
+    bool enabled;
+  } points[] = {
+      {PointKind::kBreakpoint, kLoopJr, kLoopJr, "B == 3", 2, "", true},
+      {PointKind::kWrite, 0x2000, 0x20FF, "", 0, "", false},
+      {PointKind::kReadWrite, 0x3000, 0x3000, "A != 0", 0, "seen {A}", true},
+      {PointKind::kKeyPort, 0xFF, 0xFF, "", 3, "", true},
+      {PointKind::kBreakpoint, kLoopIncB, kLoopIncB, "", 0, "round {B:d}", true},
+  };
+  auto same = [&points] {
+    if (Points().size() != std::size(points)) return false;
+    for (std::size_t n = 0; n < std::size(points); ++n) {
+      const DebugPoint& p = Points()[n];
+      const auto& want = points[n];
+      if (p.kind != want.kind || p.first != want.first || p.last != want.last ||
+          p.condition != want.condition || p.hitCount != want.hitCount ||
+          p.message != want.message || p.enabled != want.enabled)
+        return false;
+    }
+    return true;
+  };
+  WriteFile("other.bin", std::vector<std::uint8_t>{0x18, 0xFE});
+  TDebuggerWindow* debugger = &Debugger(kLoop);
+  for (const auto& p : points) {
+    PointSpec spec;
+    spec.kind = p.kind;
+    spec.first = p.first;
+    spec.last = p.last;
+    spec.condition = p.condition;
+    spec.hitCount = p.hitCount;
+    spec.message = p.message;
+    const int id = AddPoint(spec);
+    EnablePoint(id, p.enabled);
+  }
+  ASSERT_TRUE(same());
+  debugger->PaneOf(debugger->callStack)->close();
+
+  // Another program in the same window: its own, none; back: the first's again.
+  SetBoxFileName(Form().eROMFileName, "other.bin");
+  Form().btnResetClick();
+  EXPECT_TRUE(Points().empty());
+  EXPECT_TRUE(debugger->PaneOf(debugger->callStack)->isVisible()) << "the default arrangement";
+  SetBoxFileName(Form().eROMFileName, "rom.bin");
+  Form().btnResetClick();
+  EXPECT_TRUE(same());
+  EXPECT_FALSE(debugger->PaneOf(debugger->callStack)->isVisible());
+  // A Reset on the same images changes nothing.
+  ClearPoints();
+  Form().btnResetClick();
+  EXPECT_TRUE(Points().empty());
+  for (const auto& p : points) {
+    PointSpec spec{p.kind, p.first, p.last, p.hitCount, p.condition, p.message};
+    EnablePoint(AddPoint(spec), p.enabled);
+  }
+
+  // A new window on the same images: all of it back.
+  form_.reset();
+  ClearPoints();
+  form_ = std::make_unique<TForm1>();
+  form_->show();
+  form_->btnRunClick();
+  EXPECT_TRUE(same());
+  form_->OpenDebugger();
+  debugger = form_->debuggerWindow;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(debugger, 5000));
+  EXPECT_FALSE(debugger->PaneOf(debugger->callStack)->isVisible());
+
+  // Forgotten: nothing now, nothing in the next window.
+  debugger->actForgetProgram->trigger();
+  EXPECT_TRUE(Points().empty());
+  EXPECT_TRUE(debugger->PaneOf(debugger->callStack)->isVisible());
+  AddBreakpoint(kLoopJr);
+  debugger->actForgetProgram->trigger();
+  form_.reset();
+  form_ = std::make_unique<TForm1>();
+  EXPECT_TRUE(Points().empty());
 }
 
 TEST(DebuggerPlacementTest, BesideTheMainWindowOrThePictureAndAlwaysOnTheScreen) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -129,6 +130,32 @@ TEST_F(GdbWindowTest, AClientPausesStepsAndResumesTheWindow) {
   EXPECT_TRUE(Running());
   client->Close();
   EXPECT_TRUE(WaitFor([this] { return !Running(); }));
+}
+
+// A stop that a client's watchpoint made is named above the debugger's listing, as one of the
+// window's own points is, also in a debugger first opened after it, and the line goes when
+// the client lets the machine run on.
+TEST_F(GdbWindowTest, AClientsWatchpointStopIsNamedInTheDebugger) {
+  // 0000 LD HL,2000H / 0003 INC (HL) / 0004 JR 0003
+  WriteFile("rom.bin", QByteArray("\x21\x00\x20\x34\x18\xFD", 6));
+  form_->btnResetClick();
+  ASSERT_EQ(form_->debuggerWindow, nullptr);
+  auto client = Client();
+  ASSERT_TRUE(client->Connected());
+  EXPECT_EQ(client->Exchange("Z2,2000,1"), "OK");
+  client->Send("c");
+  EXPECT_EQ(client->Next(), "+");
+  EXPECT_EQ(client->Next().substr(0, 4), "$T05");
+  EXPECT_FALSE(Running());
+  form_->OpenDebugger();
+  QLabel* stop = form_->debuggerWindow->lStop;
+  EXPECT_TRUE(stop->isVisible());
+  EXPECT_TRUE(stop->text().startsWith("Stopped at write watchpoint")) << stop->text().toStdString();
+  EXPECT_EQ(client->Exchange("z2,2000,1"), "OK");
+  client->Send("c");
+  EXPECT_EQ(client->Next(), "+");
+  EXPECT_TRUE(WaitFor([stop] { return !stop->isVisible(); }));
+  client->Close();
 }
 
 }  // namespace
