@@ -61,6 +61,8 @@ constexpr double kPagesShare = 0.45;
 constexpr int kAcrossHeight = 800;
 // The widest the right column is made for the Screen pane's picture.
 constexpr int kScreenPaneWidth = 360;
+// The least height the call stack is given below the picture.
+constexpr int kLeastStackHeight = 90;
 
 QSettings Settings() {
   return QSettings(QStringLiteral("Quorb"), QStringLiteral("quorb"));
@@ -160,14 +162,26 @@ void TDebuggerWindow::ShowPane(const QWidget* inside) {
   dock->raise();
 }
 
-// The registers whole; where the pages have room beside it, wider, up to a picture of
-// kScreenPaneWidth, so a window over the main window shows the game large enough to play.
+// The registers whole; with the pages below the code, wider, up to a picture of
+// kScreenPaneWidth, so a window over the main window shows the game large enough to play:
+// as far as the pages keep their width, or where they cannot have it anyway, to 3/8 of the
+// window.
 int TDebuggerWindow::RightColumnWidth() const {
-  return std::max(RegistersWidth(), std::min(kScreenPaneWidth, width() - kPagesWidth - 40));
+  const int registers = RegistersWidth();
+  if (corner(Qt::BottomRightCorner) == Qt::BottomDockWidgetArea) return registers;
+  const int room =
+      width() - registers >= kPagesWidth ? width() - kPagesWidth - 40 : width() * 3 / 8;
+  return std::max(registers, std::min(kScreenPaneWidth, room));
 }
 
 int TDebuggerWindow::RegistersWidth() const {
   return panes_.front().dock->widget()->minimumWidth() + 8;
+}
+
+// A dock's size counts its title bar.
+int TDebuggerWindow::RegistersHeight() const {
+  const auto* scroll = static_cast<const QScrollArea*>(panes_.front().dock->widget());
+  return scroll->widget()->sizeHint().height() + fontMetrics().height() + 8;
 }
 
 // A pane behind another's tab is shown, but moved out of its window's sight.
@@ -190,22 +204,29 @@ void TDebuggerWindow::DefaultArrangement() {
             pagesAcross ? Qt::BottomDockWidgetArea : Qt::RightDockWidgetArea);
   setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
   setTabPosition(Qt::BottomDockWidgetArea, QTabWidget::North);
+  // Below the registers, the picture over the call stack where the column is high enough for
+  // both, else the two as tabs: the call stack in front beside the main window, the picture
+  // over it.
+  const int column = RightColumnWidth();
+  const int title = fontMetrics().height() + 8;
+  const int below =
+      height() - runBar->sizeHint().height() - menuBar()->sizeHint().height() - RegistersHeight();
+  const bool tabbed = pagesAcross || below < column / 2 + 2 * title + kLeastStackHeight;
   for (const Pane& pane : panes_) {
     std::vector<QDockWidget*>& docks = pane.area == Qt::BottomDockWidgetArea ? bottom : right;
     addDockWidget(pane.area, pane.dock,
                   pane.area == Qt::BottomDockWidgetArea ? Qt::Horizontal : Qt::Vertical);
-    // The pages share one place; so do the panes below the registers where the pages go
-    // across (the window is then beside the main window, whose picture is in view).
+    // The pages share one place.
     if (pane.area == Qt::BottomDockWidgetArea && !docks.empty())
       tabifyDockWidget(docks.front(), pane.dock);
-    if (pane.area == Qt::RightDockWidgetArea && pagesAcross && docks.size() > 1)
+    if (pane.area == Qt::RightDockWidgetArea && tabbed && docks.size() > 1)
       tabifyDockWidget(docks[1], pane.dock);
     docks.push_back(pane.dock);
     pane.dock->show();
   }
   if (!bottom.empty()) bottom.front()->raise();
-  if (pagesAcross && right.size() > 1) right.back()->raise();
-  if (pagesAcross) right.resize(std::min<std::size_t>(right.size(), 2));
+  if (tabbed && right.size() > 1) (pagesAcross ? right.back() : right[1])->raise();
+  if (tabbed) right.resize(std::min<std::size_t>(right.size(), 2));
   // The sizes once the docks are laid out.
   SizeDefaultArrangement(right, bottom);
   QTimer::singleShot(0, this, [this, right, bottom] { SizeDefaultArrangement(right, bottom); });
@@ -215,13 +236,10 @@ void TDebuggerWindow::DefaultArrangement() {
 // a share of the height.
 void TDebuggerWindow::SizeDefaultArrangement(const std::vector<QDockWidget*>& right,
                                              const std::vector<QDockWidget*>& bottom) {
-  QWidget* registerPane = panes_.front().dock->widget();
   const int column = RightColumnWidth();
   resizeDocks({panes_.front().dock}, {column}, Qt::Horizontal);
-  // A dock's size counts its title bar.
   const int title = fontMetrics().height() + 8;
-  const auto* scroll = static_cast<const QScrollArea*>(registerPane);
-  const int whole = scroll->widget()->sizeHint().height() + title;
+  const int whole = RegistersHeight();
   int total = 0;
   for (const QDockWidget* dock : right) total += dock->height();
   QList<QDockWidget*> heights;

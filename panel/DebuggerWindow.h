@@ -165,7 +165,8 @@ class TDebuggerWindow : public QMainWindow {
   QWidget* MakeCentre(QWidget* code);
   // The right column's width in the default arrangement (see the definition).
   int RightColumnWidth() const;
-  int RegistersWidth() const;  // the register pane whole
+  int RegistersWidth() const;   // the register pane whole
+  int RegistersHeight() const;  // the same, with its title
   void SizeDefaultArrangement(const std::vector<QDockWidget*>& right,
                               const std::vector<QDockWidget*>& bottom);
 

@@ -102,10 +102,11 @@ TEST_F(DebuggerLayoutTest, TheDefaultArrangementCutsNothingAtEachScreensSize) {
     QSize size;
     bool pagesWhole;   // memory's sixteen columns with their characters, the points' columns
     bool screenShown;  // over the main window, the picture is in view in the Screen pane
+    bool stackShown;   // else the call stack is a tab behind it
   } cases[] = {
-      {"1280 x 1024, beside the main window", {654, 1000}, true, false},
-      {"1024 x 768, over the main window", {1024, 740}, true, true},
-      {"800 x 600, over the main window", {800, 600}, false, true},
+      {"1280 x 1024, beside the main window", {654, 1000}, true, false, true},
+      {"1024 x 768, over the main window", {1024, 740}, true, true, true},
+      {"800 x 600, over the main window", {800, 600}, false, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,11 +129,13 @@ TEST_F(DebuggerLayoutTest, TheDefaultArrangementCutsNothingAtEachScreensSize) {
       ++tabBars;
       EXPECT_TRUE(TabsWhole(bar));
     }
-    EXPECT_EQ(tabBars, c.screenShown ? 1 : 2);
+    EXPECT_EQ(tabBars, c.screenShown && c.stackShown ? 1 : 2);
     EXPECT_TRUE(TDebuggerWindow::Seen(debugger.memoryView));
     EXPECT_TRUE(TDebuggerWindow::Seen(debugger.registers));
     EXPECT_EQ(TDebuggerWindow::Seen(debugger.screenPane), c.screenShown);
-    EXPECT_TRUE(TDebuggerWindow::Seen(debugger.callStack));
+    EXPECT_EQ(TDebuggerWindow::Seen(debugger.callStack), c.stackShown);
+    // The picture, where it is in view, at least half the display's size.
+    if (c.screenShown) EXPECT_GE(debugger.screenPane->PictureRect().width(), 256);
     // The registers whole, with the counts below them.
     EXPECT_TRUE(TDebuggerWindow::Seen(debugger.btnClearCounts));
     const QRect counts(debugger.btnClearCounts->mapTo(&debugger, QPoint(0, 0)),
