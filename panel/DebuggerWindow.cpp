@@ -35,6 +35,7 @@
 #include "panel/DebugLog.h"
 #include "panel/DebugRegisterView.h"
 #include "panel/DebuggerHistory.h"
+#include "panel/DebuggerTools.h"
 #include "panel/DisassemblyView.h"
 #include "panel/DisplayMenu.h"
 #include "panel/Form1.h"
@@ -46,6 +47,7 @@
 #include "panel/RunCommands.h"
 #include "panel/ScreenPane.h"
 #include "panel/SourceView.h"
+#include "panel/SymbolWatcher.h"
 #include "panel/WindowPlacement.h"
 
 namespace {
@@ -88,8 +90,8 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QMainWindow(form, Qt::Window), 
   viewMenu->addSeparator();
   actForgetProgram = viewMenu->addAction(QStringLiteral("Forget this program's points and panes"));
   actForgetProgram->setToolTip(
-      QStringLiteral("Remove the breakpoints, watchpoints and logpoints and the pane arrangement "
-                     "kept for the images loaded now"));
+      QStringLiteral("Remove the breakpoints, watchpoints and logpoints, the watch list and the "
+                     "pane arrangement kept for the images loaded now"));
   connect(actForgetProgram, &QAction::triggered, this, [this] {
     ForgetProgram();
     RefreshState();
@@ -114,6 +116,7 @@ TDebuggerWindow::TDebuggerWindow(TForm1* form) : QMainWindow(form, Qt::Window), 
   // Tabbed with the pages below the code, it may be as low as they are: its lines scroll.
   sourceView->setMinimumHeight(fontMetrics().height() * 4);
   AddPane(sourceView, QStringLiteral("Source"), Qt::BottomDockWidgetArea);
+  AddDebuggerTools(*this, *form);
   resize(kPreferredSize);
   RestoreLayout();
 
@@ -338,6 +341,7 @@ QWidget* TDebuggerWindow::MakeCodePane() {
     actSetPc->setEnabled(Paused());
     QMenu menu(this);
     menu.addActions({actSetPc, actRunToCursor, actBreakpoint});
+    AddListingLabelActions(*this, menu, TDisassemblyView::AddressOf(line));
     menu.exec(disassembly->viewport()->mapToGlobal(at));
     actSetPc->setEnabled(true);
   });
@@ -598,6 +602,7 @@ void TDebuggerWindow::RefreshState(bool fromTimer) {
   if (!paused || disassembly->PcShown() != CpuState.pc) disassembly->Track();
   const QString run = paused ? QStringLiteral("Run") : QStringLiteral("Wait");
   if (actRunWait->iconText() != run) actRunWait->setIconText(run);
+  RefreshDebuggerTools(*this, DebuggerToolsRefresh::kRunning);
 }
 
 void TDebuggerWindow::ShowStop(const QString& why) {
@@ -609,6 +614,7 @@ void TDebuggerWindow::FollowPc() {
   RefreshState();
   disassembly->FollowPc();
   if (Paused()) registers->MarkStop();
+  RefreshDebuggerTools(*this, DebuggerToolsRefresh::kStop);
 }
 
 void TDebuggerWindow::showEvent(QShowEvent* event) {
@@ -731,6 +737,7 @@ void ToDebugLog(const std::string& line) {
 
 void TForm1::AddDebuggerEntry() {
   SetLogSink(ToDebugLog);
+  WatchSymbolFiles(this);
   KeepPerProgram(QStringLiteral("points"), {SavePoints, RestorePoints, ClearPoints});
   actDebugger = AddDisplayMenuAction(*this, QStringLiteral("Debugger..."),
                                      QKeySequence(Qt::CTRL | Qt::Key_D));

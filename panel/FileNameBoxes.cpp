@@ -41,7 +41,7 @@ std::string DialogFileName(const QString& name) {
   return QFile::encodeName(name).toStdString();
 }
 
-bool MayWriteOutput(TForm1& form, const std::string& fileName, const char* what) {
+std::string OutputCollisionText(TForm1& form, const std::string& fileName, const char* what) {
   const std::string rom = BoxFileName(form.eROMFileName);
   const std::string program = BoxFileName(form.eExecFileName);
   std::vector<FileUse> uses = {
@@ -53,10 +53,14 @@ bool MayWriteOutput(TForm1& form, const std::string& fileName, const char* what)
   }
   uses.push_back({FileUse::kOutput, what, fileName, ""});
   const auto collision = FindFileCollision(uses);
-  if (!collision) return true;
-  ShowIoErrorBox(&form, FileIoError(fileName, std::string(what) + ": the same file as " +
-                                                  collision->other.option +
-                                                  "; an output never replaces an input, so "
-                                                  "nothing was written"));
+  if (!collision) return "";
+  return std::string(what) + ": the same file as " + collision->other.option +
+         "; an output never replaces an input, so nothing was written";
+}
+
+bool MayWriteOutput(TForm1& form, const std::string& fileName, const char* what) {
+  const std::string collision = OutputCollisionText(form, fileName, what);
+  if (collision.empty()) return true;
+  ShowIoErrorBox(&form, FileIoError(fileName, collision));
   return false;
 }

@@ -26,3 +26,6 @@ std::string DialogFileName(const QString& name);
 // False, after showing the error box, when fileName is the file of an image box; `what`
 // names the output in the message ("SaveData").
 bool MayWriteOutput(TForm1& form, const std::string& fileName, const char* what);
+// The same check without the box: the message MayWriteOutput would show, or "" when the
+// file may be written.
+std::string OutputCollisionText(TForm1& form, const std::string& fileName, const char* what);

@@ -46,6 +46,7 @@ constexpr KeyHelp kDebugger[] = {
     {"Esc", "Close"},
     {"Ctrl+Shift+F11", "Step back"},
     {"Ctrl+Shift+F5", "Run backwards"},
+    {"Ctrl+Shift+Y", "Console"},
 };
 
 template <int N>

@@ -170,7 +170,7 @@ TEST_F(DebuggerLayoutTest, TheDefaultArrangementCutsNothingAtEachScreensSize) {
 TEST_F(DebuggerLayoutTest, TheViewMenuShowsAndHidesEachPane) {
   TDebuggerWindow& debugger = Debugger({1024, 740});
   const QList<QDockWidget*> panes = debugger.findChildren<QDockWidget*>();
-  ASSERT_EQ(panes.size(), 9);
+  ASSERT_EQ(panes.size(), 11);  // with the Source, Watch and Console panes
   for (QDockWidget* pane : panes) {
     SCOPED_TRACE(pane->windowTitle().toStdString());
     QAction* entry = pane->toggleViewAction();

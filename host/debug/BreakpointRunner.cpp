@@ -189,6 +189,10 @@ void SetInstructionWatch(InstructionWatch before, InstructionWatch after) {
   watchAfter = after;
 }
 
+InstructionWatches CurrentInstructionWatch() {
+  return {watchBefore, watchAfter};
+}
+
 const RunStop& LastStop() {
   return lastStop;
 }

@@ -67,6 +67,12 @@ bool SteppingOut();
 // null. While one is set, every tick runs one instruction at a time.
 using InstructionWatch = void (*)();
 void SetInstructionWatch(InstructionWatch before, InstructionWatch after);
+// The watch set now, so that a replay of history can run without it and set it back after.
+struct InstructionWatches {
+  InstructionWatch before;
+  InstructionWatch after;
+};
+InstructionWatches CurrentInstructionWatch();
 
 // ---- why a run stopped ------------------------------------------------------------------------
 

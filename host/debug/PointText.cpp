@@ -67,29 +67,18 @@ std::size_t FindIf(std::string_view text) {
 
 // WHERE or, for a watchpoint, WHERE-END: the one address where the whole reads as one.
 std::optional<ExpressionError> ReadWhere(const Piece& where, bool range, PointSpec& given) {
-  const AddressReading whole = ReadAddress(where.text);
-  if (whole.address) {
+  if (!range) {
+    const AddressReading whole = ReadAddress(where.text);
+    if (!whole.address) return ErrorAt(where, whole.error);
     given.first = given.last = *whole.address;
     if (!range) given.alsoAt = whole.also;
     return std::nullopt;
   }
-  if (range) {
-    for (std::size_t dash = where.text.find('-'); dash != std::string_view::npos;
-         dash = where.text.find('-', dash + 1)) {
-      const Piece from = where.To(dash).Trimmed();
-      const Piece to = where.From(dash + 1).Trimmed();
-      const AddressReading first = ReadAddress(from.text);
-      const AddressReading last = ReadAddress(to.text);
-      if (!first.address || !last.address) continue;
-      if (*last.address < *first.address) {
-        return ErrorAt(to, "the range ends before it starts (" + std::string(from.text) + ")");
-      }
-      given.first = *first.address;
-      given.last = *last.address;
-      return std::nullopt;
-    }
-  }
-  return ErrorAt(where, whole.error);
+  const RangeReading read = ReadAddressRange(where.text);
+  if (!read.first) return ErrorAt(where.From(read.errorAt), read.error);
+  given.first = *read.first;
+  given.last = read.last;
+  return std::nullopt;
 }
 
 // The ':' a logpoint's message follows: the first, unless it is the one of FILE:LINE.

@@ -127,6 +127,26 @@ AddressReading ReadAddress(std::string_view text) {
   return ReadAddress(text, Symbols());
 }
 
+RangeReading ReadAddressRange(std::string_view text) {
+  const AddressReading whole = ReadAddress(text);
+  if (whole.address) return {whole.address, *whole.address, "", 0};
+  for (std::size_t dash = text.find('-'); dash != std::string_view::npos;
+       dash = text.find('-', dash + 1)) {
+    const std::string_view from = Trimmed(text.substr(0, dash));
+    std::size_t toAt = dash + 1;
+    while (toAt < text.size() && (text[toAt] == ' ' || text[toAt] == '\t')) ++toAt;
+    const std::string_view to = Trimmed(text.substr(toAt));
+    const AddressReading first = ReadAddress(from);
+    const AddressReading last = ReadAddress(to);
+    if (!first.address || !last.address) continue;
+    if (*last.address < *first.address) {
+      return {std::nullopt, 0, "the range ends before it starts (" + std::string(from) + ")", toAt};
+    }
+    return {first.address, *last.address, "", 0};
+  }
+  return {std::nullopt, 0, whole.error, 0};
+}
+
 std::optional<std::int64_t> ParseNumberText(std::string_view text) {
   if (text.size() > 1 && text[0] == '$') return Digits(text.substr(1), 16);
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {

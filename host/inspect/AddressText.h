@@ -42,6 +42,17 @@ struct AddressReading {
 AddressReading ReadAddress(std::string_view text, const SymbolTable& names);
 AddressReading ReadAddress(std::string_view text);  // with Symbols()
 
+// FIRST-LAST, both ends included, each read as ReadAddress reads one; or one address alone
+// (first == last). Where the whole reads as one address (Start-1, a name minus an offset) it
+// is that address. `errorAt` is where in the text the error lies (0: the whole), for a column.
+struct RangeReading {
+  std::optional<int> first;
+  int last = 0;
+  std::string error;
+  std::size_t errorAt = 0;
+};
+RangeReading ReadAddressRange(std::string_view text);  // with Symbols()
+
 // Decimal digits (181), or hexadecimal digits after 0x or $ (0xB5, $b5) or before H with a
 // decimal digit first (0B5H, 1fh). nullopt for anything else, or above 2^63 - 1.
 std::optional<std::int64_t> ParseNumberText(std::string_view text);

@@ -11,6 +11,7 @@
 #include "host/inspect/LineTableFiles.h"
 #include "host/inspect/SymbolTable.h"
 #include "host/inspect/TextLines.h"
+#include "host/inspect/UserSymbols.h"
 #include "machine/FileIoError.h"
 #include "machine/HostFiles.h"
 #include "machine/HostPath.h"
@@ -18,6 +19,7 @@
 namespace {
 
 SymbolSources sources;
+SymbolImages loaded;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r';
@@ -166,6 +168,9 @@ std::vector<SymbolFileToRead> SymbolFilesToRead(const SymbolSources& from,
   std::vector<SymbolFileToRead> files;
   for (const std::string& fileName : from.files) files.push_back({fileName, true});
   if (!from.besideImages) return files;
+  // The names given in the debugger first: they are the ones shown.
+  const std::string own = UserSymbolFileFor(firmwareFileName, programFileName);
+  if (!own.empty() && FileMayExist(own)) files.push_back({own, false, true});
   for (const std::string* image : {&programFileName, &firmwareFileName}) {
     for (const char* extension : {".sym", ".lbl"}) {
       const std::string fileName = FileBeside(*image, extension);
@@ -177,14 +182,17 @@ std::vector<SymbolFileToRead> SymbolFilesToRead(const SymbolSources& from,
 
 SymbolLoadReport LoadSymbols(const std::string& firmwareFileName,
                              const std::string& programFileName) {
+  loaded = {firmwareFileName, programFileName};
   SymbolTable& table = Symbols();
   table.Clear();
   SymbolLoadReport report;
-  auto read = [&](const std::string& fileName, std::vector<std::string>& failures) {
+  auto read = [&](const SymbolFileToRead& file, std::vector<std::string>& failures) {
     try {
-      for (std::string& warning : ReadSymbolFile(fileName, table)) {
+      SymbolTable own;
+      for (std::string& warning : ReadSymbolFile(file.fileName, file.own ? own : table)) {
         report.warnings.push_back(std::move(warning));
       }
+      for (const Symbol& symbol : own.All()) table.Add(symbol.name, symbol.value, true);
     } catch (const FileIoError& error) {
       failures.push_back(error.what());
     }
@@ -192,8 +200,17 @@ SymbolLoadReport LoadSymbols(const std::string& firmwareFileName,
   // A --symbols file must be read; one beside an image is only a help.
   for (const SymbolFileToRead& file :
        SymbolFilesToRead(sources, firmwareFileName, programFileName)) {
-    read(file.fileName, file.given ? report.errors : report.warnings);
+    read(file, file.given ? report.errors : report.warnings);
   }
   LoadLineTables(sources, firmwareFileName, programFileName, table, report);
   return report;
+}
+
+const SymbolImages& SymbolImagesLoaded() {
+  return loaded;
+}
+
+SymbolLoadReport ReloadSymbols() {
+  const SymbolImages images = loaded;
+  return LoadSymbols(images.firmwareFileName, images.programFileName);
 }

@@ -17,10 +17,12 @@
 //
 // Where names come from: SetSymbolSources says which files, LoadSymbols reads them whenever
 // the images are loaded. The table is emptied, then filled from the --symbols files in the
-// order given, then the X.sym beside the program image and the one beside the firmware
-// image (X.bin -> X.sym), unless they are turned off (--no-symbols). A name and a value
-// keep the first file's; for a value named in several files the first file's label is the
-// one shown. A missing X.sym is no error: most images have none.
+// order given, then the names of one's own (X.user.sym, host/inspect/UserSymbols.h: every one
+// a label) beside the program image, or beside the firmware image when there is no program,
+// the X.sym beside the program image and the one beside the firmware image (X.bin -> X.sym),
+// unless they are turned off (--no-symbols). A name and a value keep the first file's; for a
+// value named in several files the first file's label is the one shown. A missing X.sym is
+// no error: most images have none.
 //
 // Callers: quorb-run (--symbols, --no-symbols), the window (the same options, at start and
 // at each Reset).
@@ -71,6 +73,7 @@ const SymbolSources& CurrentSymbolSources();
 struct SymbolFileToRead {
   std::string fileName;
   bool given;
+  bool own = false;  // X.user.sym: its names are labels, whatever their case
 };
 std::vector<SymbolFileToRead> SymbolFilesToRead(const SymbolSources& sources,
                                                 const std::string& firmwareFileName,
@@ -89,3 +92,12 @@ struct SymbolLoadReport {
 // globals are names too.
 SymbolLoadReport LoadSymbols(const std::string& firmwareFileName,
                              const std::string& programFileName);
+
+// The image names LoadSymbols was given last, and the same load again from them: for a
+// symbol file that changed on disk.
+struct SymbolImages {
+  std::string firmwareFileName;
+  std::string programFileName;
+};
+const SymbolImages& SymbolImagesLoaded();
+SymbolLoadReport ReloadSymbols();

@@ -95,17 +95,20 @@ struct History {
 
 std::unique_ptr<History> history;
 
-// What a replay must not do: show a message (an unknown opcode met again) or refresh a
-// window's registers.
+// What a replay must not do: show a message (an unknown opcode met again), refresh a
+// window's registers, or tell the instruction watch (a trace would list again what ran).
 class Quiet {
  public:
-  Quiet() : message_(messageHook), display_(registerDisplayHook) {
+  Quiet()
+      : message_(messageHook), display_(registerDisplayHook), watch_(CurrentInstructionWatch()) {
     messageHook = nullptr;
     registerDisplayHook = nullptr;
+    SetInstructionWatch(nullptr, nullptr);
   }
   ~Quiet() {
     messageHook = message_;
     registerDisplayHook = display_;
+    SetInstructionWatch(watch_.before, watch_.after);
   }
   Quiet(const Quiet&) = delete;
   Quiet& operator=(const Quiet&) = delete;
@@ -113,6 +116,7 @@ class Quiet {
  private:
   MessageHook message_;
   RegisterDisplayHook display_;
+  InstructionWatches watch_;
 };
 
 JournalOp AsJournalOp(const History& h, const StoredOp& stored) {
