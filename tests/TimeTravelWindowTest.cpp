@@ -1,6 +1,7 @@
 // Time travel in the window, under Qt's offscreen platform: the history kept from the start
 // and its menu entry, the debugger's Step back and Run backwards, the rewind key on the
-// display, and movies recorded and played in the window, taken over, and refused.
+// display, the debugger's run counts going back with them, and movies recorded and played in
+// the window, taken over, and refused.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -13,12 +14,16 @@
 #include <QTest>
 #include <QToolButton>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "TestMachine.h"
 #include "WindowTestSupport.h"
 #include "core/modZ80.h"
 #include "host/debug/BreakpointRunner.h"
+#include "host/debug/DebugPoints.h"
 #include "host/inspect/RegisterText.h"
+#include "host/inspect/RunCounts.h"
 #include "host/travel/History.h"
 #include "host/travel/Movie.h"
 #include "machine/MemoryBus.h"
@@ -195,6 +200,133 @@ TEST_F(TimeTravelWindowTest, TheRewindKeyGoesBackTickByTickAndPlayGoesOn) {
     }
   }
   EXPECT_TRUE(keyQueue.empty());  // Backspace is typed to nobody
+}
+
+// The debugger's T-states and Ticks counts at a moment reached by going back are those a run
+// forward to it showed: the counts of the window's own ticks (a tick stopped at a breakpoint
+// counts as one) and steps (T-states, no tick) from a start. Each case runs a script of ticks
+// (T) and steps (S) from the start of the history with the counts cleared, then goes back
+// with Step back (b), Run backwards (r) or a tick of the rewind key (w); the moment it lands
+// on is then reached again by running the same script forward from the start with a
+// breakpoint there, and the counts must agree. Going forward to the present again gives the
+// counts the script ended with.
+struct CountsCase {
+  const char* name;
+  const char* script;
+  const char* back;
+  int breakInTick;  // Run backwards stops at the JR halfway through this tick (1-based); 0: none
+};
+
+const CountsCase kCountsCases[] = {
+    {"a step undone", "TTTSSS", "b", 0},
+    {"into the last tick", "TTT", "b", 0},
+    {"steps and a tick undone, into the tick before", "TTSSTT", "bbbww", 0},
+    {"back to a breakpoint two ticks before", "TTTTS", "r", 2},
+    {"back to the start of the history", "TTSTS", "r", 0},
+};
+
+struct Moment {
+  int pc = 0;
+  int hl = 0;
+  bool operator==(const Moment&) const = default;
+};
+
+Moment Now() {
+  return {CpuState.pc, CpuState.hl};
+}
+
+TEST_F(TimeTravelWindowTest, TheRunCountsGoBackWithTheMachine) {
+  ASSERT_NO_FATAL_FAILURE(Open(kCounter, sizeof kCounter));
+  Form().OpenDebugger();
+  TDebuggerWindow& debugger = *Form().debuggerWindow;
+  const auto shown = [&debugger] {
+    debugger.RefreshState();
+    return debugger.lTStates->text().toStdString() + " T-states, " +
+           debugger.lTicks->text().toStdString() + " ticks";
+  };
+  const auto act = [this](char action) {
+    if (action == 'T') Form().RunTimerTimer();
+    if (action == 'S') Form().btnStepClick();
+  };
+  for (const CountsCase& c : kCountsCases) {
+    SCOPED_TRACE(c.name);
+    // The start: the history begins here with the counts cleared, so that a run forward
+    // from the oldest moment kept counts from zero as the script did.
+    StartHistory();
+    ClearRunCounts();
+    ClearPoints();
+    const Moment start = Now();
+    std::vector<int> hlAfter;
+    for (const char* a = c.script; *a != 0; ++a) {
+      act(*a);
+      hlAfter.push_back(CpuState.hl);
+    }
+    const RunCounts atEnd = runCounts;
+    const std::string endShown = shown();
+    if (c.breakInTick > 0) {
+      const int tick = c.breakInTick - 1;
+      const int hl = ((tick > 0 ? hlAfter[tick - 1] : start.hl) + hlAfter[tick]) / 2;
+      const int id = AddBreakpoint(0x0001);
+      ASSERT_FALSE(SetPointCondition(id, "HL == " + std::to_string(hl)).has_value());
+    }
+    for (const char* m = c.back; *m != 0; ++m) {
+      if (*m == 'b') StepBackButton(debugger)->click();
+      if (*m == 'r') RunBackwardsButton(debugger)->click();
+      if (*m == 'w') {
+        ASSERT_TRUE(RewindTick());
+      }
+    }
+    const Moment back = Now();
+    const RunCounts atBack = runCounts;
+    const std::string backShown = shown();
+    ASSERT_NE(HistoryStanding(), HistoryPresent());
+    if (c.back[0] == 'r' && c.breakInTick == 0) {
+      EXPECT_EQ(HistoryStanding(), HistoryOldest());
+    }
+
+    // Forward in the history again: the counts the script ended with.
+    ASSERT_TRUE(GoToPosition(HistoryPresent()));
+    EXPECT_EQ(runCounts.tStates, atEnd.tStates);
+    EXPECT_EQ(runCounts.ticks, atEnd.ticks);
+    EXPECT_EQ(shown(), endShown);
+
+    // The same moment by a run forward from the start, stopping there.
+    ASSERT_TRUE(GoToPosition(HistoryOldest()));
+    ASSERT_TRUE(Now() == start);
+    ClearPoints();
+    ClearRunCounts();
+    const int id = AddBreakpoint(back.pc);
+    ASSERT_FALSE(SetPointCondition(id, "HL == " + std::to_string(back.hl)).has_value());
+    for (const char* a = c.script; *a != 0 && !(Now() == back); ++a) act(*a);
+    ClearPoints();
+    ASSERT_TRUE(Now() == back) << "PC " << CpuState.pc << " HL " << CpuState.hl << ", not "
+                               << back.pc << ", " << back.hl;
+    EXPECT_EQ(atBack.tStates, runCounts.tStates);
+    EXPECT_EQ(atBack.ticks, runCounts.ticks);
+    EXPECT_EQ(backShown, shown());
+  }
+}
+
+// Cleared after the machine ran, the counts go back to zero and no further; a step forward
+// from there counts from zero.
+TEST_F(TimeTravelWindowTest, ClearedRunCountsGoBackNoFurtherThanZero) {
+  ASSERT_NO_FATAL_FAILURE(Open(kCounter, sizeof kCounter));
+  Form().OpenDebugger();
+  TDebuggerWindow& debugger = *Form().debuggerWindow;
+  for (const char action : std::string("TTS")) {
+    if (action == 'T') Form().RunTimerTimer();
+    if (action == 'S') Form().btnStepClick();
+  }
+  debugger.btnClearCounts->click();
+  ASSERT_TRUE(RewindTick());
+  EXPECT_EQ(runCounts.tStates, 0u);
+  EXPECT_EQ(runCounts.ticks, 0u);
+  const int pc = CpuState.pc;
+  Form().btnStepClick();
+  EXPECT_EQ(runCounts.tStates, pc == 0 ? 6u : 12u);  // INC HL or JR
+  EXPECT_EQ(runCounts.ticks, 0u);
+  debugger.RefreshState();
+  EXPECT_EQ(debugger.lTicks->text(), QStringLiteral("0"));
 }
 
 TEST_F(TimeTravelWindowTest, AMovieRecordedInTheWindowPlaysBackTheSame) {

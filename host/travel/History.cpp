@@ -10,6 +10,7 @@
 #include "host/debug/CheckedRun.h"
 #include "host/debug/DebugPoints.h"
 #include "host/files/Snapshot.h"
+#include "host/inspect/RunCounts.h"
 #include "host/travel/Journal.h"
 #include "host/travel/MachineCompare.h"
 #include "host/travel/MachineImage.h"
@@ -24,6 +25,7 @@ struct StoredOp {
   JournalKind kind;
   bool stopped : 1;
   bool checked : 1;  // a run that kept the call frames, to be run again so
+  bool tick : 1;     // a run tick (the debugger's Ticks count it), not a single step
   std::uint16_t address;
   std::int32_t value;
   std::int32_t ran;
@@ -440,9 +442,40 @@ bool GoBackFar(History& h, HistoryPosition& p, std::int64_t steps, StepBackResul
   return true;
 }
 
-// The machine, and the call frames the checked run kept, as they were at p.
+// The T-states counted before p since the history began.
+std::int64_t TStatesAt(const History& h, HistoryPosition p) {
+  return p.op < h.Present().op ? h.Op(p.op).at + p.offset : h.presentAt;
+}
+
+// The run ticks begun from `from` to `to` (from <= to): a position inside a tick follows its
+// start, as a tick that stopped there would have counted it.
+std::int64_t TicksBetween(const History& h, HistoryPosition from, HistoryPosition to) {
+  const auto begun = [&h](HistoryPosition p) { return p.offset > 0 && h.Op(p.op).tick ? 1 : 0; };
+  std::int64_t ticks = begun(to) - begun(from);
+  for (std::int64_t op = from.op; op < to.op; ++op) {
+    if (h.Op(op).kind == JournalKind::kRun && h.Op(op).tick) ++ticks;
+  }
+  return ticks;
+}
+
+// The debugger's run counts go with the machine from h.standing to p.
+void MoveCounts(const History& h, HistoryPosition p) {
+  const HistoryPosition from = std::min(p, h.standing);
+  const HistoryPosition to = std::max(p, h.standing);
+  const std::int64_t tStates = TStatesAt(h, to) - TStatesAt(h, from);
+  const std::int64_t ticks = TicksBetween(h, from, to);
+  if (p < h.standing) {
+    MoveRunCounts(-tStates, -ticks);
+  } else {
+    MoveRunCounts(tStates, ticks);
+  }
+}
+
+// The machine, and the call frames the checked run kept, as they were at p; the run counts
+// with them.
 void Move(History& h, HistoryPosition p) {
   Materialize(h, p);
+  MoveCounts(h, p);
   h.standing = p;
   JournalAfterJump();
 }
@@ -493,7 +526,7 @@ void DropFuture(History& h) {
 void Record(const JournalOp& op) {
   History& h = *history;
   if (h.standing != h.Present()) DropFuture(h);
-  StoredOp stored{op.kind,  op.stopped, op.checked, op.address,
+  StoredOp stored{op.kind,  op.stopped, op.checked, op.tick,    op.address,
                   op.value, op.ran,     kNoText,    h.presentAt};
   if (op.kind == JournalKind::kKeys || op.kind == JournalKind::kKeyQueue ||
       op.kind == JournalKind::kCpu) {

@@ -157,6 +157,7 @@ TickOutcome JournalRunTick(std::int32_t budget, bool resume) {
   JournalOp op{JournalKind::kRun};
   op.stopped = outcome.stopped;
   op.checked = outcome.checked;
+  op.tick = true;
   op.value = budget;
   op.ran = outcome.tStates;
   Finish(op);
@@ -192,6 +193,7 @@ std::int32_t JournalRunTo(std::int32_t budget, std::int32_t until) {
   JournalOp op{JournalKind::kRun};
   op.stopped = true;
   op.checked = true;
+  op.tick = true;
   op.value = budget;
   op.ran = ran;
   Finish(op);

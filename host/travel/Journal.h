@@ -51,6 +51,7 @@ struct JournalOp {
   std::int32_t value = 0;  // kRun: the budget
   std::int32_t ran = 0;    // kRun: the T-states counted
   bool checked = false;    // kRun: it ran on the checked run, which kept the call frames
+  bool tick = false;       // kRun: a run tick (RunTick, a tick played again), not an Execute
   std::string text;
 };
 
