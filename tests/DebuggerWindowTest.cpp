@@ -1017,7 +1017,7 @@ TEST_F(DebuggerWindowTest, PointsAndPanesAreKeptPerProgram) {
   Form().btnResetClick();
   EXPECT_TRUE(Points().empty());
   for (const auto& p : points) {
-    PointSpec spec{p.kind, p.first, p.last, p.hitCount, p.condition, p.message};
+    PointSpec spec{p.kind, p.first, p.last, p.hitCount, p.condition, p.message, {}};
     EnablePoint(AddPoint(spec), p.enabled);
   }
 
