@@ -19,16 +19,16 @@
 
 #define SCREEN_COLUMNS 64
 #define SCREEN_ROWS 16
-#define TEXT_WINDOW ((volatile unsigned char *)0x0C00)
-#define MOSAIC_WINDOW ((volatile unsigned char *)0x1000)
-#define TEXT_CELL(row, col) (TEXT_WINDOW[(row) * SCREEN_COLUMNS + (col)])
-#define MOSAIC_CELL(row, col) (MOSAIC_WINDOW[(row) * SCREEN_COLUMNS + (col)])
+#define TEXT_WINDOW ((volatile unsigned char*)0x0C00)
+#define MOSAIC_WINDOW ((volatile unsigned char*)0x1000)
+#define TEXT_CELL(row, col) (TEXT_WINDOW[(row)*SCREEN_COLUMNS + (col)])
+#define MOSAIC_CELL(row, col) (MOSAIC_WINDOW[(row)*SCREEN_COLUMNS + (col)])
 /* The cell address fw_print_string and fw_print_number take. */
-#define CELL(row, col) (0x0C00u + (row) * SCREEN_COLUMNS + (col))
+#define CELL(row, col) (0x0C00u + (row)*SCREEN_COLUMNS + (col))
 
-#define LATCH_FIRE (*(volatile unsigned char *)0x1C00)
-#define LATCH_LEFT (*(volatile unsigned char *)0x1C01)
-#define LATCH_RIGHT (*(volatile unsigned char *)0x1C1D)
+#define LATCH_FIRE (*(volatile unsigned char*)0x1C00)
+#define LATCH_LEFT (*(volatile unsigned char*)0x1C01)
+#define LATCH_RIGHT (*(volatile unsigned char*)0x1C1D)
 #define FIRE_HELD ((LATCH_FIRE & 0x04) == 0)
 #define LEFT_HELD (LATCH_LEFT == 0)
 #define RIGHT_HELD (LATCH_RIGHT == 0)
@@ -40,7 +40,7 @@
 #define KEY_SMALL_R 0x52
 
 /* The firmware's routines (crt0.s calls them). */
-void fw_print_string(const char *text, unsigned int cell) __sdcccall(0);
+void fw_print_string(const char* text, unsigned int cell) __sdcccall(0);
 void fw_clear_screen(void) __sdcccall(0);
 unsigned char fw_read_key(void) __sdcccall(0);
 void fw_print_number(unsigned int value, unsigned int cell) __sdcccall(0);
