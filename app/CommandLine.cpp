@@ -3,8 +3,8 @@
 #include <QCommandLineParser>
 
 #include "app/ArgumentError.h"
-#include "host/inspect/SymbolFile.h"
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/SymbolFile.h"
+#include "host/examine/SymbolTable.h"
 #include "machine/FileIoError.h"
 #include "machine/HostPath.h"
 #include "panel/KeysHelp.h"

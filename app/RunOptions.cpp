@@ -6,10 +6,10 @@
 #include <variant>
 
 #include "app/RunArguments.h"
+#include "host/examine/AddressText.h"
+#include "host/examine/SymbolFile.h"
 #include "host/files/FileCollisions.h"
 #include "host/files/Snapshot.h"
-#include "host/inspect/AddressText.h"
-#include "host/inspect/SymbolFile.h"
 #include "host/travel/Movie.h"
 #include "machine/HostPath.h"
 #include "machine/MemoryBus.h"

@@ -19,9 +19,9 @@
 
 #include "host/debug/Expression.h"
 #include "host/debug/PointText.h"
+#include "host/examine/LineTable.h"
+#include "host/examine/PanelSettings.h"
 #include "host/gdb/GdbServer.h"
-#include "host/inspect/LineTable.h"
-#include "host/inspect/PanelSettings.h"
 
 // --keys-at TICK:TEXT
 struct KeysAt {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/inspect/PanelSettings.h"
+#include "host/examine/PanelSettings.h"
 
 // One run-timer tick at the top of the speed slider.
 constexpr std::int32_t kTopOfSliderBudget = kTopBudget;

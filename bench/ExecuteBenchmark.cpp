@@ -24,8 +24,8 @@
 #include "bench/BenchPrograms.h"
 #include "bench/RateReporter.h"
 #include "core/modZ80.h"
+#include "host/examine/ScreenText.h"
 #include "host/files/Snapshot.h"
-#include "host/inspect/ScreenText.h"
 #include "machine/ImageFiles.h"
 #include "machine/MemoryBus.h"
 #ifdef QUORB_HAVE_Z80EX

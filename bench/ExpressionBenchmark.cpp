@@ -15,8 +15,8 @@
 
 #include "core/CpuState.h"
 #include "host/debug/Expression.h"
-#include "host/inspect/DebugMemory.h"
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/DebugMemory.h"
+#include "host/examine/SymbolTable.h"
 #include "machine/MemoryBus.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/inspect/PanelSettings.h"
+#include "host/examine/PanelSettings.h"
 #include "panel/Form1.h"
 
 namespace {

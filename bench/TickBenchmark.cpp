@@ -19,7 +19,7 @@
 #include <cstdlib>
 
 #include "core/modZ80.h"
-#include "host/inspect/PanelSettings.h"
+#include "host/examine/PanelSettings.h"
 #include "host/travel/History.h"
 #include "machine/Display.h"
 #include "machine/ImageFiles.h"

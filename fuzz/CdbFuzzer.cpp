@@ -1,4 +1,4 @@
-// Fuzz target: SDCC's debug file (host/inspect/CdbFile.h). The input is the file, read into
+// Fuzz target: SDCC's debug file (host/examine/CdbFile.h). The input is the file, read into
 // the line table over registers taken from its first bytes; then the table is checked as
 // fuzz/LineTableCheck.h says. Nothing may crash or read out of bounds.
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "LineTableCheck.h"
-#include "host/inspect/CdbFile.h"
+#include "host/examine/CdbFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -18,7 +18,7 @@
 
 #include "FuzzCheck.h"
 #include "host/debug/Disassembler.h"
-#include "host/inspect/DebugMemory.h"
+#include "host/examine/DebugMemory.h"
 #include "machine/MemoryBus.h"
 
 namespace {

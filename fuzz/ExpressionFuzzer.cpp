@@ -23,9 +23,9 @@
 #include "host/debug/Expression.h"
 #include "host/debug/MessageTemplate.h"
 #include "host/debug/PointText.h"
-#include "host/inspect/AddressText.h"
-#include "host/inspect/SymbolFile.h"
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/AddressText.h"
+#include "host/examine/SymbolFile.h"
+#include "host/examine/SymbolTable.h"
 #include "machine/MemoryBus.h"
 
 namespace {

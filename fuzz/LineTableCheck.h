@@ -10,9 +10,9 @@
 
 #include "FuzzCheck.h"
 #include "core/CpuState.h"
-#include "host/inspect/AddressText.h"
-#include "host/inspect/CVariables.h"
-#include "host/inspect/LineTable.h"
+#include "host/examine/AddressText.h"
+#include "host/examine/CVariables.h"
+#include "host/examine/LineTable.h"
 
 inline void CheckLineTable() {
   LineTable& table = Lines();

@@ -1,12 +1,12 @@
 // The access-map colours as the debugger window shows them: the picture's own colours (from
-// host/inspect/AccessPicture.h, the ones quorb-run --access-png writes) and, for the memory view's
+// host/examine/AccessPicture.h, the ones quorb-run --access-png writes) and, for the memory view's
 // cells, paler tints of the same hues that black digits stay readable on.
 #pragma once
 
 #include <QColor>
 #include <cstdint>
 
-#include "host/inspect/AccessPicture.h"
+#include "host/examine/AccessPicture.h"
 
 // The picture's colour as an opaque 0xFFRRGGBB pixel.
 inline std::uint32_t AccessPixel(AccessState state) {

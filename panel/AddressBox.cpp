@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QToolTip>
 
-#include "host/inspect/AddressText.h"
+#include "host/examine/AddressText.h"
 
 TAddressBox::TAddressBox(QWidget* parent) : QLineEdit(parent) {
   setPlaceholderText(QStringLiteral("address"));

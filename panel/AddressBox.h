@@ -1,4 +1,4 @@
-// The debugger's go-to boxes: the address typed in one (as host/inspect/AddressText.h's ReadAddress
+// The debugger's go-to boxes: the address typed in one (as host/examine/AddressText.h's ReadAddress
 // reads it: hexadecimal, a name, or a name and an offset), or nothing, in which case the
 // box's text turns red and its tooltip, shown at once, says why, until it is edited again.
 //

@@ -5,7 +5,7 @@
 //
 // While the machine is paused (SetEditable(true)) a box takes a new value (Return or leaving
 // the box applies it, Esc puts the old one back) and a click on a flag turns it over; both go
-// through host/inspect/RegisterEdit.h's SetRegister, then onEdited is called so the other views
+// through host/examine/RegisterEdit.h's SetRegister, then onEdited is called so the other views
 // follow. A value the register cannot take turns the box's text red with the reason as its
 // tooltip, shown at once; nothing changes.
 //
@@ -20,7 +20,7 @@
 #include <functional>
 #include <vector>
 
-#include "host/inspect/RegisterEdit.h"
+#include "host/examine/RegisterEdit.h"
 
 class QLineEdit;
 class QToolButton;

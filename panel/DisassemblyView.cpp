@@ -9,7 +9,7 @@
 #include "core/CpuState.h"
 #include "host/debug/BreakpointRunner.h"
 #include "host/debug/Disassembler.h"
-#include "host/inspect/LineTable.h"
+#include "host/examine/LineTable.h"
 #include "host/profile/Profile.h"
 #include "panel/ProfileColours.h"
 

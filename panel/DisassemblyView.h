@@ -6,7 +6,7 @@
 // line (the current item) for F9 and Run to cursor; a double click toggles the breakpoint of the
 // line clicked. Each instruction's T-states stand in a column against the right edge ("12/7"
 // for a conditional one, the time taken first; host/debug/InstructionTimes.h), beside its
-// text, which they never cover. With a line table (host/inspect/LineTable.h) each source line
+// text, which they never cover. With a line table (host/examine/LineTable.h) each source line
 // that starts at an address comes before its label lines ("mul.c:7  r += a;"), C and assembly
 // lines both or as SetSourceLines chooses; like a label line it holds -1.
 //
@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "host/debug/Disassembler.h"
-#include "host/inspect/LineTable.h"
+#include "host/examine/LineTable.h"
 
 class TDisassemblyView : public QListWidget {
  public:

@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QVariant>
 
+#include "host/examine/SymbolFile.h"
 #include "host/files/FileCollisions.h"
-#include "host/inspect/SymbolFile.h"
 #include "machine/FileIoError.h"
 #include "panel/Form1.h"
 #include "panel/HostBoxes.h"

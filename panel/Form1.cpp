@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "core/CpuState.h"
-#include "host/inspect/PanelSettings.h"
-#include "host/inspect/SymbolFile.h"
+#include "host/examine/PanelSettings.h"
+#include "host/examine/SymbolFile.h"
 #include "machine/Display.h"
 #include "machine/HostMessages.h"
 #include "panel/FileNameBoxes.h"

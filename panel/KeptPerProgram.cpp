@@ -122,11 +122,11 @@ void RestorePoints(const QVariant& kept) {
   ClearPoints();
   for (const QVariant& value : kept.toList()) {
     const QVariantMap point = value.toMap();
-    PointSpec spec;
-    spec.kind = static_cast<PointKind>(point.value(QStringLiteral("kind")).toInt());
-    spec.first = point.value(QStringLiteral("first")).toInt();
-    spec.last = point.value(QStringLiteral("last")).toInt();
-    const int id = AddPoint(spec);
+    PointSpec given;
+    given.kind = static_cast<PointKind>(point.value(QStringLiteral("kind")).toInt());
+    given.first = point.value(QStringLiteral("first")).toInt();
+    given.last = point.value(QStringLiteral("last")).toInt();
+    const int id = AddPoint(given);
     const std::string condition = point.value(QStringLiteral("condition")).toString().toStdString();
     const std::string message = point.value(QStringLiteral("message")).toString().toStdString();
     if (!condition.empty()) SetPointCondition(id, condition);

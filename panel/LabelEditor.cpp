@@ -4,9 +4,9 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "host/examine/SymbolFile.h"
+#include "host/examine/UserSymbols.h"
 #include "host/files/AtomicFile.h"
-#include "host/inspect/SymbolFile.h"
-#include "host/inspect/UserSymbols.h"
 #include "machine/FileIoError.h"
 #include "machine/HexText.h"
 #include "machine/HostPath.h"

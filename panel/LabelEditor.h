@@ -1,6 +1,6 @@
 // Names of one's own in the debugger: added, renamed and removed from the listing's and the
 // memory pane's context menus and with the console's `label`, kept in X.user.sym beside the
-// program image (host/inspect/UserSymbols.h), and every file's names read again after each
+// program image (host/examine/UserSymbols.h), and every file's names read again after each
 // change. ShowNamesChanged brings the debugger's panes up to date with the names as they now
 // are; the watcher of the symbol files (panel/SymbolWatcher.h) calls it too.
 #pragma once

@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "host/inspect/MemoryTools.h"
+#include "host/examine/MemoryTools.h"
 #include "machine/HexText.h"
 #include "panel/ConsoleHost.h"
 #include "panel/FileNameBoxes.h"

@@ -1,4 +1,4 @@
-// The memory pane's tools, in its top row after "Go to": find bytes or a "text" (host/inspect/
+// The memory pane's tools, in its top row after "Go to": find bytes or a "text" (host/examine/
 // MemoryTools.h) forward or backward (the arrows) from the selected byte, going round the end of
 // memory, the bytes found selected; and behind "Tools", fill, copy, save a range to a file and load
 // a file at an address. Those four are the console's commands (fill, copy, save, load: one way of

@@ -9,8 +9,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "host/inspect/DebugMemory.h"
-#include "host/inspect/ScreenText.h"
+#include "host/examine/DebugMemory.h"
+#include "host/examine/ScreenText.h"
 #include "host/travel/Journal.h"
 #include "machine/Display.h"
 #include "machine/HexText.h"

@@ -8,8 +8,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "host/examine/PanelSettings.h"
 #include "host/files/AtomicFile.h"
-#include "host/inspect/PanelSettings.h"
 #include "host/profile/Profile.h"
 #include "host/profile/ProfileFiles.h"
 #include "machine/FileIoError.h"

@@ -6,7 +6,7 @@
 #include <QKeySequence>
 #include <QMenu>
 
-#include "host/inspect/ScreenText.h"
+#include "host/examine/ScreenText.h"
 #include "machine/FileIoError.h"
 #include "panel/DisplayMenu.h"
 #include "panel/FileDialogs.h"

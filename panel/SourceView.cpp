@@ -13,8 +13,8 @@
 
 #include "core/CpuState.h"
 #include "host/debug/BreakpointRunner.h"
-#include "host/inspect/CVariables.h"
-#include "host/inspect/RunCounts.h"
+#include "host/examine/CVariables.h"
+#include "host/examine/RunCounts.h"
 #include "host/profile/Profile.h"
 #include "host/travel/LineBack.h"
 #include "machine/Display.h"

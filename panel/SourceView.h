@@ -1,4 +1,4 @@
-// The debugger's source view: a file of the line table (host/inspect/LineTable.h) as its
+// The debugger's source view: a file of the line table (host/examine/LineTable.h) as its
 // lines, "  12  r += a;", with the line PC is in marked "=>" and highlighted, a breakpoint on
 // any of a line's addresses marked "*" in red, and the lines the profile counted tinted hot
 // or cold as the listing's are (panel/ProfileColours.h; a line has the tint of its hottest
@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "host/debug/LineStep.h"
-#include "host/inspect/LineTable.h"
+#include "host/examine/LineTable.h"
 
 class QComboBox;
 class QLabel;
@@ -52,7 +52,7 @@ class TSourceView : public QWidget {
   QComboBox* files;
   QComboBox* listing;
   QListWidget* lines;
-  // The C variables at PC (host/inspect/CVariables.h): the function's parameters and locals,
+  // The C variables at PC (host/examine/CVariables.h): the function's parameters and locals,
   // then the globals, each "name = value (type)".
   QListWidget* variables;
   QLabel* note;

@@ -1,8 +1,8 @@
 // The three file names the window starts with, as the operator would type them on the Config
 // page, in bytes as the file system keeps them (panel/FileNameBoxes.h). A name left empty
-// keeps the box's own default (host/inspect/PanelSettings.h), so a window given no names opens
+// keeps the box's own default (host/examine/PanelSettings.h), so a window given no names opens
 // exactly as it always has. Beside them, where the debugger's names come from
-// (host/inspect/SymbolFile.h):
+// (host/examine/SymbolFile.h):
 // --symbols files and --no-symbols, and the line tables' --source files and --source-dir
 // folders.
 #pragma once

@@ -5,7 +5,7 @@
 #include <QFileSystemWatcher>
 #include <QTimer>
 
-#include "host/inspect/SymbolFile.h"
+#include "host/examine/SymbolFile.h"
 #include "machine/HostPath.h"
 #include "panel/DebugLog.h"
 #include "panel/LabelEditor.h"

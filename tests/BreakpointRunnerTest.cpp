@@ -12,8 +12,8 @@
 #include "host/debug/BreakpointRunner.h"
 #include "host/debug/CallStack.h"
 #include "host/debug/PointText.h"
-#include "host/inspect/SymbolFile.h"
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/SymbolFile.h"
+#include "host/examine/SymbolTable.h"
 #include "machine/HexText.h"
 #include "machine/ImageFiles.h"
 

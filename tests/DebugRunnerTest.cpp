@@ -12,7 +12,7 @@
 
 #include "RunProcess.h"
 #include "TestMachine.h"
-#include "host/inspect/AccessPicture.h"
+#include "host/examine/AccessPicture.h"
 
 namespace {
 

@@ -32,11 +32,11 @@
 #include "host/debug/DebugPoints.h"
 #include "host/debug/Disassembler.h"
 #include "host/debug/PointText.h"
-#include "host/inspect/PanelSettings.h"
-#include "host/inspect/RegisterEdit.h"
-#include "host/inspect/RunCounts.h"
-#include "host/inspect/SymbolFile.h"
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/PanelSettings.h"
+#include "host/examine/RegisterEdit.h"
+#include "host/examine/RunCounts.h"
+#include "host/examine/SymbolFile.h"
+#include "host/examine/SymbolTable.h"
 #include "machine/Display.h"
 #include "machine/HexText.h"
 #include "machine/MemoryBus.h"
@@ -990,14 +990,14 @@ TEST_F(DebuggerWindowTest, PointsAndPanesAreKeptPerProgram) {
   WriteFile("other.bin", std::vector<std::uint8_t>{0x18, 0xFE});
   TDebuggerWindow* debugger = &Debugger(kLoop);
   for (const auto& p : points) {
-    PointSpec spec;
-    spec.kind = p.kind;
-    spec.first = p.first;
-    spec.last = p.last;
-    spec.condition = p.condition;
-    spec.hitCount = p.hitCount;
-    spec.message = p.message;
-    const int id = AddPoint(spec);
+    PointSpec given;
+    given.kind = p.kind;
+    given.first = p.first;
+    given.last = p.last;
+    given.condition = p.condition;
+    given.hitCount = p.hitCount;
+    given.message = p.message;
+    const int id = AddPoint(given);
     EnablePoint(id, p.enabled);
   }
   ASSERT_TRUE(same());
@@ -1017,8 +1017,8 @@ TEST_F(DebuggerWindowTest, PointsAndPanesAreKeptPerProgram) {
   Form().btnResetClick();
   EXPECT_TRUE(Points().empty());
   for (const auto& p : points) {
-    PointSpec spec{p.kind, p.first, p.last, p.hitCount, p.condition, p.message, {}};
-    EnablePoint(AddPoint(spec), p.enabled);
+    PointSpec given{p.kind, p.first, p.last, p.hitCount, p.condition, p.message, {}};
+    EnablePoint(AddPoint(given), p.enabled);
   }
 
   // A new window on the same images: all of it back.

@@ -22,8 +22,8 @@
 #include "RunProcess.h"
 #include "TestMachine.h"
 #include "host/debug/Disassembler.h"
-#include "host/inspect/DebugMemory.h"
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/DebugMemory.h"
+#include "host/examine/SymbolTable.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "TestMachine.h"
 #include "host/debug/Expression.h"
 #include "host/debug/MessageTemplate.h"
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/SymbolTable.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "BackgroundRun.h"
 #include "GdbTestClient.h"
 #include "RunProcess.h"
-#include "host/inspect/SymbolFile.h"
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/SymbolFile.h"
+#include "host/examine/SymbolTable.h"
 
 namespace {
 

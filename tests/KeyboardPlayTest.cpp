@@ -22,7 +22,7 @@
 #include "TestMachine.h"
 #include "WindowTestSupport.h"
 #include "core/modZ80.h"
-#include "host/inspect/ScreenText.h"
+#include "host/examine/ScreenText.h"
 #include "machine/Display.h"
 #include "machine/MemoryBus.h"
 #include "panel/DebuggerWindow.h"

@@ -7,7 +7,7 @@
 
 #include "TestMachine.h"
 #include "host/debug/PointText.h"
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/SymbolTable.h"
 
 namespace {
 

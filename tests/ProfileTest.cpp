@@ -11,7 +11,7 @@
 
 #include "TestMachine.h"
 #include "host/debug/BreakpointRunner.h"
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/SymbolTable.h"
 #include "host/profile/Profile.h"
 #include "machine/ImageFiles.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "TestMachine.h"
-#include "host/inspect/RegisterEdit.h"
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/RegisterEdit.h"
+#include "host/examine/SymbolTable.h"
 
 namespace {
 

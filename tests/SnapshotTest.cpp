@@ -22,8 +22,8 @@
 
 #include "TestFiles.h"
 #include "TestMachine.h"
+#include "host/examine/ScreenText.h"
 #include "host/files/Snapshot.h"
-#include "host/inspect/ScreenText.h"
 #include "machine/Display.h"
 #include "machine/ImageFiles.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "host/inspect/AddressText.h"
-#include "host/inspect/SymbolFile.h"
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/AddressText.h"
+#include "host/examine/SymbolFile.h"
+#include "host/examine/SymbolTable.h"
 #include "machine/FileIoError.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "TestMachine.h"
 #include "WindowTestSupport.h"
 #include "core/modZ80.h"
-#include "host/inspect/RegisterText.h"
+#include "host/examine/RegisterText.h"
 #include "machine/Display.h"
 #include "machine/HostMessages.h"
 #include "machine/MemoryBus.h"

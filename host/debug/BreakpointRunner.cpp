@@ -6,9 +6,9 @@
 #include "core/modZ80.h"
 #include "host/debug/CallStack.h"
 #include "host/debug/Disassembler.h"
-#include "host/inspect/AddressText.h"
-#include "host/inspect/DebugMemory.h"
-#include "host/inspect/LineTable.h"
+#include "host/examine/AddressText.h"
+#include "host/examine/DebugMemory.h"
+#include "host/examine/LineTable.h"
 #include "machine/HexText.h"
 
 namespace {

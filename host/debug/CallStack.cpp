@@ -1,7 +1,7 @@
 #include "host/debug/CallStack.h"
 
 #include "core/CpuState.h"
-#include "host/inspect/AddressText.h"
+#include "host/examine/AddressText.h"
 #include "machine/HexText.h"
 
 namespace {

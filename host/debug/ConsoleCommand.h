@@ -7,8 +7,8 @@
 //   copy RANGE TO        save RANGE FILE      load FILE ADDR        label NAME [ADDR]
 //   help
 //
-// RANGE is FIRST-LAST or one address (host/inspect/AddressText.h), BYTES and BYTE bytes in
-// hexadecimal (host/inspect/MemoryTools.h); a FILE with spaces goes between double quotes.
+// RANGE is FIRST-LAST or one address (host/examine/AddressText.h), BYTES and BYTE bytes in
+// hexadecimal (host/examine/MemoryTools.h); a FILE with spaces goes between double quotes.
 // A mistake is one line that names the command and what was wrong, worded as quorb-run words
 // its option's ("break: unknown name 'Lives' (did you mean 'lives'?)", "print '1/0':
 // division by zero at column 2"), and nothing is done.

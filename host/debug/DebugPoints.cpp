@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-#include "host/inspect/AddressText.h"
+#include "host/examine/AddressText.h"
 #include "machine/HexText.h"
 #include "machine/MemoryBus.h"
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "core/IndexForms.h"
-#include "host/inspect/AddressText.h"
-#include "host/inspect/DebugMemory.h"
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/AddressText.h"
+#include "host/examine/DebugMemory.h"
+#include "host/examine/SymbolTable.h"
 #include "machine/HexText.h"
 
 namespace {

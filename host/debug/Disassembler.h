@@ -11,7 +11,7 @@
 // 4 T-state step, the next byte runs unprefixed), "DB 0EDH,77H ; unknown, skipped" (reported
 // and skipped, also DD/FD 76 and FA-FF), "DB 0EDH,00H ; no operation" (the silent ED gaps).
 //
-// Names: where the symbol table (host/inspect/SymbolTable.h) names a 16-bit operand, the text has
+// Names: where the symbol table (host/examine/SymbolTable.h) names a 16-bit operand, the text has
 // the name in place of the number: a jump or call target (CALL MovePlayer, JR NZ,GameLoop)
 // or an address in parentheses (LD A,(lives)) always, a 16-bit immediate (LD HL,TitleTexts)
 // from 100H up; below 100H only a label names anything, except that what a CALL goes to is
@@ -44,7 +44,7 @@ DisassembledInstruction Disassemble(int address);
 std::string ListingLine(const DisassembledInstruction& instruction);
 
 // The label lines that a listing shows before the instruction at an address: "NAME:" for
-// each label with that value (host/inspect/SymbolTable.h), none for constants.
+// each label with that value (host/examine/SymbolTable.h), none for constants.
 std::vector<std::string> LabelLines(int address);
 
 // The listing round an address, for a view that keeps it in sight (the debugger window's

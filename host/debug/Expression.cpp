@@ -5,12 +5,12 @@
 #include <limits>
 
 #include "core/CpuState.h"
-#include "host/inspect/AddressText.h"
-#include "host/inspect/CVariables.h"
-#include "host/inspect/DebugMemory.h"
-#include "host/inspect/LineTable.h"
-#include "host/inspect/RegisterEdit.h"
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/AddressText.h"
+#include "host/examine/CVariables.h"
+#include "host/examine/DebugMemory.h"
+#include "host/examine/LineTable.h"
+#include "host/examine/RegisterEdit.h"
+#include "host/examine/SymbolTable.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ int ReadRegister(int id) {
 }
 
 // A C variable of the line table by its name: the one in scope at PC when evaluated
-// (host/inspect/CVariables.h). Reads without allocating.
+// (host/examine/CVariables.h). Reads without allocating.
 const CVariable* AnyCVariable(std::string_view name) {
   for (const CVariable& variable : Lines().Variables()) {
     if (variable.name == name) return &variable;

@@ -13,7 +13,7 @@
 //              (IX+5), (lives), so brackets group: [A & 0x0F] == 3
 //   unary      - + ! ~
 //   binary     * / %, + -, << >>, < <= > >=, == !=, &, ^, |, &&, || (tightest first)
-//              C variables of the line table (host/inspect/CVariables.h) by value, as
+//              C variables of the line table (host/examine/CVariables.h) by value, as
 //              a C debugger shows them: the local or parameter of the C function PC is
 //              in, else the global (a pointer's value is the address it holds, so
 //              (count) reads what it points to); spelt exactly as the program spells

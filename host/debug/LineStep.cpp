@@ -3,7 +3,7 @@
 #include "core/CpuState.h"
 #include "core/modZ80.h"
 #include "host/debug/BreakpointRunner.h"
-#include "host/inspect/DebugMemory.h"
+#include "host/examine/DebugMemory.h"
 
 namespace {
 

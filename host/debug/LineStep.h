@@ -1,4 +1,4 @@
-// Stepping by source line (host/inspect/LineTable.h): the machine runs one instruction at a
+// Stepping by source line (host/examine/LineTable.h): the machine runs one instruction at a
 // time until it stands at the start of a line of the kind asked for (C or assembly).
 //
 //   into  to the next line start, whichever function it is in: into a call whose code has
@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "host/inspect/LineTable.h"
+#include "host/examine/LineTable.h"
 
 enum class LineStepKind { kInto, kOver, kOut };
 

@@ -1,6 +1,6 @@
 #include "host/debug/MessageTemplate.h"
 
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/SymbolTable.h"
 
 std::variant<MessageTemplate, ExpressionError> MessageTemplate::Compile(std::string_view text,
                                                                         const SymbolTable& names) {

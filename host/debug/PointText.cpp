@@ -3,8 +3,8 @@
 #include <cctype>
 #include <charconv>
 
-#include "host/inspect/AddressText.h"
-#include "host/inspect/LineTable.h"
+#include "host/examine/AddressText.h"
+#include "host/examine/LineTable.h"
 #include "machine/MemoryBus.h"
 
 namespace {

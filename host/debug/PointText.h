@@ -10,7 +10,7 @@
 //   w:lives                       rw:B000-B0FF if A != 0       key #2
 //   GameLoop: lives {(lives)}     w:lives if (lives) < 3: lost one at {PC}
 //
-// WHERE and END are addresses as host/inspect/AddressText.h reads them (C0B5, GameLoop, lives+1,
+// WHERE and END are addresses as host/examine/AddressText.h reads them (C0B5, GameLoop, lives+1,
 // mul.c:8: a source line of several ranges is a breakpoint at each; a logpoint's message then
 // starts at the ':' after the line);
 // a range may be all of memory (w:0-FFFF), and where a name minus an offset could also be

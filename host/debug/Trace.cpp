@@ -7,8 +7,8 @@
 
 #include "core/CpuState.h"
 #include "host/debug/BreakpointRunner.h"
-#include "host/inspect/LineTable.h"
-#include "host/inspect/RegisterText.h"
+#include "host/examine/LineTable.h"
+#include "host/examine/RegisterText.h"
 #include "machine/FileIoError.h"
 #include "machine/HostFiles.h"
 #include "machine/HostPath.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "host/debug/Disassembler.h"
-#include "host/inspect/LineTable.h"
+#include "host/examine/LineTable.h"
 
 constexpr int kTraceRegisterColumn = 38;
 
@@ -23,7 +23,7 @@ constexpr int kTraceRegisterColumn = 38;
 std::string TraceLine(const DisassembledInstruction& instruction);
 
 // Opens the file for writing ("-" is standard output, named so in errors) and starts the
-// trace. Throws FileIoError when it cannot be opened. With a line table (host/inspect/
+// trace. Throws FileIoError when it cannot be opened. With a line table (host/examine/
 // LineTable.h), each source line of those asked for is a line of its own before the first
 // instruction of its code ("mul.c:7  r += a;").
 void StartTrace(const std::string& fileName, SourceLines sourceLines = SourceLines::kBoth);

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/SymbolTable.h"
 
 namespace {
 

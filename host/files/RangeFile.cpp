@@ -1,7 +1,7 @@
 #include "host/files/RangeFile.h"
 
+#include "host/examine/MemoryTools.h"
 #include "host/files/AtomicFile.h"
-#include "host/inspect/MemoryTools.h"
 #include "machine/FileIoError.h"
 #include "machine/HostFiles.h"
 #include "machine/HostPath.h"

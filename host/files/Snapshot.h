@@ -19,8 +19,8 @@
 #include <string>
 
 #include "core/CpuState.h"
+#include "host/examine/PanelSettings.h"
 #include "host/files/CpuFields.h"
-#include "host/inspect/PanelSettings.h"
 #include "machine/FileIoError.h"
 #include "machine/MemoryBus.h"
 

@@ -1,8 +1,8 @@
 #include "host/gdb/GdbTarget.h"
 
+#include "host/examine/DebugMemory.h"
+#include "host/examine/RegisterEdit.h"
 #include "host/gdb/GdbPacket.h"
-#include "host/inspect/DebugMemory.h"
-#include "host/inspect/RegisterEdit.h"
 #include "host/travel/Journal.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "core/BranchTimes.h"
 #include "host/debug/CheckedRun.h"
 #include "host/debug/Disassembler.h"
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/SymbolTable.h"
 #include "host/profile/Profile.h"
 
 namespace {

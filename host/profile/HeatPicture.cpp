@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/inspect/AccessPicture.h"
-#include "host/inspect/AddressText.h"
+#include "host/examine/AccessPicture.h"
+#include "host/examine/AddressText.h"
 #include "host/profile/Profile.h"
 #include "machine/HexText.h"
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "host/debug/BreakpointRunner.h"
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/SymbolTable.h"
 #include "machine/HexText.h"
 
 namespace {

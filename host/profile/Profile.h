@@ -10,7 +10,7 @@
 // one; code that runs in no call belongs to the nearest label at or below its address
 // ("top_level" below every label). So a routine's loops and the code it jumps to are its
 // own, and code that several routines run is counted for each as it ran there. Names are the
-// labels of the symbol table as it stands when the report is made (host/inspect/SymbolTable.h).
+// labels of the symbol table as it stands when the report is made (host/examine/SymbolTable.h).
 //
 // Calls. A call edge is a CALL or RST site, the routine it ran in and the routine it went
 // to: the number of calls and their inclusive costs, each counted when it returns, or is left

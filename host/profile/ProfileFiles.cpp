@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/inspect/AddressText.h"
-#include "host/inspect/LineTable.h"
+#include "host/examine/AddressText.h"
+#include "host/examine/LineTable.h"
 #include "machine/HexText.h"
 #include "machine/HostPath.h"
 

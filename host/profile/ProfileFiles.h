@@ -8,7 +8,7 @@
 // calls= line at the site with the calls' inclusive cost. The object (ob=) of a routine is
 // the image its entry lies in: the program image from C000, else the firmware image; the
 // source file is unknown (fl=???). The summary and the totals are what ran.
-// With a line table (host/inspect/LineTable.h) the positions are "instr line": each address
+// With a line table (host/examine/LineTable.h) the positions are "instr line": each address
 // with its source line (the C line, else the assembly line, 0 for none), fl= the file of the
 // routine's entry (the path it was read from), fi= where its code moves to another file, and
 // cfi= the callee's file, so KCachegrind shows the sources annotated with their costs.

@@ -26,7 +26,7 @@
 // Nothing moves the machine while the history is off or an operation is under way
 // (JournalBusy). A move puts back the call frames the checked run kept at that moment, as a
 // run forward to it left them (each keyframe holds them, and the runs that kept them are run
-// again on the checked run), and the debugger's run counts (host/inspect/RunCounts.h) as that
+// again on the checked run), and the debugger's run counts (host/examine/RunCounts.h) as that
 // run left them: back by the T-states and run ticks gone back over, forward by those gone
 // forward over. It leaves LastStop() that of the replay. Everything runs on one thread.
 #pragma once

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "core/modZ80.h"
+#include "host/examine/DebugMemory.h"
 #include "host/files/ByteCodec.h"
 #include "host/files/CpuFields.h"
 #include "host/files/MachineParts.h"
-#include "host/inspect/DebugMemory.h"
 #include "host/travel/TickReplay.h"
 #include "machine/MemoryBus.h"
 

@@ -81,7 +81,7 @@ void JournalSync();
 bool JournalOutsideChangePending();
 void JournalMemoryEdit(int address, int value);
 // An operator's edit of one byte (the memory view, a gdb client, a movie's replay): the
-// debugger's plain poke (host/inspect/DebugMemory.h), then journalled.
+// debugger's plain poke (host/examine/DebugMemory.h), then journalled.
 void EditMemoryByte(int address, int value);
 void JournalStateReplaced();
 

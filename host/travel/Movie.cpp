@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "host/examine/DebugMemory.h"
 #include "host/files/AtomicFile.h"
-#include "host/inspect/DebugMemory.h"
 #include "host/travel/Journal.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "host/inspect/RegisterText.h"
+#include "host/examine/RegisterText.h"
 
 #include "core/CpuState.h"
 

@@ -1,9 +1,9 @@
-#include "host/inspect/RegisterEdit.h"
+#include "host/examine/RegisterEdit.h"
 
 #include <cctype>
 
 #include "core/CpuState.h"
-#include "host/inspect/AddressText.h"
+#include "host/examine/AddressText.h"
 #include "machine/HexText.h"
 
 RegisterEditHook registerEditHook = nullptr;

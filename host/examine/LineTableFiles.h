@@ -1,5 +1,5 @@
 // Finding and reading the line tables and the sources they name into Lines()
-// (host/inspect/LineTable.h), for LoadSymbols (host/inspect/SymbolFile.h).
+// (host/examine/LineTable.h), for LoadSymbols (host/examine/SymbolFile.h).
 //
 // Tables: the --source files in the order given, then beside the program and the firmware
 // image (X.bin -> X.cdb, X.lst) those that exist, unless --no-symbols. A table is read by its

@@ -8,7 +8,7 @@
 // HL', IX IY SP PC, the 8-bit A F B C D E H L A' F', I and R, the interrupt flip-flops IFF1
 // IFF2 (0 or 1) and the interrupt mode IM (0, 1 or 2). F is the eight flag booleans packed;
 // R is what LD A,R reads, and setting it sets both halves as LD R,A does. A value text is
-// what an address box takes (hexadecimal, a name, name+offset: host/inspect/AddressText.h) for the
+// what an address box takes (hexadecimal, a name, name+offset: host/examine/AddressText.h) for the
 // hexadecimal registers, F and F' also as their flag string (".Z.H.VN.", letters in either
 // case), and a decimal digit for IFF1, IFF2 and IM.
 #pragma once

@@ -1,10 +1,10 @@
-#include "host/inspect/AddressText.h"
+#include "host/examine/AddressText.h"
 
 #include <cstdio>
 #include <limits>
 
-#include "host/inspect/LineTable.h"
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/LineTable.h"
+#include "host/examine/SymbolTable.h"
 #include "machine/HexText.h"
 
 namespace {

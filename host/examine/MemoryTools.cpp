@@ -1,9 +1,9 @@
-#include "host/inspect/MemoryTools.h"
+#include "host/examine/MemoryTools.h"
 
 #include <cctype>
 #include <charconv>
 
-#include "host/inspect/DebugMemory.h"
+#include "host/examine/DebugMemory.h"
 #include "machine/HexText.h"
 
 namespace {

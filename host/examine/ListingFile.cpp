@@ -1,10 +1,10 @@
-#include "host/inspect/ListingFile.h"
+#include "host/examine/ListingFile.h"
 
 #include <cctype>
 
-#include "host/inspect/FileWarnings.h"
-#include "host/inspect/LineTable.h"
-#include "host/inspect/TextLines.h"
+#include "host/examine/FileWarnings.h"
+#include "host/examine/LineTable.h"
+#include "host/examine/TextLines.h"
 
 namespace {
 

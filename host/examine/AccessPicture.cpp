@@ -1,4 +1,4 @@
-#include "host/inspect/AccessPicture.h"
+#include "host/examine/AccessPicture.h"
 
 #include "machine/MemoryBus.h"
 

@@ -1,4 +1,4 @@
-#include "host/inspect/LineTable.h"
+#include "host/examine/LineTable.h"
 
 #include <algorithm>
 #include <climits>

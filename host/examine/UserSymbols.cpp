@@ -1,11 +1,11 @@
-#include "host/inspect/UserSymbols.h"
+#include "host/examine/UserSymbols.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 
-#include "host/inspect/AddressText.h"
-#include "host/inspect/SymbolFile.h"
+#include "host/examine/AddressText.h"
+#include "host/examine/SymbolFile.h"
 #include "machine/HostPath.h"
 
 std::string UserSymbolFileBeside(const std::string& imageFileName) {

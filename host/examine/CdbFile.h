@@ -1,5 +1,5 @@
 // Reading SDCC's debug file (X.cdb, written by `sdcc --debug` and `sdasz80 -y`) into the line
-// table (host/inspect/LineTable.h).
+// table (host/examine/LineTable.h).
 //
 // One record a line, a letter and a colon first:
 //   M:mul                                   a C module starts
@@ -15,7 +15,7 @@
 //                                           record of the same name
 //   T:Fmul$pt[({0}S:S$x$0_0$0({2}SI:S),Z,0,0)...]   a struct's fields and their offsets
 // Records of other letters are passed over. A line that cannot be used is warned of as the
-// symbol files are (host/inspect/FileWarnings.h) and the rest is read.
+// symbol files are (host/examine/FileWarnings.h) and the rest is read.
 #pragma once
 
 #include <string>

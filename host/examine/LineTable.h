@@ -1,7 +1,7 @@
 // The programmer's own lines: which source line made each address, and the C variables.
 //
-// A line table is filled from the toolchains' own files (host/inspect/CdbFile.h for SDCC's
-// X.cdb, host/inspect/ListingFile.h for z80asm's X.lst). A record says "line L of file F
+// A line table is filled from the toolchains' own files (host/examine/CdbFile.h for SDCC's
+// X.cdb, host/examine/ListingFile.h for z80asm's X.lst). A record says "line L of file F
 // starts at address A"; it holds the addresses from A up to the next record of its kind
 // (C lines and assembly lines are two kinds, kept apart: an SDCC build has both for the
 // same bytes). A C record also ends where another module's assembly begins, so the start-up
@@ -15,7 +15,7 @@
 // C functions give their bounds, C variables their type and home: registers (lowest byte
 // first), a stack offset from the frame pointer IX, or memory (globals, static locals).
 //
-// Lines() is the table both programs use; LoadSymbols (host/inspect/SymbolFile.h) fills it
+// Lines() is the table both programs use; LoadSymbols (host/examine/SymbolFile.h) fills it
 // with the names.
 #pragma once
 

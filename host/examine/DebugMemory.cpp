@@ -1,4 +1,4 @@
-#include "host/inspect/DebugMemory.h"
+#include "host/examine/DebugMemory.h"
 
 #include "machine/MemoryBus.h"
 

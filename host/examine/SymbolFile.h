@@ -1,4 +1,4 @@
-// Reading the assembler's symbol files into the symbol table (host/inspect/SymbolTable.h).
+// Reading the assembler's symbol files into the symbol table (host/examine/SymbolTable.h).
 //
 // The file is pasmo's symbol table: one name a line, "NAME EQU VALUE" (GameLoop EQU 0C0B5H),
 // the gaps tabs or spaces, EQU in either case. Blank lines and lines starting with ';' are
@@ -17,7 +17,7 @@
 //
 // Where names come from: SetSymbolSources says which files, LoadSymbols reads them whenever
 // the images are loaded. The table is emptied, then filled from the --symbols files in the
-// order given, then the names of one's own (X.user.sym, host/inspect/UserSymbols.h: every one
+// order given, then the names of one's own (X.user.sym, host/examine/UserSymbols.h: every one
 // a label) beside the program image, or beside the firmware image when there is no program,
 // the X.sym beside the program image and the one beside the firmware image (X.bin -> X.sym),
 // unless they are turned off (--no-symbols). A name and a value keep the first file's; for a
@@ -58,7 +58,7 @@ bool FileMayExist(const std::string& fileName);
 struct SymbolSources {
   std::vector<std::string> files;  // --symbols FILE, in the order given
   bool besideImages = true;        // false: --no-symbols
-  // Line tables (host/inspect/LineTableFiles.h): --source FILE, in the order given, and the
+  // Line tables (host/examine/LineTableFiles.h): --source FILE, in the order given, and the
   // folders --source-dir names to find sources in.
   std::vector<std::string> lineTables = {};
   std::vector<std::string> sourceFolders = {};
@@ -88,7 +88,7 @@ struct SymbolLoadReport {
 };
 
 // Empties Symbols() and fills it from the sources for these two image names; empties Lines()
-// and fills it from the line tables (host/inspect/LineTableFiles.h), whose functions and
+// and fills it from the line tables (host/examine/LineTableFiles.h), whose functions and
 // globals are names too.
 SymbolLoadReport LoadSymbols(const std::string& firmwareFileName,
                              const std::string& programFileName);

@@ -1,4 +1,4 @@
-#include "host/inspect/ScreenText.h"
+#include "host/examine/ScreenText.h"
 
 #include "machine/MemoryBus.h"
 

@@ -10,7 +10,7 @@
 // as every address the program shows is; 0x and H spell the same in an expression. A text
 // that is both a name and hexadecimal digits (a label called BEEF) is the name.
 //
-// A source line of the line table (host/inspect/LineTable.h) also serves: FILE:LINE (mul.c:8,
+// A source line of the line table (host/examine/LineTable.h) also serves: FILE:LINE (mul.c:8,
 // crt0.s:12, FILE by its name or path as the table writes it) is the line's first address;
 // a line several ranges make (a C for head) has the further starts in `also`. A line that
 // made no code is refused with the nearest lines that did.

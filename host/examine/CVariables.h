@@ -1,4 +1,4 @@
-// The C variables of the line table (host/inspect/LineTable.h) at the machine's present
+// The C variables of the line table (host/examine/LineTable.h) at the machine's present
 // state, as a C debugger shows them.
 //
 // Where a variable is read: a register-held one from its registers (the table lists them

@@ -1,7 +1,7 @@
 // Names from the assembler: each name stands for a 16-bit value, an address or a constant.
 //
 // A name is a label or a constant. The assembler's symbol file does not say which, so the
-// reader (host/inspect/SymbolFile.h) follows the usual convention: a name in capitals
+// reader (host/examine/SymbolFile.h) follows the usual convention: a name in capitals
 // (BEST_COLUMN, STACK_TOP) is a constant, a name with a small letter (GameLoop, lives) a
 // label; a file whose names are all in capitals is read as all labels. A listing gives a
 // label line only to labels, and an operand prefers a label to a constant.
@@ -12,7 +12,7 @@
 // labels in the order they were added. Names are case-sensitive, as the assembler's are.
 //
 // Symbols() is the table both programs use: the disassembler, the trace, the address boxes
-// and expressions read names from it. It starts empty; LoadSymbols (host/inspect/SymbolFile.h)
+// and expressions read names from it. It starts empty; LoadSymbols (host/examine/SymbolFile.h)
 // fills it.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/SymbolTable.h"
 
 #include <cctype>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "host/inspect/SymbolFile.h"
+#include "host/examine/SymbolFile.h"
 
 #include <sys/stat.h>
 
@@ -6,12 +6,12 @@
 #include <cstring>
 #include <memory>
 
-#include "host/inspect/AddressText.h"
-#include "host/inspect/FileWarnings.h"
-#include "host/inspect/LineTableFiles.h"
-#include "host/inspect/SymbolTable.h"
-#include "host/inspect/TextLines.h"
-#include "host/inspect/UserSymbols.h"
+#include "host/examine/AddressText.h"
+#include "host/examine/FileWarnings.h"
+#include "host/examine/LineTableFiles.h"
+#include "host/examine/SymbolTable.h"
+#include "host/examine/TextLines.h"
+#include "host/examine/UserSymbols.h"
 #include "machine/FileIoError.h"
 #include "machine/HostFiles.h"
 #include "machine/HostPath.h"

@@ -1,6 +1,6 @@
 // Names a person gives in the debugger, kept in a symbol file of the program's own beside its
 // image: X.user.sym for X.bin, in pasmo's format (NAME EQU 0C0B5H lines) so that the symbol
-// reader (host/inspect/SymbolFile.h) reads it with the assembler's X.sym, before it, so that a
+// reader (host/examine/SymbolFile.h) reads it with the assembler's X.sym, before it, so that a
 // name of one's own is the one shown for its address. The assembler never writes that file.
 //
 // The names of one's own are those of that file: adding, renaming and removing one rewrites
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/inspect/SymbolTable.h"
+#include "host/examine/SymbolTable.h"
 
 // ".\code.bin" -> ".\code.user.sym"; "" for "".
 std::string UserSymbolFileBeside(const std::string& imageFileName);

@@ -1,15 +1,15 @@
-#include "host/inspect/LineTableFiles.h"
+#include "host/examine/LineTableFiles.h"
 
 #include <sys/stat.h>
 
 #include <memory>
 
-#include "host/inspect/CdbFile.h"
-#include "host/inspect/LineTable.h"
-#include "host/inspect/ListingFile.h"
-#include "host/inspect/SymbolFile.h"
-#include "host/inspect/SymbolTable.h"
-#include "host/inspect/TextLines.h"
+#include "host/examine/CdbFile.h"
+#include "host/examine/LineTable.h"
+#include "host/examine/ListingFile.h"
+#include "host/examine/SymbolFile.h"
+#include "host/examine/SymbolTable.h"
+#include "host/examine/TextLines.h"
 #include "machine/FileIoError.h"
 #include "machine/HexText.h"
 #include "machine/HostFiles.h"

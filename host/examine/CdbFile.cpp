@@ -1,12 +1,12 @@
-#include "host/inspect/CdbFile.h"
+#include "host/examine/CdbFile.h"
 
 #include <map>
 #include <optional>
 
-#include "host/inspect/AddressText.h"
-#include "host/inspect/FileWarnings.h"
-#include "host/inspect/LineTable.h"
-#include "host/inspect/TextLines.h"
+#include "host/examine/AddressText.h"
+#include "host/examine/FileWarnings.h"
+#include "host/examine/LineTable.h"
+#include "host/examine/TextLines.h"
 
 namespace {
 

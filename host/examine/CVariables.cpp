@@ -1,10 +1,10 @@
-#include "host/inspect/CVariables.h"
+#include "host/examine/CVariables.h"
 
 #include <cstdio>
 
 #include "core/CpuState.h"
-#include "host/inspect/DebugMemory.h"
-#include "host/inspect/LineTable.h"
+#include "host/examine/DebugMemory.h"
+#include "host/examine/LineTable.h"
 
 namespace {
 

@@ -1,0 +1,3 @@
+#include "host/examine/RunCounts.h"
+
+RunCounts runCounts;

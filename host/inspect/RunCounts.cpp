@@ -1,3 +1,0 @@
-#include "host/inspect/RunCounts.h"
-
-RunCounts runCounts;
