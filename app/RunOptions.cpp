@@ -275,13 +275,7 @@ void ReadNamedArguments(RunOptions& options) {
   SetSymbolSources(
       {options.symbols, !options.noSymbols, options.lineTables, options.sourceFolders});
   const SymbolLoadReport names = LoadSymbols(options.rom, options.program);
-  if (!names.errors.empty()) {
-    const std::string& error = names.errors.front();
-    const bool table =
-        std::any_of(options.lineTables.begin(), options.lineTables.end(),
-                    [&](const std::string& file) { return error.rfind(file, 0) == 0; });
-    throw UsageError{(table ? "--source: " : "--symbols: ") + error};
-  }
+  if (!names.errors.empty()) throw UsageError{SymbolLoadErrorText(names.errors.front())};
   for (const std::string& warning : names.warnings) PrintWarning(warning);
   for (const std::string& text : options.breakTexts) {
     options.points.push_back(ParsePointOption("--break", text, PointTextKind::kBreakpoint));

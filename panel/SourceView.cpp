@@ -41,9 +41,7 @@ std::int32_t WindowStepOne(std::int32_t budget) {
 
 // The record of the line PC is in, of any kind: the C line first.
 const LineRecord* PcRecord() {
-  const LineTable& table = Lines();
-  const LineRecord* record = table.At(CpuState.pc, SourceKind::kC);
-  return record != nullptr ? record : table.At(CpuState.pc, SourceKind::kAssembly);
+  return Lines().LineAt(CpuState.pc);
 }
 
 }  // namespace

@@ -9,9 +9,12 @@
 #include "host/debug/CheckedRun.h"
 #include "host/debug/Disassembler.h"
 #include "host/debug/Expression.h"
+#include "host/debug/LineStep.h"
 #include "host/debug/PointText.h"
 #include "host/examine/AddressText.h"
+#include "host/examine/CVariables.h"
 #include "host/examine/DebugMemory.h"
+#include "host/examine/LineTable.h"
 #include "host/examine/PanelSettings.h"
 #include "host/examine/SymbolFile.h"
 #include "host/files/Snapshot.h"
@@ -60,6 +63,11 @@ void CollectMessage(const std::string& text) {
 
 void CollectLogLine(const std::string& line) {
   session.logLines.push_back(line);
+}
+
+// One instruction of a step by line, as a run tick like m.step's.
+std::int32_t StepOneInstruction(std::int32_t budget) {
+  return JournalRunTick(budget, true).tStates;
 }
 
 void CountInstruction() {
@@ -188,7 +196,7 @@ long StartSession(const SessionImages& images, const std::optional<std::string>&
   ClearDebugging();
   const std::string rom = images.rom.value_or(kNoImage);
   const std::string program = images.program.value_or(kNoImage);
-  SetSymbolSources({images.symbols, !images.noSymbols});
+  SetSymbolSources({images.symbols, !images.noSymbols, images.lineTables, images.sourceFolders});
   if (snapshot) {
     session.host = LoadSnapshot(*snapshot);
     for (const int latch : {kFireLatch, kLeftLatch, kRightLatch}) memory[latch] = kLatchIdle;
@@ -204,7 +212,7 @@ long StartSession(const SessionImages& images, const std::optional<std::string>&
     session.host.programFileName = program;
   }
   const SymbolLoadReport names = LoadSymbols(images.rom.value_or(""), images.program.value_or(""));
-  if (!names.errors.empty()) throw ArgumentError("--symbols: " + names.errors.front());
+  if (!names.errors.empty()) throw ArgumentError(SymbolLoadErrorText(names.errors.front()));
   for (const std::string& warning : names.warnings) session.messages.push_back(warning);
   StartHistory();
   return session.generation;
@@ -470,4 +478,38 @@ std::vector<std::string> LastInstructions(int count) {
   GoToPosition(standing);
   std::reverse(lines.begin(), lines.end());
   return lines;
+}
+
+std::optional<SessionLine> SourceLineSession() {
+  const LineRecord* record = Lines().LineAt(CpuState.pc);
+  if (record == nullptr) return std::nullopt;
+  return SessionLine{Lines().Files()[record->file].name, record->line};
+}
+
+SessionStop StepLineSession() {
+  const LineRecord* record = Lines().LineAt(CpuState.pc);
+  const bool anyC = std::any_of(Lines().Files().begin(), Lines().Files().end(),
+                                [](const SourceFile& file) { return file.kind == SourceKind::kC; });
+  const SourceKind kind = record != nullptr ? record->kind
+                          : anyC            ? SourceKind::kC
+                                            : SourceKind::kAssembly;
+  const LineStepResult result =
+      StepByLine(LineStepKind::kInto, kind, kLineStepLimit, StepOneInstruction);
+  session.ranSinceStart = true;
+  if (!result.reached) {
+    return {"step", CpuState.pc,
+            "no source line reached in " + std::to_string(result.instructions) + " instructions"};
+  }
+  return {"step", CpuState.pc, ListingLine(Disassemble(CpuState.pc))};
+}
+
+std::vector<SessionVariable> LocalsSession() {
+  std::vector<SessionVariable> variables;
+  for (const CVariable* variable : CVariablesInScope(CpuState.pc)) {
+    SessionVariable& shown = variables.emplace_back();
+    shown.name = variable->name;
+    shown.value = CVariableNumber(*variable);
+    if (!shown.value) shown.bytes = CVariableBytes(*variable);
+  }
+  return variables;
 }

@@ -63,6 +63,8 @@ struct SessionImages {
   std::optional<std::string> program;
   std::vector<std::string> symbols;
   bool noSymbols = false;
+  std::vector<std::string> lineTables;     // --source
+  std::vector<std::string> sourceFolders;  // --source-dir
 };
 
 // Makes the new machine: the images loaded and the processor reset as quorb-run does, or,
@@ -110,6 +112,25 @@ int AddressOf(const std::string& where, const char* option);
 // oldest first, from the history (the machine is put back where it stood).
 std::vector<std::string> ListingAroundSession(int address, int before, int after);
 std::vector<std::string> LastInstructions(int count);
+
+// The source line whose code holds PC, as the line table names its file (a C line before an
+// assembly line); nullopt without one.
+struct SessionLine {
+  std::string file;
+  int line = 0;
+};
+std::optional<SessionLine> SourceLineSession();
+// Steps to the next source line start, into calls whose code has lines (host/debug/LineStep.h),
+// of the kind of the line PC is in (C when it is in none and the table has C lines).
+SessionStop StepLineSession();
+// The C variables in scope at PC (host/examine/CVariables.h), in its order: a number by
+// type, or nullopt for one without a single value (its bytes then, empty when it has no home).
+struct SessionVariable {
+  std::string name;
+  std::optional<std::int64_t> value;
+  std::vector<std::uint8_t> bytes;
+};
+std::vector<SessionVariable> LocalsSession();
 
 // The budget of a tick of m.run when none is given.
 std::int32_t DefaultBudget();

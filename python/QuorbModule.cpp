@@ -396,7 +396,8 @@ PYBIND11_MODULE(_quorb, module) {
       // `snapshot`: start from that snapshot instead of the images (Machine.load).
       .def(py::init([](std::optional<std::string> rom, std::optional<std::string> program,
                        std::vector<std::string> symbols, bool noSymbols,
-                       std::optional<std::string> snapshot) {
+                       std::optional<std::string> snapshot, std::vector<std::string> source,
+                       std::vector<std::string> sourceDir) {
              const std::pair<const char*, const std::optional<std::string>*> names[] = {
                  {"--rom", &rom}, {"--program", &program}, {"--load-state", &snapshot}};
              for (const auto& [option, name] : names) {
@@ -404,14 +405,21 @@ PYBIND11_MODULE(_quorb, module) {
                  throw ArgumentError(std::string(option) + " needs a file name");
                }
              }
-             for (const std::string& file : symbols) {
-               if (file.empty()) throw ArgumentError("--symbols needs a file name");
+             const std::pair<const char*, const std::vector<std::string>*> lists[] = {
+                 {"--symbols", &symbols}, {"--source", &source}, {"--source-dir", &sourceDir}};
+             for (const auto& [option, files] : lists) {
+               for (const std::string& file : *files) {
+                 if (file.empty()) throw ArgumentError(std::string(option) + " needs a file name");
+               }
              }
-             return Machine{StartSession({rom, program, symbols, noSymbols}, snapshot)};
+             return Machine{
+                 StartSession({rom, program, symbols, noSymbols, source, sourceDir}, snapshot)};
            }),
            py::arg("rom") = py::none(), py::arg("program") = py::none(),
            py::arg("symbols") = std::vector<std::string>{}, py::arg("no_symbols") = false,
-           py::kw_only(), py::arg("snapshot") = py::none())
+           py::kw_only(), py::arg("snapshot") = py::none(),
+           py::arg("source") = std::vector<std::string>{},
+           py::arg("source_dir") = std::vector<std::string>{})
       .def("save",
            [](const Machine& m, const std::string& path) {
              m.Check();
@@ -495,6 +503,38 @@ PYBIND11_MODULE(_quorb, module) {
             return StopObject(StepSession(n));
           },
           py::arg("n") = 1)
+      .def("source_line",
+           [](const Machine& m) -> py::object {
+             m.Check();
+             const std::optional<SessionLine> line = SourceLineSession();
+             if (!line) return py::none();
+             return py::make_tuple(line->file, line->line);
+           })
+      .def("step_line",
+           [](const Machine& m) {
+             m.Check();
+             return StopObject(StepLineSession());
+           })
+      // Pointers are the address they hold; an array or a struct is its bytes, a variable
+      // with no home None.
+      .def("locals",
+           [](const Machine& m) {
+             m.Check();
+             py::dict values;
+             for (const SessionVariable& variable : LocalsSession()) {
+               const py::str name(variable.name);
+               if (values.contains(name)) continue;  // a local hides a global of its name
+               if (variable.value) {
+                 values[name] = py::int_(*variable.value);
+               } else if (!variable.bytes.empty()) {
+                 values[name] = py::bytes(reinterpret_cast<const char*>(variable.bytes.data()),
+                                          variable.bytes.size());
+               } else {
+                 values[name] = py::none();
+               }
+             }
+             return values;
+           })
       .def(
           "step_over",
           [](const Machine& m, long long maxTicks) {

@@ -165,6 +165,11 @@ int LineTable::FindFile(std::string_view name) const {
   return -1;
 }
 
+const LineRecord* LineTable::LineAt(int address) const {
+  const LineRecord* record = At(address, SourceKind::kC);
+  return record != nullptr ? record : At(address, SourceKind::kAssembly);
+}
+
 const LineRecord* LineTable::At(int address, SourceKind kind) const {
   const std::vector<std::size_t>& list = byKind_[Index(kind)];
   auto after = std::upper_bound(list.begin(), list.end(), address,
@@ -243,10 +248,8 @@ std::string ShownLine(const LineTable& table, const LineRecord& record) {
 
 std::string SourceLineOf(int address) {
   const LineTable& table = Lines();
-  for (const SourceKind kind : {SourceKind::kC, SourceKind::kAssembly}) {
-    if (const LineRecord* record = table.At(address, kind)) return ShownLine(table, *record);
-  }
-  return "";
+  const LineRecord* record = table.LineAt(address);
+  return record != nullptr ? ShownLine(table, *record) : "";
 }
 
 std::vector<std::string> SourceLinesAt(int address, SourceLines which) {

@@ -129,6 +129,9 @@ class LineTable {
   int FindFile(std::string_view name) const;
   // The record of that kind whose addresses hold the address, or nullptr.
   const LineRecord* At(int address, SourceKind kind) const;
+  // The record of either kind whose addresses hold the address, the C line before the
+  // assembly line, or nullptr.
+  const LineRecord* LineAt(int address) const;
   // The record of that kind that starts at the address, or nullptr (the last when several).
   const LineRecord* StartingAt(int address, SourceKind kind) const;
   // Every address a line starts at, lowest first; empty when the line made no code.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -213,4 +214,12 @@ const SymbolImages& SymbolImagesLoaded() {
 SymbolLoadReport ReloadSymbols() {
   const SymbolImages images = loaded;
   return LoadSymbols(images.firmwareFileName, images.programFileName);
+}
+
+std::string SymbolLoadErrorText(const std::string& error) {
+  const std::vector<std::string>& tables = CurrentSymbolSources().lineTables;
+  const bool table = std::any_of(tables.begin(), tables.end(), [&](const std::string& file) {
+    return error.rfind(file, 0) == 0;
+  });
+  return (table ? "--source: " : "--symbols: ") + error;
 }

@@ -92,6 +92,9 @@ struct SymbolLoadReport {
 // globals are names too.
 SymbolLoadReport LoadSymbols(const std::string& firmwareFileName,
                              const std::string& programFileName);
+// One of the report's errors with the option that named its file: "--source: FILE: reason"
+// for a line table of the current sources, else "--symbols: FILE: reason".
+std::string SymbolLoadErrorText(const std::string& error);
 
 // The image names LoadSymbols was given last, and the same load again from them: for a
 // symbol file that changed on disk.

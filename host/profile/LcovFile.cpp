@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/examine/LineTable.h"
 #include "machine/FileIoError.h"
 
 namespace {
@@ -31,10 +32,23 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+// The listing holds every address on its own line.
+int ListingLineOf(int address) {
+  return (address & 0xFFFF) + 1;
+}
+
 }  // namespace
 
 SourcePlace CoveragePlace(int address, const std::string& listingName) {
-  return {listingName, (address & 0xFFFF) + 1};
+  const LineTable& table = Lines();
+  const LineRecord* record = table.LineAt(address & 0xFFFF);
+  if (record != nullptr && !table.Files()[record->file].path.empty()) {
+    std::error_code error;
+    const std::filesystem::path path =
+        std::filesystem::absolute(table.Files()[record->file].path, error);
+    if (!error) return {path.lexically_normal().string(), record->line};
+  }
+  return {listingName, ListingLineOf(address)};
 }
 
 std::string CoverageListingName(const std::string& tracefileName) {
@@ -48,7 +62,7 @@ std::string CoverageListingText(const CoverageReport& report, const std::string&
   std::vector<std::string> lines = SplitLines(kept);
   if (lines.size() > 0x10000) lines.resize(0x10000);
   for (const auto& [address, line] : report.lines) {
-    const int at = CoveragePlace(address, "").line - 1;
+    const int at = ListingLineOf(address) - 1;
     if (static_cast<int>(lines.size()) <= at) lines.resize(at + 1);
     lines[at] = line.text;
   }
@@ -61,7 +75,9 @@ std::string LcovText(const CoverageReport& report, const std::string& listingNam
   std::map<std::string, FileRecords> files;
   for (const auto& [address, line] : report.lines) {
     const SourcePlace place = CoveragePlace(address, listingName);
-    files[place.file].lines[place.line] += line.count;
+    // A source line of several instructions ran as often as the most run of them.
+    std::uint64_t& count = files[place.file].lines[place.line];
+    count = std::max(count, line.count);
   }
   for (const auto& [address, ways] : report.branches) {
     const SourcePlace place = CoveragePlace(address, listingName);

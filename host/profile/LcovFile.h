@@ -13,7 +13,10 @@
 // to the target, branch 1 on to the next instruction), DA for each instruction that ran, and
 // the totals lcov expects (FNF FNH BRF BRH LF LH).
 //
-// Where an address's records go comes from CoveragePlace alone.
+// Where an address's records go comes from CoveragePlace alone: with a line table loaded
+// (host/examine/LineTable.h), an address in a source line whose file was found goes to that
+// file and line (SF the file's path), as the C debuggers' coverage does; any other address
+// stays in the listing. The listing still holds every address that ran.
 #pragma once
 
 #include <string>

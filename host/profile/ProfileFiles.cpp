@@ -41,9 +41,7 @@ std::string PaddedRight(const std::string& text, std::size_t width) {
 // The source line of an address for the profile: the C line where there is one, else the
 // assembly line; nullptr where no line table says.
 const LineRecord* ProfileLine(int address) {
-  const LineTable& table = Lines();
-  const LineRecord* record = table.At(address, SourceKind::kC);
-  return record != nullptr ? record : table.At(address, SourceKind::kAssembly);
+  return Lines().LineAt(address);
 }
 
 // A source file as the viewers open it: where it was read from, else its name in the table.
