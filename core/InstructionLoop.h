@@ -50,14 +50,29 @@ template <typename Registers>
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
 #define QUORB_HANDLER_ADDRESS(op) &&op_##op,
-  // One entry per opcode: the address of its handler's label below.
-  static const void* const kHandlers[256] = {QUORB_OPCODES(QUORB_HANDLER_ADDRESS)};
+  // One entry per opcode: the address of its handler's label below. A set that fetches its own
+  // opcodes has one more, the end, which no other loop takes the address of: the compiler lays
+  // out a loop whose every handler may jump to it otherwise.
+  const void* const* kHandlers;
+  if constexpr (OwnsFetch<Registers>) {
+    static const void* const kToEnd[kNoNextOpcode + 1] = {QUORB_OPCODES(QUORB_HANDLER_ADDRESS) &&
+                                                          finished};
+    kHandlers = kToEnd;
+  } else {
+    static const void* const kOnly[256] = {QUORB_OPCODES(QUORB_HANDLER_ADDRESS)};
+    kHandlers = kOnly;
+  }
 #undef QUORB_HANDLER_ADDRESS
   goto* kHandlers[FetchByte(s)];
 #define QUORB_HANDLER(op)                                                \
   op_##op : count += main_page::Operation<op, OnHL>(s, {budget, count}); \
-  if (GoesOn(s, budget > count, count)) goto* kHandlers[FetchByte(s)];   \
-  goto finished;
+  if constexpr (OwnsFetch<Registers>) {                                  \
+    if (!WithinLimit(s, count)) goto finished;                           \
+    goto* kHandlers[NextOpcode(s, count)];                               \
+  } else {                                                               \
+    if (GoesOn(s, budget > count, count)) goto* kHandlers[FetchByte(s)]; \
+    goto finished;                                                       \
+  }
   QUORB_OPCODES(QUORB_HANDLER)
 #undef QUORB_HANDLER
 #pragma GCC diagnostic pop

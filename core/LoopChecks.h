@@ -9,12 +9,19 @@
 //                              the call's T-state count at `count` (budgetLeft: budget >
 //                              count): whether the next one runs in this call. On Execute's
 //                              set, while the budget lasts.
-//   NextInstruction(s, count)  the same, where the loop has already found the budget not yet
-//                              used. Asked again at the same place after a false (or GoesOn
+//   WithinLimit(s, count), NextOpcode(s, count)  on a set that has them (kOwnsFetch), GoesOn in
+//                              two: whether the call's limit lets the next instruction run, and
+//                              then the rest of GoesOn and the fetch of the next opcode in one
+//                              (the opcode, or kNoNextOpcode for false). The threaded loop asks
+//                              them in place of GoesOn and FetchByte, so that a set whose look
+//                              before an instruction also tells it how to fetch (the checked
+//                              run's) looks once
+//   NextInstruction(s, count)  the same as GoesOn, where the loop has already found the budget
+//                              not yet used. Asked again at the same place after a false (or GoesOn
 //                              after it), it answers false again.
 //   FinishRun(s, budget, count)  once, as the call ends with its count at `count`
-//   NoteCall(s, ret, t)        a CALL or RST of t T-states has pushed the return address `ret`
-//                              and moved pc to its target
+//   NoteCall(s, site, ret, t)  a CALL or RST at `site`, of t T-states, has pushed the return
+//                              address `ret` and moved pc to its target
 //   NoteReturn(s, t)           a RET, RETI or RETN of t T-states has popped pc
 //   NoteBranchTaken(s)         a JP cc goes to its target (not to the instruction after it)
 //
@@ -33,13 +40,18 @@ inline constexpr bool GoesOn(auto&, bool budgetLeft, std::int64_t) {
   return budgetLeft;
 }
 
+inline constexpr int kNoNextOpcode = 256;
+
+template <typename S>
+concept OwnsFetch = S::kOwnsFetch;
+
 inline constexpr bool NextInstruction(auto&, std::int64_t) {
   return true;
 }
 
 inline constexpr void FinishRun(auto&, std::int32_t, std::int64_t) {}
 
-inline constexpr void NoteCall(auto&, int, int) {}
+inline constexpr void NoteCall(auto&, int, int, int) {}
 
 inline constexpr void NoteReturn(auto&, int) {}
 

@@ -277,7 +277,7 @@ inline int Call(auto& s) {
   const int returnAddress = (s.pc + 2) & 0xFFFF;
   PushWord(s, returnAddress);
   s.pc = FetchWord(s);
-  NoteCall(s, returnAddress, kCallIfTimes.taken);
+  NoteCall(s, (returnAddress - 3) & 0xFFFF, returnAddress, kCallIfTimes.taken);
   return kCallIfTimes.taken;
 }
 
@@ -307,7 +307,7 @@ inline int Restart(auto& s, int op) {
   const int returnAddress = s.pc;
   PushPC(s);
   s.pc = op & 0x38;
-  NoteCall(s, returnAddress, 11);
+  NoteCall(s, (returnAddress - 1) & 0xFFFF, returnAddress, 11);
   return 11;
 }
 

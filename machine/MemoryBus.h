@@ -69,6 +69,17 @@ inline int PeekByte(int address) {
   return ReadByteUnmarked(address);
 }
 
+// PeekByte and PokeByte of an address that lies outside the display windows.
+inline int PeekPlainByte(int address) {
+  readMap[address & 0xFFFF] = 1;
+  return memory[address & 0xFFFF];
+}
+
+inline void PokePlainByte(int address, int value) {
+  writeMap[address & 0xFFFF] = 1;
+  memory[address & 0xFFFF] = static_cast<std::uint8_t>(value);
+}
+
 inline void PokeByte(int address, int value) {
   writeMap[address & 0xFFFF] = 1;
   WriteByteUnmarked(address, value);
@@ -86,17 +97,31 @@ inline bool IsPlainWord(int address) {
          address < 0xFFFF;
 }
 
+// The word at an address where IsPlainWord holds.
+inline int PeekPlainWord(int address) {
+  std::memcpy(&readMap[address], kTwoMarks, sizeof kTwoMarks);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint16_t word;
+    std::memcpy(&word, &memory[address], sizeof word);
+    return word;
+  }
+  return memory[address] | (memory[address + 1] << 8);
+}
+
+inline void PokePlainWord(int address, int value) {
+  std::memcpy(&writeMap[address], kTwoMarks, sizeof kTwoMarks);
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto word = static_cast<std::uint16_t>(value);
+    std::memcpy(&memory[address], &word, sizeof word);
+  } else {
+    memory[address] = static_cast<std::uint8_t>(value);
+    memory[address + 1] = static_cast<std::uint8_t>(value >> 8);
+  }
+}
+
 inline int PeekWordOnBus(int address) {
   address &= 0xFFFF;
-  if (IsPlainWord(address)) {
-    std::memcpy(&readMap[address], kTwoMarks, sizeof kTwoMarks);
-    if constexpr (std::endian::native == std::endian::little) {
-      std::uint16_t word;
-      std::memcpy(&word, &memory[address], sizeof word);
-      return word;
-    }
-    return memory[address] | (memory[address + 1] << 8);
-  }
+  if (IsPlainWord(address)) return PeekPlainWord(address);
   const int lo = PeekByte(address);
   return lo | (PeekByte((address + 1) & 0xFFFF) << 8);
 }
@@ -104,14 +129,7 @@ inline int PeekWordOnBus(int address) {
 inline void PokeWordOnBus(int address, int value) {
   address &= 0xFFFF;
   if (IsPlainWord(address)) {
-    std::memcpy(&writeMap[address], kTwoMarks, sizeof kTwoMarks);
-    if constexpr (std::endian::native == std::endian::little) {
-      const auto word = static_cast<std::uint16_t>(value);
-      std::memcpy(&memory[address], &word, sizeof word);
-    } else {
-      memory[address] = static_cast<std::uint8_t>(value);
-      memory[address + 1] = static_cast<std::uint8_t>(value >> 8);
-    }
+    PokePlainWord(address, value);
     return;
   }
   PokeByte(address, value & 0xFF);

@@ -70,9 +70,9 @@ bool NeedsCheckedRun(const TickPart& part, bool stepping) {
 // Runs the checked loop over the rest of the tick's budget, as far as the limit goes, and
 // leaves tStateTotal as a tick that stopped there would: a piece that stops short of its
 // budget adds what it ran (nothing, if it ran nothing), one that reaches it adds the budget.
-std::int64_t RunPiece(std::int64_t budgetLeft, bool resume, std::int64_t tStateLimit) {
+std::int64_t RunPiece(std::int64_t budgetLeft, const CheckedLimits& limits) {
   const auto pieceBudget = static_cast<std::int32_t>(budgetLeft);
-  const std::int64_t ran = RunChecked(pieceBudget, {resume, tStateLimit});
+  const std::int64_t ran = RunChecked(pieceBudget, limits);
   const std::int64_t kept = ran == 0 ? 0 : std::min<std::int64_t>(ran, pieceBudget);
   AddToTotal(kept - pieceBudget);
   return ran;
@@ -292,7 +292,8 @@ TickOutcome RunTickPart(const TickPart& part) {
     if (part.untilTStates >= 0) limit = part.untilTStates - count;
     if (stepping) limit = 1;  // one instruction: each takes 4 T-states or more
     if (watchBefore != nullptr) watchBefore();
-    const std::int64_t ran = RunPiece(part.budget - count, passMap, limit);
+    const std::int64_t ran =
+        RunPiece(part.budget - count, {passMap, part.countInstructions, limit});
     count += ran;
     // Only the profiler's hooks give the run logs to fill.
     if (profileHooks != nullptr) TakeProfileLogs();

@@ -18,6 +18,20 @@ const bool resetHookInstalled = [] {
   return true;
 }();
 
+void MarkWindows() {
+  CheckedRunRecord& run = checkedRun;
+  for (int address = kFontWindowStart; address < kDisplayWindowsEnd; ++address) {
+    run.stopMap[address] |= kWindowMark;
+    run.watchMap[address] |= kWindowMark;
+  }
+  run.watchMap[0xFFFF] |= kWrapMark;
+}
+
+const bool windowsMarked = [] {
+  MarkWindows();
+  return true;
+}();
+
 // True when the log is full, so the run stops for the host to take the events.
 bool Log(CallEvent::Kind kind, const CallFrame& frame, ClockStamp at) {
   CheckedRunRecord& run = checkedRun;
@@ -36,7 +50,7 @@ bool DropFrames(int slot, bool orAt, ClockStamp at) {
   CheckedRunRecord& run = checkedRun;
   bool full = false;
   while (run.frameCount > 0) {
-    const CallFrame& top = run.frames[run.frameCount - 1];
+    const CallFrame& top = InnermostFrame();
     if (top.slot > slot || (top.slot == slot && !orAt)) break;
     full |= Log(CallEvent::kLeft, top, at);
     --run.frameCount;
@@ -45,11 +59,72 @@ bool DropFrames(int slot, bool orAt, ClockStamp at) {
   return full;
 }
 
+// A profiled run's frame has returned at `at`: its site counts it, or the log has it. True
+// when the log is full.
+bool CallReturned(const CallFrame& frame, ClockStamp at) {
+  if (CountedAtSite(frame, at)) return false;
+  return Log(CallEvent::kReturn, frame, at);
+}
+
+// The new slot lies below every frame still live: one at or below it has been left.
+bool CallMade(int site, int target, int returnAddress, int slot, ClockStamp at) {
+  CheckedRunRecord& run = checkedRun;
+  bool full = DropFrames(slot, true, at);
+  const std::int32_t caller = run.routine;
+  if (run.frameCount == kMaxCallFrames) {
+    // Deep recursion: the outer half goes, the inner frames are the ones looked at.
+    constexpr int kHalf = kMaxCallFrames / 2;
+    std::memmove(Frames(), Frames() + kHalf, sizeof(CallFrame) * kHalf);
+    run.frameCount -= kHalf;
+    run.framesLost += kHalf;
+  }
+  ++run.frameCount;
+  InnermostFrame() = {.site = static_cast<std::uint16_t>(site),
+                      .returnAddress = static_cast<std::uint16_t>(returnAddress),
+                      .slot = slot,
+                      .caller = caller,
+                      .target = target,
+                      .calledAt = at.tStates,
+                      .calledAtInstruction = at.instructions};
+  run.routine = target;
+  return full;
+}
+
+// Frames below the popped slot were left without their return; the frame whose slot it is
+// returns; a slot above every frame (a return through an address the program pushed itself,
+// or from a call made before the frames were kept) pops none.
+bool ReturnMade(int slot, ClockStamp at) {
+  CheckedRunRecord& run = checkedRun;
+  bool stop = DropFrames(slot, false, at);
+  if (run.frameCount > 0 && InnermostFrame().slot == slot) {
+    const CallFrame frame = InnermostFrame();
+    --run.frameCount;
+    FollowFrames();
+    if (Profiled()) stop |= CallReturned(frame, at);
+  }
+  if (run.returnSlot >= 0 && slot >= run.returnSlot) {
+    run.stops |= kStoppedByReturn;
+    stop = true;
+  }
+  return stop;
+}
+
+// The note the loop left, made at the end of its instruction; true when the run must end.
+bool MakePendingNote() {
+  CheckedRunRecord& run = checkedRun;
+  const CheckedRunRecord::PendingNote note = run.pending;
+  run.pending.kind = CheckedRunRecord::PendingNote::kNone;
+  const ClockStamp at = Profiled() ? ClockStamp{run.clock, run.instructionClock} : ClockStamp{0, 0};
+  if (note.kind == CheckedRunRecord::PendingNote::kCall) {
+    return CallMade(note.site, note.target, note.returnAddress, note.slot, at);
+  }
+  return ReturnMade(note.slot, at);
+}
+
 }  // namespace
 
 void FollowFrames() {
-  CheckedRunRecord& run = checkedRun;
-  run.routine = run.frameCount > 0 ? run.frames[run.frameCount - 1].target : kTopLevel;
+  checkedRun.routine = InnermostFrame().target;
 }
 
 bool Profiled() {
@@ -57,13 +132,50 @@ bool Profiled() {
   return run.countByAddress || run.events != nullptr || run.countLog != nullptr;
 }
 
+namespace {
+
+using Loop = std::int32_t (*)(std::int32_t);
+
+// A note left pending ends the loop after its instruction; the run goes on from there with
+// what is left of the budget and the limit, as if it had not stopped. `count`: what the loop
+// ran before it left the note.
+[[gnu::noinline]] std::int32_t GoOnAfterNotes(Loop loop, std::int32_t budget,
+                                              std::int64_t tStateLimit, std::int64_t count) {
+  CheckedRunRecord& run = checkedRun;
+  while (run.pending.kind != CheckedRunRecord::PendingNote::kNone) {
+    if (MakePendingNote() || run.stops != 0 || count >= budget) break;
+    const auto left = static_cast<std::int32_t>(budget - count);
+    // The loop adds its budget to the speed display's sum again: that part is there already.
+    tStateTotal = static_cast<std::int32_t>(static_cast<std::uint32_t>(tStateTotal) -
+                                            static_cast<std::uint32_t>(left));
+    run.resume = false;
+    run.tStateLimit = tStateLimit - count;
+    count += loop(left);
+  }
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
 std::int32_t RunChecked(std::int32_t budget, CheckedLimits limits) {
   CheckedRunRecord& run = checkedRun;
-  // Every call sets both: the loop reads them as it begins and ends.
+  // Every loop sets both: it reads them as it begins and ends.
   run.resume = limits.resume;
   run.tStateLimit = limits.tStateLimit;
-  return Profiled() ? RunInstructions<ProfiledRegisters>(budget)
-                    : RunInstructions<CheckedRegisters>(budget);
+  Loop loop = RunInstructions<CheckedRegisters>;
+  if (Profiled()) {
+    FollowFrames();
+    loop = RunInstructions<ProfiledRegisters>;
+  } else if (limits.countInstructions) {
+    loop = RunInstructions<CountedRegisters>;
+  } else if (run.anyWatch) {
+    loop = RunInstructions<WatchedRegisters>;
+  }
+  const std::int32_t count = loop(budget);
+  if (run.pending.kind == CheckedRunRecord::PendingNote::kNone) [[likely]]
+    return count;
+  return GoOnAfterNotes(loop, budget, limits.tStateLimit, count);
 }
 
 std::uint8_t LastStops() {
@@ -80,15 +192,30 @@ std::span<const AccessNote> NotedAccesses() {
 }
 
 void SetStopBits(int address, std::uint8_t bits, bool on) {
+  bits &= kHostStopBits;
   std::uint8_t& entry = checkedRun.stopMap[address & 0xFFFF];
   entry = static_cast<std::uint8_t>(on ? entry | bits : entry & ~bits);
 }
 
 std::uint8_t StopBits(int address) {
-  return checkedRun.stopMap[address & 0xFFFF];
+  return checkedRun.stopMap[address & 0xFFFF] & kHostStopBits;
 }
 
+namespace {
+
+// Whether a run must watch accesses at all.
+void FollowWatches() {
+  CheckedRunRecord& run = checkedRun;
+  const std::uint8_t* const map = run.watchMap;
+  run.anyWatch = run.watchKeyPort || std::any_of(map, map + 0x10000, [](std::uint8_t b) {
+                   return (b & kHostWatchBits) != 0;
+                 });
+}
+
+}  // namespace
+
 void SetWatch(int first, int last, std::uint8_t bits, bool on) {
+  bits &= kHostWatchBits;
   first = std::clamp(first, 0, 0xFFFF);
   last = std::clamp(last, 0, 0xFFFF);
   for (int address = first; address <= last; ++address) {
@@ -96,18 +223,23 @@ void SetWatch(int first, int last, std::uint8_t bits, bool on) {
     entry = static_cast<std::uint8_t>(on ? entry | bits : entry & ~bits);
   }
   checkedRun.watchMap[0x10000] = checkedRun.watchMap[0];
+  FollowWatches();
 }
 
 void ClearWatchMap() {
   std::memset(checkedRun.watchMap, 0, sizeof checkedRun.watchMap);
+  MarkWindows();
+  FollowWatches();
 }
 
 void SetKeyPortWatch(bool on) {
   checkedRun.watchKeyPort = on;
+  FollowWatches();
 }
 
 void SetReturnSlot(int slot) {
   checkedRun.returnSlot = slot < 0 ? -1 : slot & 0xFFFF;
+  checkedRun.returnLimit = slot < 0 ? kAboveEverySlot : slot & 0xFFFF;
 }
 
 int ReturnSlot() {
@@ -187,7 +319,7 @@ std::int64_t InstructionsRun() {
 }
 
 std::span<const CallFrame> CallFrames() {
-  return {checkedRun.frames, static_cast<std::size_t>(checkedRun.frameCount)};
+  return {Frames(), static_cast<std::size_t>(checkedRun.frameCount)};
 }
 
 std::int64_t FramesLost() {
@@ -202,7 +334,7 @@ KeptCallFrames SaveCallFrames() {
 void RestoreCallFrames(const KeptCallFrames& kept) {
   CheckedRunRecord& run = checkedRun;
   const std::size_t n = std::min<std::size_t>(kept.frames.size(), kMaxCallFrames);
-  std::copy_n(kept.frames.end() - static_cast<std::ptrdiff_t>(n), n, run.frames);
+  std::copy_n(kept.frames.end() - static_cast<std::ptrdiff_t>(n), n, Frames());
   run.frameCount = static_cast<int>(n);
   run.framesLost = kept.lost + static_cast<std::int64_t>(kept.frames.size() - n);
   FollowFrames();
@@ -220,6 +352,7 @@ void ClearCallFrames() {
 
 void ResetCheckedRun() {
   std::memset(checkedRun.stopMap, 0, sizeof checkedRun.stopMap);
+  MarkWindows();
   ClearWatchMap();
   SetKeyPortWatch(false);
   SetReturnSlot(-1);
@@ -230,77 +363,4 @@ void ResetCheckedRun() {
   checkedRun.instructionsRun = 0;
   ClearCounts();
   ClearCallFrames();
-}
-
-void NoteAccess(AccessKind kind, int address, int before, int after) {
-  CheckedRunRecord& run = checkedRun;
-  run.stops |= kStoppedByAccess;
-  if (run.accessCount < kMaxAccessNotes) {
-    run.accesses[run.accessCount] = {
-        kind, static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(before),
-        static_cast<std::uint8_t>(after), static_cast<std::uint16_t>(run.instructionStart)};
-  }
-  ++run.accessCount;
-}
-
-// The new slot lies below every frame still live: one at or below it has been left.
-bool CallMade(int target, int returnAddress, int slot, ClockStamp at) {
-  CheckedRunRecord& run = checkedRun;
-  bool full = DropFrames(slot, true, at);
-  const std::int32_t caller = run.routine;
-  if (run.frameCount == kMaxCallFrames) {
-    // Deep recursion: the outer half goes, the inner frames are the ones looked at.
-    constexpr int kHalf = kMaxCallFrames / 2;
-    std::memmove(run.frames, run.frames + kHalf, sizeof(CallFrame) * kHalf);
-    run.frameCount -= kHalf;
-    run.framesLost += kHalf;
-  }
-  CallFrame& frame = run.frames[run.frameCount++];
-  frame = {static_cast<std::uint16_t>(run.instructionStart),
-           static_cast<std::uint16_t>(target),
-           static_cast<std::uint16_t>(returnAddress),
-           static_cast<std::uint16_t>(slot),
-           caller,
-           at.tStates,
-           at.instructions};
-  run.routine = target;
-  return full;
-}
-
-// Frames below the popped slot were left without their return; the frame whose slot it is
-// returns; a slot above every frame (a return through an address the program pushed itself,
-// or from a call made before the frames were kept) pops none.
-bool ReturnMade(int slot, ClockStamp at) {
-  CheckedRunRecord& run = checkedRun;
-  bool stop = DropFrames(slot, false, at);
-  if (run.frameCount > 0 && run.frames[run.frameCount - 1].slot == slot) {
-    --run.frameCount;
-    FollowFrames();
-    if (Profiled()) stop |= CallReturned(run.frames[run.frameCount], at);
-  }
-  if (run.returnSlot >= 0 && slot >= run.returnSlot) {
-    run.stops |= kStoppedByReturn;
-    stop = true;
-  }
-  return stop;
-}
-
-bool LogReturn(const CallFrame& frame, ClockStamp at) {
-  return Log(CallEvent::kReturn, frame, at);
-}
-
-// The counts so far belong to the routine they were kept for; code that ran nowhere yet, or
-// only where no log is given, needs no entry.
-bool RoutineChanged(int address) {
-  CheckedRunRecord& run = checkedRun;
-  const std::int32_t previous = run.countedIn[address];
-  run.countedIn[address] = run.routine;
-  if (run.countLog == nullptr || run.instructionCounts[address] == 0) return false;
-  if (run.countLogCount < run.countLogCapacity) {
-    run.countLog[run.countLogCount++] = {previous, static_cast<std::uint16_t>(address),
-                                         run.instructionCounts[address], run.tStateCounts[address]};
-  }
-  if (run.countLogCount < run.countLogCapacity) return false;
-  run.stops |= kStoppedByEvents;
-  return true;
 }

@@ -92,10 +92,10 @@ constexpr std::int32_t kTopLevel = -1;
 
 struct CallFrame {
   std::uint16_t site;                // the CALL or RST
-  std::uint16_t target;              // where it went
   std::uint16_t returnAddress;       // what it pushed
-  std::uint16_t slot;                // where it pushed it: SP after the push
+  std::int32_t slot;                 // where it pushed it: SP after the push
   std::int32_t caller;               // the routine the CALL ran in (kTopLevel: none)
+  std::int32_t target;               // where it went (after caller, as in CallCounts)
   std::int64_t calledAt;             // the clock as the target began (profiled runs; else 0)
   std::int64_t calledAtInstruction;  // the instruction clock then, the CALL counted
 };
@@ -155,6 +155,7 @@ struct ClockStamp {
 // (resume), and end at the first boundary where its count reaches tStateLimit.
 struct CheckedLimits {
   bool resume = false;
+  bool countInstructions = false;  // InstructionsRun counts this call's instructions
   std::int64_t tStateLimit = kNoTStateLimit;
 };
 
@@ -169,7 +170,8 @@ std::span<const AccessNote> NotedAccesses();
 
 // ---- what the host asks for -----------------------------------------------------------------
 
-// Sets or clears `bits` of the stop map at one address; StopBits reads them.
+// Sets or clears `bits` of the stop map at one address; StopBits reads them. The host has the
+// low seven bits (0x7F); the run keeps the top one for itself.
 void SetStopBits(int address, std::uint8_t bits, bool on);
 std::uint8_t StopBits(int address);
 
@@ -225,7 +227,8 @@ void ClearCounts();
 // The T-state clock of checked runs and the instruction clock of profiled ones.
 ClockStamp CheckedClock();
 void SetCheckedClock(ClockStamp clock);
-// The instructions every checked call has begun, profiled or not.
+// The instructions begun by the checked calls that count them: those made with
+// countInstructions, those that watch an access, and profiled ones.
 std::int64_t InstructionsRun();
 
 // ---- the call frames ------------------------------------------------------------------------
