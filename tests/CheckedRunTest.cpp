@@ -3,10 +3,12 @@
 // and the counts of a profiled run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TestMachine.h"
@@ -29,6 +31,9 @@ class CheckedRun : public TestMachine {
   // Runs slices with `run` from the state `start` gives, and returns the machine and the
   // messages shown.
   static std::int32_t Checked(std::int32_t budget) { return RunChecked(budget); }
+  static std::int32_t Counted(std::int32_t budget) {
+    return RunChecked(budget, {.countInstructions = true});
+  }
   template <typename Start>
   static std::pair<MachineState, std::vector<std::string>> RunSlices(
       Start start, std::int32_t (*run)(std::int32_t), const std::vector<std::int32_t>& budgets) {
@@ -68,12 +73,15 @@ TEST_F(CheckedRun, LeavesWhatExecuteLeaves) {
     ASSERT_NE(ordinary.first.registers[21], 0);  // it ran (PC moved)
     EXPECT_TRUE(RunSlices(start, Checked, budgets) == ordinary) << "nothing checked";
 
+    EXPECT_TRUE(RunSlices(start, Counted, budgets) == ordinary) << "counting instructions";
+
     SetProfiling({.countByAddress = true});
+    const std::int64_t clockBefore = CheckedClock().tStates;
     EXPECT_TRUE(RunSlices(start, Checked, budgets) == ordinary) << "profiled";
     // Every T-state that ran is counted at the address of its instruction.
     std::uint64_t counted = 0;
     for (int address = 0; address < 0x10000; ++address) counted += TStateCountAt(address);
-    EXPECT_EQ(counted, static_cast<std::uint64_t>(CheckedClock().tStates) / 2) << "of two runs";
+    EXPECT_EQ(counted, static_cast<std::uint64_t>(CheckedClock().tStates - clockBefore));
     ResetCheckedRun();
   }
   SetStopBits(0x0C00, 1, true);                              // a display cell, never executed
@@ -212,6 +220,104 @@ INSTANTIATE_TEST_SUITE_P(
                       LeavingCase{
                           "returns two levels up", {0xCD, 0x04, 0x50, 0x76, 0xE1, 0xC9}, 0}),
     NameOfCase{});
+
+// The run has a loop for each thing it may be asked (nothing but stops and frames; watches;
+// counting the instructions; profiling), and a call or return its loop leaves to be noted out of
+// line goes on in a loop entered again. On the same programs (the demo; calls that leave their
+// frames every way, and recursion past the frames kept) they keep the same frames, at every
+// slice, and count the same instructions.
+TEST_F(CheckedRun, EveryLoopKeepsTheSameFrames) {
+  struct Program {
+    const char* name;
+    std::function<void()> start;
+  };
+  const std::vector<Program> programs = {
+      {"demo",
+       [] {
+         ZeroMachine();
+         LoadImages(DEMO_ROM, DEMO_CODE);
+         ResetCpu();
+         keyQueue = "NNNN";
+       }},
+      {"leaving",
+       [] {
+         ZeroMachine();
+         // 4000: CALL 5000h, RST 8, CALL 5010h, CALL 5020h, JR 4000h
+         Load(0x4000, {0xCD, 0x00, 0x50, 0xCF, 0xCD, 0x10, 0x50, 0xCD, 0x20, 0x50, 0x18, 0xF4});
+         Load(0x0008, {0xC9});                  // RET
+         Load(0x5000, {0xCD, 0x04, 0x50, 0xC9,  // a nested call that returns two levels up
+                       0xE1, 0xC9});
+         Load(0x5010, {0xE1, 0xE9});              // POP HL, JP (HL): no return
+         Load(0x5020, {0x21, 0x27, 0x50, 0xE5,    // a return through a pushed address, then
+                       0xC9, 0x00, 0x00, 0xC9});  // its own return
+         ResetCpu();
+         CpuState.pc = 0x4000;
+         CpuState.sp = 0x8000;
+       }},
+      {"recursion",
+       [] {
+         ZeroMachine();
+         Load(0x4000, {0xCD, 0x00, 0x40});  // CALL 4000h, for ever
+         ResetCpu();
+         CpuState.pc = 0x4000;
+       }},
+  };
+  struct Slice {
+    std::vector<CallFrame> frames;
+    std::int64_t lost;
+    int pc;
+  };
+  const auto frameFields = [](const CallFrame& f) {
+    return std::tuple(f.site, f.returnAddress, f.target, f.slot, f.caller);
+  };
+  // Slices short enough that the recursion passes the frames kept several times.
+  const auto runSlices = [&](const Program& program, const CheckedLimits& limits) {
+    program.start();
+    ClearCallFrames();
+    std::vector<Slice> slices;
+    for (int slice = 0; slice < 60; ++slice) {
+      RunChecked(slice % 3 == 0 ? 5000 : 17 * 101, limits);
+      const std::span<const CallFrame> frames = CallFrames();
+      slices.push_back({{frames.begin(), frames.end()}, FramesLost(), CpuState.pc});
+    }
+    return slices;
+  };
+  const auto sameSlices = [&](const std::vector<Slice>& a, const std::vector<Slice>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i].lost != b[i].lost || a[i].pc != b[i].pc ||
+          a[i].frames.size() != b[i].frames.size()) {
+        return false;
+      }
+      for (std::size_t f = 0; f < a[i].frames.size(); ++f) {
+        if (frameFields(a[i].frames[f]) != frameFields(b[i].frames[f])) return false;
+      }
+    }
+    return true;
+  };
+  for (const Program& program : programs) {
+    SCOPED_TRACE(program.name);
+    const std::vector<Slice> plain = runSlices(program, {});
+    ASSERT_TRUE(std::any_of(plain.begin(), plain.end(),
+                            [](const Slice& slice) { return !slice.frames.empty(); }));
+    // A watch where the program never reads or writes: the watching loop, and no stop.
+    int untouched = 0x10000;
+    while (--untouched > 0 && (readMap[untouched] || writeMap[untouched])) {
+    }
+    const std::int64_t counted = InstructionsRun();
+    EXPECT_TRUE(sameSlices(runSlices(program, {.countInstructions = true}), plain)) << "counted";
+    const std::int64_t instructions = InstructionsRun() - counted;
+    EXPECT_GT(instructions, 0);
+    SetWatch(untouched, untouched, kWatchRead | kWatchWrite, true);
+    EXPECT_TRUE(sameSlices(runSlices(program, {}), plain)) << "watched";
+    EXPECT_EQ(AccessCount(), 0);
+    SetProfiling({.countByAddress = true});
+    const std::int64_t before = InstructionsRun();
+    EXPECT_TRUE(sameSlices(runSlices(program, {}), plain)) << "profiled";
+    EXPECT_EQ(InstructionsRun() - before, instructions);
+    ResetCheckedRun();
+  }
+}
 
 // Deep recursion keeps the innermost frames and counts the outer ones it gave up.
 TEST_F(CheckedRun, DeepRecursionKeepsTheInnerFrames) {
