@@ -6,11 +6,12 @@
 //   valgrind --tool=callgrind --toggle-collect='*ProfiledTicks*'
 //            build/bench/execute_profile ours build/bench/suite.bin 100   (one line)
 //
-//   execute_profile ours|checked|profiled|profiler|reference IMAGE TICKS
+//   execute_profile ours|breakpoint|checked|profiled|profiler|reference IMAGE TICKS
 //
-// checked runs the ticks through RunTick with a debugging session's points and call stack
-// (bench/DebugSetup.h), profiled with each instruction counted at its address as well;
-// profiler runs them with the profiler alone (host/profile/Profile.h), as quorb-run --profile does.
+// breakpoint runs the ticks through RunTick with one breakpoint that is never reached; checked
+// runs them with a debugging session's points and call stack (bench/DebugSetup.h), profiled
+// with each instruction counted at its address as well; profiler runs them with the profiler
+// alone (host/profile/Profile.h), as quorb-run --profile does.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +53,8 @@ namespace {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s ours|checked|profiled|profiler|reference IMAGE TICKS\n",
+    std::fprintf(stderr,
+                 "usage: %s ours|breakpoint|checked|profiled|profiler|reference IMAGE TICKS\n",
                  argv[0]);
     return 2;
   }
@@ -64,6 +66,10 @@ int main(int argc, char** argv) {
     LoadImageFile(argv[2], kFirmwareBase);
     ResetCpu();
     count = OursProfiledTicks(ticks);
+  } else if (core == "breakpoint") {
+    LoadBenchImage(argv[2]);
+    SetBreakpoint(0xFFFF, true);
+    count = CheckedProfiledTicks(ticks);
   } else if (core == "checked" || core == "profiled") {
     SetUpDebugging(argv[2]);
     SetAddressCounting(core == "profiled");
