@@ -18,17 +18,22 @@ const bool resetHookInstalled = [] {
   return true;
 }();
 
-void MarkWindows() {
-  CheckedRunRecord& run = checkedRun;
+void MarkStopWindows() {
   for (int address = kFontWindowStart; address < kDisplayWindowsEnd; ++address) {
-    run.stopMap[address] |= kWindowMark;
-    run.watchMap[address] |= kWindowMark;
+    checkedRun.stopMap[address] |= kWindowMark;
   }
-  run.watchMap[0xFFFF] |= kWrapMark;
+}
+
+void MarkWatchWindows() {
+  for (int address = kFontWindowStart; address < kDisplayWindowsEnd; ++address) {
+    checkedRun.watchMap[address] |= kWindowMark;
+  }
+  checkedRun.watchMap[0xFFFF] |= kWrapMark;
 }
 
 const bool windowsMarked = [] {
-  MarkWindows();
+  MarkStopWindows();
+  MarkWatchWindows();
   return true;
 }();
 
@@ -203,7 +208,7 @@ std::uint8_t StopBits(int address) {
 
 namespace {
 
-// Whether a run must watch accesses at all.
+// Whether a run must watch accesses at all, once some watch may have been taken away.
 void FollowWatches() {
   CheckedRunRecord& run = checkedRun;
   const std::uint8_t* const map = run.watchMap;
@@ -223,18 +228,26 @@ void SetWatch(int first, int last, std::uint8_t bits, bool on) {
     entry = static_cast<std::uint8_t>(on ? entry | bits : entry & ~bits);
   }
   checkedRun.watchMap[0x10000] = checkedRun.watchMap[0];
-  FollowWatches();
+  if (on && bits != 0 && first <= last) {
+    checkedRun.anyWatch = true;
+  } else {
+    FollowWatches();
+  }
 }
 
 void ClearWatchMap() {
   std::memset(checkedRun.watchMap, 0, sizeof checkedRun.watchMap);
-  MarkWindows();
-  FollowWatches();
+  MarkWatchWindows();
+  checkedRun.anyWatch = checkedRun.watchKeyPort;
 }
 
 void SetKeyPortWatch(bool on) {
   checkedRun.watchKeyPort = on;
-  FollowWatches();
+  if (on) {
+    checkedRun.anyWatch = true;
+  } else {
+    FollowWatches();
+  }
 }
 
 void SetReturnSlot(int slot) {
@@ -352,7 +365,7 @@ void ClearCallFrames() {
 
 void ResetCheckedRun() {
   std::memset(checkedRun.stopMap, 0, sizeof checkedRun.stopMap);
-  MarkWindows();
+  MarkStopWindows();
   ClearWatchMap();
   SetKeyPortWatch(false);
   SetReturnSlot(-1);

@@ -36,11 +36,11 @@ constexpr unsigned kNotPlainWord = kWindowMark * 0x0101u | kWrapMark;
 
 struct CheckedRunRecord {
   // ---- set by the host ---------------------------------------------------------------------
-  // The host's stop bits, and kWindowMark over the display windows (MarkWindows).
+  // The host's stop bits, and kWindowMark over the display windows (MarkStopWindows).
   std::uint8_t stopMap[0x10000];
   // One more byte than there are addresses: the last mirrors the first, so that a word's two
   // entries are one read even at 0xFFFF. SetWatch keeps the mirror. The host's watch bits, and
-  // the marks (MarkWindows).
+  // the marks (MarkWatchWindows).
   std::uint8_t watchMap[0x10001];
   bool anyWatch;  // a watch bit set anywhere in watchMap, or the key port watched
   bool watchKeyPort;
