@@ -319,6 +319,54 @@ TEST_F(CheckedRun, EveryLoopKeepsTheSameFrames) {
   }
 }
 
+// The watching loops note accesses on two paths: the profiled one in the loop, the others out
+// of it. Both note the same accesses, in the same order, and leave the same machine: bytes and
+// words, watched and not, in the display windows, across the windows' edge and round 0xFFFF.
+TEST_F(CheckedRun, EveryWatchingLoopNotesTheSameAccesses) {
+  const auto start = [] {
+    ZeroMachine();
+    Load(0x4000, {0x2A, 0xFF, 0xFF,  // LD HL,(FFFFh)   a word round the top, both bytes watched
+                  0x22, 0xFF, 0x0B,  // LD (0BFFh),HL   across the windows' edge
+                  0x22, 0x00, 0x50,  // LD (5000h),HL   a watched word
+                  0x3A, 0x01, 0x50,  // LD A,(5001h)    a watched byte
+                  0x32, 0x00, 0x0C,  // LD (0C00h),A    a watched display cell
+                  0x3A, 0x00, 0x0C,  // LD A,(0C00h)    read back, not watched for reading
+                  0xE5, 0xD1,        // PUSH HL, POP DE on the watched stack
+                  0x23,              // INC HL
+                  0x18, 0xEB});      // JR 4000h
+    memory[0xFFFF] = 0x12;
+    memory[0x0000] = 0x34;
+    ResetCpu();
+    CpuState.pc = 0x4000;
+    CpuState.sp = 0x5002;
+    SetWatch(0xFFFF, 0xFFFF, kWatchRead | kWatchWrite, true);
+    SetWatch(0x0000, 0x0000, kWatchRead, true);
+    SetWatch(0x0C00, 0x0C00, kWatchWrite, true);
+    SetWatch(0x0BFF, 0x0BFF, kWatchWrite, true);
+    SetWatch(0x5000, 0x5001, kWatchRead | kWatchWrite, true);
+  };
+  using Noted = std::tuple<AccessKind, int, int, int, int>;
+  const auto run = [&] {
+    start();
+    std::vector<std::vector<Noted>> calls;
+    for (int call = 0; call < 40; ++call) {
+      RunChecked(20000);
+      std::vector<Noted> notes;
+      for (const AccessNote& n : NotedAccesses()) {
+        notes.emplace_back(n.kind, n.address, n.before, n.after, n.instruction);
+      }
+      calls.push_back(notes);
+    }
+    return std::pair(calls, MachineState::Take());
+  };
+  const auto watched = run();
+  ASSERT_EQ(watched.first[0],
+            (std::vector<Noted>{{AccessKind::kRead, 0xFFFF, 0x12, 0x12, 0x4000},
+                                {AccessKind::kRead, 0x0000, 0x34, 0x34, 0x4000}}));
+  SetProfiling({.countByAddress = true});
+  EXPECT_TRUE(run() == watched);
+}
+
 // Deep recursion keeps the innermost frames and counts the outer ones it gave up.
 TEST_F(CheckedRun, DeepRecursionKeepsTheInnerFrames) {
   Load(0x4000, {0xCD, 0x00, 0x40});  // CALL 4000h, for ever

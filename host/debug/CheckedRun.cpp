@@ -18,24 +18,68 @@ const bool resetHookInstalled = [] {
   return true;
 }();
 
-void MarkStopWindows() {
+void MarkWindows() {
   for (int address = kFontWindowStart; address < kDisplayWindowsEnd; ++address) {
-    checkedRun.stopMap[address] |= kWindowMark;
+    checkedRun.pointMap[address] |= kWindowMark;
   }
-}
-
-void MarkWatchWindows() {
-  for (int address = kFontWindowStart; address < kDisplayWindowsEnd; ++address) {
-    checkedRun.watchMap[address] |= kWindowMark;
-  }
-  checkedRun.watchMap[0xFFFF] |= kWrapMark;
+  checkedRun.pointMap[0xFFFF] |= kWrapMark;
 }
 
 const bool windowsMarked = [] {
-  MarkStopWindows();
-  MarkWatchWindows();
+  MarkWindows();
   return true;
 }();
+
+// The entry at 0x10000 mirrors the one at 0.
+void KeepMirror() {
+  checkedRun.pointMap[0x10000] = checkedRun.pointMap[0];
+}
+
+// An access the loop found watched, noted for the functions below, which keep every host
+// register: as Noted, compiled as they are.
+QUORB_AS_KEEPING_REGISTERS void RecordAccess(AccessKind kind, int address, int before, int after,
+                                             int start) {
+  CheckedRunRecord& run = checkedRun;
+  run.stops |= kStoppedByAccess;
+  if (run.accessCount < kMaxAccessNotes) {
+    run.accesses[run.accessCount] = {
+        kind, static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(before),
+        static_cast<std::uint8_t>(after), static_cast<std::uint16_t>(start)};
+  }
+  ++run.accessCount;
+}
+
+}  // namespace
+
+MarkedRead ReadMarked(int address, int start) {
+  const int v = PeekByte(address);
+  if (checkedRun.pointMap[address] & kReadWatched) {
+    RecordAccess(AccessKind::kRead, address, v, v, start);
+  }
+  return {v, checkedRun.accessCount};
+}
+
+int WriteMarked(int address, int value, int start) {
+  if (checkedRun.pointMap[address] & kWriteWatched) {
+    RecordAccess(AccessKind::kWrite, address, ReadByteUnmarked(address), value & 0xFF, start);
+  }
+  PokeByte(address, value);
+  return checkedRun.accessCount;
+}
+
+// A word is two byte accesses in the bus's order, low byte first.
+MarkedRead ReadMarkedWord(int address, int start) {
+  const int high = (address + 1) & 0xFFFF;
+  const MarkedRead low = ReadMarked(address, start);
+  return {low.value | (ReadMarked(high, start).value << 8), checkedRun.accessCount};
+}
+
+int WriteMarkedWord(int address, int value, int start) {
+  WriteMarked(address, value & 0xFF, start);
+  return WriteMarked((address + 1) & 0xFFFF, (value >> 8) & 0xFF, start);
+}
+
+namespace {
 
 // True when the log is full, so the run stops for the host to take the events.
 bool Log(CallEvent::Kind kind, const CallFrame& frame, ClockStamp at) {
@@ -198,12 +242,13 @@ std::span<const AccessNote> NotedAccesses() {
 
 void SetStopBits(int address, std::uint8_t bits, bool on) {
   bits &= kHostStopBits;
-  std::uint8_t& entry = checkedRun.stopMap[address & 0xFFFF];
+  std::uint8_t& entry = checkedRun.pointMap[address & 0xFFFF];
   entry = static_cast<std::uint8_t>(on ? entry | bits : entry & ~bits);
+  KeepMirror();
 }
 
 std::uint8_t StopBits(int address) {
-  return checkedRun.stopMap[address & 0xFFFF] & kHostStopBits;
+  return checkedRun.pointMap[address & 0xFFFF] & kHostStopBits;
 }
 
 namespace {
@@ -211,23 +256,23 @@ namespace {
 // Whether a run must watch accesses at all, once some watch may have been taken away.
 void FollowWatches() {
   CheckedRunRecord& run = checkedRun;
-  const std::uint8_t* const map = run.watchMap;
+  const std::uint8_t* const map = run.pointMap;
   run.anyWatch = run.watchKeyPort || std::any_of(map, map + 0x10000, [](std::uint8_t b) {
-                   return (b & kHostWatchBits) != 0;
+                   return (b & kWatchedBits) != 0;
                  });
 }
 
 }  // namespace
 
 void SetWatch(int first, int last, std::uint8_t bits, bool on) {
-  bits &= kHostWatchBits;
+  bits = static_cast<std::uint8_t>((bits << kWatchShift) & kWatchedBits);
   first = std::clamp(first, 0, 0xFFFF);
   last = std::clamp(last, 0, 0xFFFF);
   for (int address = first; address <= last; ++address) {
-    std::uint8_t& entry = checkedRun.watchMap[address];
+    std::uint8_t& entry = checkedRun.pointMap[address];
     entry = static_cast<std::uint8_t>(on ? entry | bits : entry & ~bits);
   }
-  checkedRun.watchMap[0x10000] = checkedRun.watchMap[0];
+  KeepMirror();
   if (on && bits != 0 && first <= last) {
     checkedRun.anyWatch = true;
   } else {
@@ -236,8 +281,7 @@ void SetWatch(int first, int last, std::uint8_t bits, bool on) {
 }
 
 void ClearWatchMap() {
-  std::memset(checkedRun.watchMap, 0, sizeof checkedRun.watchMap);
-  MarkWatchWindows();
+  for (std::uint8_t& entry : checkedRun.pointMap) entry &= ~kWatchedBits;
   checkedRun.anyWatch = checkedRun.watchKeyPort;
 }
 
@@ -364,8 +408,8 @@ void ClearCallFrames() {
 }
 
 void ResetCheckedRun() {
-  std::memset(checkedRun.stopMap, 0, sizeof checkedRun.stopMap);
-  MarkStopWindows();
+  std::memset(checkedRun.pointMap, 0, sizeof checkedRun.pointMap);
+  MarkWindows();
   ClearWatchMap();
   SetKeyPortWatch(false);
   SetReturnSlot(-1);

@@ -73,7 +73,7 @@
 #include <span>
 #include <vector>
 
-// watchMap bits.
+// The watch bits of SetWatch.
 constexpr std::uint8_t kWatchRead = 1;
 constexpr std::uint8_t kWatchWrite = 2;
 
@@ -170,13 +170,13 @@ std::span<const AccessNote> NotedAccesses();
 
 // ---- what the host asks for -----------------------------------------------------------------
 
-// Sets or clears `bits` of the stop map at one address; StopBits reads them. The host has the
-// low seven bits (0x7F); the run keeps the top one for itself.
+// Sets or clears stop `bits` at one address; StopBits reads them. The host has four bits
+// (0x0F); other bits are ignored.
 void SetStopBits(int address, std::uint8_t bits, bool on);
 std::uint8_t StopBits(int address);
 
-// Sets or clears `bits` of the watch map over first..last (inclusive, within 0..0xFFFF);
-// ClearWatchMap clears all of it. SetKeyPortWatch watches the keyboard port's IN.
+// Sets or clears watch `bits` over first..last (inclusive, within 0..0xFFFF); ClearWatchMap
+// clears them all. SetKeyPortWatch watches the keyboard port's IN.
 void SetWatch(int first, int last, std::uint8_t bits, bool on);
 void ClearWatchMap();
 void SetKeyPortWatch(bool on);

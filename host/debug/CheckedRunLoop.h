@@ -24,25 +24,28 @@
 // limit with no step out.
 constexpr std::int32_t kAboveEverySlot = 0x10000;
 
-// The maps' bit of their own: the display windows, whose bytes an opcode fetch, a read or a write
-// must take to the cells. The host's stop bits are the others. The watch map also marks 0xFFFF,
-// where a word wraps round, so that one look at a word's two entries tells a watched access,
-// the windows and the wrap from a plain word of memory.
-constexpr std::uint8_t kWindowMark = 0x80;
-constexpr std::uint8_t kHostStopBits = 0x7F;
+// One map of the addresses serves the stops and the watches, so that the loops reach both
+// from one base. An entry holds the host's stop bits (an instruction that begins there), the
+// host's watch bits shifted up (a data access there), and the run's own marks: the display
+// windows, whose bytes an opcode fetch, a read or a write must take to the cells, and 0xFFFF,
+// where a word wraps round. So one look before an instruction tells a stop and a fetch outside
+// the windows, and one look at a word's two entries tells a watched access, the windows and the
+// wrap from a plain word of memory.
+constexpr std::uint8_t kHostStopBits = 0x0F;
+constexpr int kWatchShift = 4;
+constexpr std::uint8_t kReadWatched = kWatchRead << kWatchShift;
+constexpr std::uint8_t kWriteWatched = kWatchWrite << kWatchShift;
+constexpr std::uint8_t kWatchedBits = kReadWatched | kWriteWatched;
 constexpr std::uint8_t kWrapMark = 0x40;
-constexpr std::uint8_t kHostWatchBits = kWatchRead | kWatchWrite;
+constexpr std::uint8_t kWindowMark = 0x80;
 constexpr unsigned kNotPlainWord = kWindowMark * 0x0101u | kWrapMark;
 
 struct CheckedRunRecord {
   // ---- set by the host ---------------------------------------------------------------------
-  // The host's stop bits, and kWindowMark over the display windows (MarkStopWindows).
-  std::uint8_t stopMap[0x10000];
-  // One more byte than there are addresses: the last mirrors the first, so that a word's two
-  // entries are one read even at 0xFFFF. SetWatch keeps the mirror. The host's watch bits, and
-  // the marks (MarkWatchWindows).
-  std::uint8_t watchMap[0x10001];
-  bool anyWatch;  // a watch bit set anywhere in watchMap, or the key port watched
+  // One more entry than there are addresses: the last mirrors the first, so that a word's two
+  // entries are one read even at 0xFFFF. SetStopBits and SetWatch keep the mirror.
+  std::uint8_t pointMap[0x10001];
+  bool anyWatch;  // a watch bit set anywhere in pointMap, or the key port watched
   bool watchKeyPort;
   bool resume;
   std::int64_t tStateLimit = kNoTStateLimit;
@@ -116,9 +119,10 @@ extern CheckedRunRecord checkedRun;
 // ---- the checked register sets ------------------------------------------------------------
 
 // Execute's registers, and what the checked run keeps for the length of a call. The plain set
-// stops at the stop map and keeps the frames; the watched one also watches the accesses of
-// watchMap and the key port, and so knows where each instruction began; the counted one also
-// counts the instructions; the profiled one does all that and counts by address as well.
+// stops at the map's stop bits and keeps the frames; the watched one also watches the accesses
+// the map's watch bits mark, and the key port, and so knows where each instruction began; the
+// counted one also counts the instructions; the profiled one does all that and counts by address as
+// well.
 struct CheckedRegisters : LocalRegisters {
   static constexpr bool kOwnsFetch = true;  // NextOpcode below
   static constexpr bool kWatched = false;
@@ -184,25 +188,72 @@ inline void Noted(S& s, AccessKind kind, int address, int before, int after) {
 
 // ---- the accesses -------------------------------------------------------------------------
 
-// A word's two watch map bytes, the low byte's in bits 0..7 (either order of bytes serves the
+// A word's two map entries, the low byte's in bits 0..7 (either order of bytes serves the
 // tests below, which ask of both at once).
 inline unsigned WatchedWord(int address) {
   std::uint16_t both;
-  std::memcpy(&both, &checkedRun.watchMap[address & 0xFFFF], sizeof both);
+  std::memcpy(&both, &checkedRun.pointMap[address & 0xFFFF], sizeof both);
   return both;
 }
 
-// On the watched sets one look at the watch map tells a watched access and the windows from a
+// The accesses the map marks, watched or in the windows, go through the bus, and what is
+// watched is noted. The profiled set does that in the loop itself. The other watched sets do it
+// out of line, in functions that keep every host register, so that the loop's registers stay
+// where they are across the call; each gives the accesses noted so far, for the loop to end
+// after the instruction when there are any. Measured, each way is the faster for its sets:
+// the loop without the paths in it keeps more of the machine's registers in host registers.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define QUORB_KEEPS_REGISTERS \
+  [[gnu::noinline, gnu::cold, gnu::no_caller_saved_registers, gnu::target("general-regs-only")]]
+#define QUORB_AS_KEEPING_REGISTERS [[gnu::always_inline, gnu::target("general-regs-only")]] inline
+#else
+#define QUORB_KEEPS_REGISTERS [[gnu::noinline, gnu::cold]]
+#define QUORB_AS_KEEPING_REGISTERS inline
+#endif
+
+struct MarkedRead {
+  int value;
+  int noted;  // the accesses noted so far in this call
+};
+QUORB_KEEPS_REGISTERS MarkedRead ReadMarked(int address, int start);
+QUORB_KEEPS_REGISTERS int WriteMarked(int address, int value, int start);
+QUORB_KEEPS_REGISTERS MarkedRead ReadMarkedWord(int address, int start);
+QUORB_KEEPS_REGISTERS int WriteMarkedWord(int address, int value, int start);
+
+template <CheckedSet S>
+inline void StopIfNoted(S& s, int noted) {
+  if (noted != 0) s.limit = CheckedRegisters::kStopNow;
+}
+
+// The marked byte at address, in the loop; a word is two byte accesses in the bus's order, low
+// byte first.
+template <CheckedSet S>
+inline int PeekMarkedByte(S& s, int address, std::uint8_t entry) {
+  const int v = PeekByte(address);
+  if (entry & kReadWatched) Noted(s, AccessKind::kRead, address, v, v);
+  return v;
+}
+
+template <CheckedSet S>
+inline void PokeMarkedByte(S& s, int address, int v, std::uint8_t entry) {
+  if (entry & kWriteWatched) {
+    Noted(s, AccessKind::kWrite, address, ReadByteUnmarked(address), v & 0xFF);
+  }
+  PokeByte(address, v);
+}
+
+// On the watched sets one look at the map tells a watched access and the windows from a
 // plain byte or word of memory, which the bus's own look is then spared.
 template <CheckedSet S>
 inline int PeekByte(S& s, int address) {
   address &= 0xFFFF;
   if constexpr (S::kWatched) {
-    const std::uint8_t entry = checkedRun.watchMap[address];
-    if (entry & (kWatchRead | kWindowMark)) [[unlikely]] {
-      const int v = PeekByte(address);
-      if (entry & kWatchRead) Noted(s, AccessKind::kRead, address, v, v);
-      return v;
+    const std::uint8_t entry = checkedRun.pointMap[address];
+    if (entry & (kReadWatched | kWindowMark)) [[unlikely]] {
+      if constexpr (S::kProfiled) return PeekMarkedByte(s, address, entry);
+      const MarkedRead read = ReadMarked(address, s.start);
+      StopIfNoted(s, read.noted);
+      return read.value;
     }
     return PeekPlainByte(address);
   }
@@ -213,12 +264,13 @@ template <CheckedSet S>
 inline void PokeByte(S& s, int address, int v) {
   address &= 0xFFFF;
   if constexpr (S::kWatched) {
-    const std::uint8_t entry = checkedRun.watchMap[address];
-    if (entry & (kWatchWrite | kWindowMark)) [[unlikely]] {
-      if (entry & kWatchWrite) {
-        Noted(s, AccessKind::kWrite, address, ReadByteUnmarked(address), v & 0xFF);
+    const std::uint8_t entry = checkedRun.pointMap[address];
+    if (entry & (kWriteWatched | kWindowMark)) [[unlikely]] {
+      if constexpr (S::kProfiled) {
+        PokeMarkedByte(s, address, v, entry);
+      } else {
+        StopIfNoted(s, WriteMarked(address, v, s.start));
       }
-      PokeByte(address, v);
       return;
     }
     PokePlainByte(address, v);
@@ -227,16 +279,21 @@ inline void PokeByte(S& s, int address, int v) {
   PokeByte(address, v);
 }
 
-// A watched word is two byte accesses in the bus's order, low byte first.
 template <CheckedSet S>
 inline int PeekWord(S& s, int address) {
   address &= 0xFFFF;
   if constexpr (S::kWatched) {
     const unsigned entries = WatchedWord(address);
-    if (entries & (kWatchRead * 0x0101u | kNotPlainWord)) [[unlikely]] {
-      if (!(entries & (kWatchRead * 0x0101u))) return PeekWordOnBus(address);
-      const int low = PeekByte(s, address);
-      return low | (PeekByte(s, (address + 1) & 0xFFFF) << 8);
+    if (entries & (kReadWatched * 0x0101u | kNotPlainWord)) [[unlikely]] {
+      if constexpr (S::kProfiled) {
+        if (!(entries & (kReadWatched * 0x0101u))) return PeekWordOnBus(address);
+        const int high = (address + 1) & 0xFFFF;
+        const int low = PeekMarkedByte(s, address, checkedRun.pointMap[address]);
+        return low | (PeekMarkedByte(s, high, checkedRun.pointMap[high]) << 8);
+      }
+      const MarkedRead read = ReadMarkedWord(address, s.start);
+      StopIfNoted(s, read.noted);
+      return read.value;
     }
     return PeekPlainWord(address);
   }
@@ -248,13 +305,18 @@ inline void PokeWord(S& s, int address, int v) {
   address &= 0xFFFF;
   if constexpr (S::kWatched) {
     const unsigned entries = WatchedWord(address);
-    if (entries & (kWatchWrite * 0x0101u | kNotPlainWord)) [[unlikely]] {
-      if (!(entries & (kWatchWrite * 0x0101u))) {
-        PokeWordOnBus(address, v);
-        return;
+    if (entries & (kWriteWatched * 0x0101u | kNotPlainWord)) [[unlikely]] {
+      if constexpr (S::kProfiled) {
+        if (!(entries & (kWriteWatched * 0x0101u))) {
+          PokeWordOnBus(address, v);
+          return;
+        }
+        const int high = (address + 1) & 0xFFFF;
+        PokeMarkedByte(s, address, v & 0xFF, checkedRun.pointMap[address]);
+        PokeMarkedByte(s, high, (v >> 8) & 0xFF, checkedRun.pointMap[high]);
+      } else {
+        StopIfNoted(s, WriteMarkedWord(address, v, s.start));
       }
-      PokeByte(s, address, v & 0xFF);
-      PokeByte(s, (address + 1) & 0xFFFF, (v >> 8) & 0xFF);
       return;
     }
     PokePlainWord(address, v);
@@ -320,7 +382,7 @@ inline bool BeginRun(S& s, std::int32_t budget) {
   s.start = run.instructionStart;
   std::uint8_t stop = 0;
   if (!(run.tStateLimit > 0)) stop = kStoppedAtTime;
-  if (!run.resume && (run.stopMap[s.pc] & kHostStopBits)) stop |= kStoppedAtMap;
+  if (!run.resume && (run.pointMap[s.pc] & kHostStopBits)) stop |= kStoppedAtMap;
   if (stop != 0) {
     run.stops = stop;
     s.limit = CheckedRegisters::kStopNow;
@@ -344,7 +406,7 @@ inline void Ended(S& s, std::int64_t count) {
 template <CheckedSet S>
 inline bool NextInstruction(S& s, std::int64_t count) {
   if (!(s.limit > count)) return false;
-  if (checkedRun.stopMap[s.pc] & kHostStopBits) [[unlikely]] {
+  if (checkedRun.pointMap[s.pc] & kHostStopBits) [[unlikely]] {
     checkedRun.stops |= kStoppedAtMap;
     return false;
   }
@@ -360,7 +422,7 @@ inline bool GoesOn(S& s, bool, std::int64_t count) {
   return NextInstruction(s, count);
 }
 
-// The one look at the stop map before an instruction finds the host's stop bits and the display
+// The one look at the map before an instruction finds the host's stop bits and the display
 // windows at once: outside them the opcode is a plain memory byte.
 template <CheckedSet S>
 inline bool WithinLimit(const S& s, std::int64_t count) {
@@ -369,7 +431,7 @@ inline bool WithinLimit(const S& s, std::int64_t count) {
 
 template <CheckedSet S>
 inline int NextOpcode(S& s, std::int64_t count) {
-  const std::uint8_t mark = checkedRun.stopMap[s.pc];
+  const std::uint8_t mark = checkedRun.pointMap[s.pc];
   if (mark != 0) [[unlikely]] {
     if (mark & kHostStopBits) {
       checkedRun.stops |= kStoppedAtMap;
