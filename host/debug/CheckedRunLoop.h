@@ -202,9 +202,12 @@ inline unsigned WatchedWord(int address) {
 // where they are across the call; each gives the accesses noted so far, for the loop to end
 // after the instruction when there are any. Measured, each way is the faster for its sets:
 // the loop without the paths in it keeps more of the machine's registers in host registers.
+// Hidden, so that even in a shared object they are called directly, never through a stub of
+// the dynamic linker, which may change registers.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define QUORB_KEEPS_REGISTERS \
-  [[gnu::noinline, gnu::cold, gnu::no_caller_saved_registers, gnu::target("general-regs-only")]]
+#define QUORB_KEEPS_REGISTERS                                                            \
+  [[gnu::noinline, gnu::cold, gnu::visibility("hidden"), gnu::no_caller_saved_registers, \
+    gnu::target("general-regs-only")]]
 #define QUORB_AS_KEEPING_REGISTERS [[gnu::always_inline, gnu::target("general-regs-only")]] inline
 #else
 #define QUORB_KEEPS_REGISTERS [[gnu::noinline, gnu::cold]]
