@@ -228,7 +228,7 @@ void ClearCounts();
 ClockStamp CheckedClock();
 void SetCheckedClock(ClockStamp clock);
 // The instructions begun by the checked calls that count them: those made with
-// countInstructions, those that watch an access, and profiled ones.
+// countInstructions, and profiled ones.
 std::int64_t InstructionsRun();
 
 // ---- the call frames ------------------------------------------------------------------------
